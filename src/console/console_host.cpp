@@ -1,0 +1,152 @@
+#include "console/console_host.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/engine_exit.h"
+#include "core/messages.h"
+#include "core/options.h"
+#include "core/render_main.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+int render_ended = 0;
+
+bool status_on_terminal = false;
+bool status_shown = false;
+
+// A message that follows a live status line starts on a clean line.
+void clear_status_line() {
+  if (status_shown) {
+    std::fputs("\r\033[K", stderr);
+    status_shown = false;
+  }
+}
+
+void write_text(const char* text) {
+  clear_status_line();
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+void console_status(const char* text) {
+  if (std::strlen(text) <= 3 || text[0] == ' ') return;
+  // Status texts carry their own line breaks for a scrolling display; one line here.
+  std::string line;
+  for (const char* p = text; *p; p++)
+    if (*p != '\n' && *p != '\r') line += *p;
+  if (line.empty()) return;
+  if (status_on_terminal) {
+    std::fprintf(stderr, "\r\033[K%s", line.c_str());
+    status_shown = true;
+  } else {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  std::fflush(stderr);
+}
+
+void on_sigint(int) { stop_requested = 1; }
+
+[[noreturn]] void console_exit(int code) { throw EngineExit{code}; }
+
+}  // namespace
+
+void Request_Stop() { stop_requested = 1; }
+void Clear_Stop_Request() {
+  stop_requested = 0;
+  render_ended = 0;
+}
+
+int Console_Test_Abort(int) {
+  if (!stop_requested) return 0;
+  if (render_ended) return render_ended;
+  render_ended = 1;
+  Exit_Engine(-1);
+}
+
+int Console_System(const char* command) {
+  std::fflush(nullptr);
+#ifdef _WIN32
+  return std::system(command);
+#else
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+#endif
+}
+
+void Console_Read_Default_Ini() {
+  namespace fs = std::filesystem;
+  fs::path folder;
+#ifdef _WIN32
+  if (const char* appdata = std::getenv("APPDATA")) folder = fs::path(appdata) / "kelna";
+#else
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) folder = fs::path(xdg) / "kelna";
+  else if (const char* home = std::getenv("HOME")) folder = fs::path(home) / ".config" / "kelna";
+#endif
+  if (!folder.empty()) {
+    std::error_code ec;
+    const fs::path user_ini = folder / "kelna.ini";
+    if (fs::is_regular_file(user_ini, ec)) Read_INI_File(user_ini.string().c_str());
+  }
+  if (std::getenv("KLNINI") == nullptr) Read_INI_File("kelna.ini");
+}
+
+FrontEndCallbacks Console_Callbacks() {
+  FrontEndCallbacks cb = {};
+  cb.Win_Banner = write_text;
+  cb.Win_Warning = write_text;
+  cb.Win_Render_Info = write_text;
+  cb.Win_Status_Info = console_status;
+  cb.Win_Debug_Info = write_text;
+  cb.Win_Fatal = write_text;
+  cb.Win_Statistics = write_text;
+  cb.Win_System = Console_System;
+  cb.Win_Read_Default_Ini = Console_Read_Default_Ini;
+  cb.Win_Test_Abort = Console_Test_Abort;
+  cb.Win_Exit = console_exit;
+  return cb;
+}
+
+int Run_Render(const FrontEndCallbacks& callbacks, int argc, char** argv) {
+  Front_End = callbacks;
+  status_on_terminal = isatty(fileno(stderr)) != 0;
+  status_shown = false;
+  Clear_Stop_Request();
+  int code = 0;
+  try {
+    Render_Main(argc, argv);
+  } catch (const EngineExit& e) {
+    code = e.code;
+  }
+  clear_status_line();
+  return code;
+}
+
+int Exit_Status_For(int engine_code) { return engine_code == -1 ? 130 : engine_code; }
+
+void Install_Stop_Handler() { std::signal(SIGINT, on_sigint); }

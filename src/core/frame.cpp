@@ -1,0 +1,3 @@
+#include "core/frame.h"
+
+FrameRecord Frame = {};

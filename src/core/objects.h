@@ -1,0 +1,3 @@
+#pragma once
+// The object framework: method tables, intersection stacks and the shared object operations.
+void Free_Istacks();

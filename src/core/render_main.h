@@ -1,0 +1,24 @@
+#pragma once
+// The engine run: from the argument vector through the frame loop to Exit_Engine.
+#include <cstdio>
+
+[[noreturn]] void Render_Main(int argc, char** argv);
+void Render_Frame();
+void Init_Engine_Once();
+void Terminate_Render();
+
+FILE* Locate_File(const char* name, const char* mode, const char* ext1, const char* ext2, char* found,
+                  int report);
+int Compare_No_Case(const char* a, const char* b);
+void Split_Seconds(double seconds, long* hours, long* minutes, double* rest);
+void variable_store(int flag);
+
+// Refuses (fatally) a file the run would write when it is the scene file itself.
+void Refuse_Scene_Overwrite(const char* path);
+
+// When set, the frame driver calls this in place of the scene parse, so a frame can be
+// placed in memory (tests, benchmarks).
+extern void (*Frame_Parse_Hook)();
+
+// The run's clock, seconds.
+double Current_Seconds();

@@ -1,0 +1,3 @@
+#pragma once
+void Init_Isoblob_Queue();
+void Free_Isoblob_Queue();

@@ -1,0 +1,2 @@
+#pragma once
+void Destroy_All_Isosurface_Libraries();

@@ -1,0 +1,3 @@
+#pragma once
+// The static default colour maps of the patterns.
+void Init_Default_Maps();

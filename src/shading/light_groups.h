@@ -1,0 +1,3 @@
+#pragma once
+void Init_Light_Groups();
+void Free_Light_Groups();

@@ -1,0 +1,4 @@
+#pragma once
+// Solid noise and turbulence.
+void Init_Noise();
+void Free_Noise();

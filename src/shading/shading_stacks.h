@@ -1,0 +1,3 @@
+#pragma once
+void Init_Shading_Stacks();
+void Free_Shading_Stacks();

@@ -1,0 +1,2 @@
+#pragma once
+void Free_Font_Cache();

@@ -1,0 +1,42 @@
+#pragma once
+// A test host: runs the real engine in this process with every callback captured.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct RenderResult {
+  int code = 0;
+  std::string banner, debug, fatal, render, statistics, warning, status;
+  // Every message stream in the order written (banner and status excluded).
+  std::string messages;
+};
+
+struct HostSettings {
+  // Ask for a stop at the Nth call of the abort test (0: never).
+  long stop_at_abort_test = 0;
+  // Read "kelna.ini" the way the console does when KLNINI is unset.
+  bool read_default_ini = false;
+};
+
+// Runs one render with these arguments (the program name is added).
+RenderResult Render_In_Process(const std::vector<std::string>& args, const HostSettings& settings = {});
+
+// How many times the abort test was called in the last render.
+long Abort_Test_Calls();
+
+// A fresh temporary folder that is the current directory for the life of the object.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+  const std::filesystem::path& path() const { return dir_; }
+  // Writes a file (relative to the folder) and returns its path.
+  std::filesystem::path write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+
+ private:
+  std::filesystem::path dir_;
+  std::filesystem::path previous_;
+};
