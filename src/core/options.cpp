@@ -4,6 +4,7 @@
 
 #include "core/frame.h"
 #include "core/messages.h"
+#include "core/objects.h"
 #include "core/statistics.h"
 #include "shading/colour_maps.h"
 
@@ -66,6 +67,7 @@ void set_option_defaults() {
   Frame.screen_width = 100;
   Frame.screen_height = 100;
   Frame.display_bits = 8;
+  MaxIntersections = MAX_INTERSECTIONS_DEFAULT;
   Init_Default_Maps();
 }
 
