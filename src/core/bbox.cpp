@@ -1,6 +1,7 @@
 #include "core/bbox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/frame.h"
@@ -41,6 +42,19 @@ struct WorkList {
 
 double half_area(double dx, double dy, double dz) { return dx * (dy + dz) + dy * dz; }
 
+// Stores a box computed in doubles as floats that still hold it: rounding to the nearest
+// float could shave a grazing hit off an object at the edge of its box.
+void store_box(BBox& b, const double lo[3], const double hi[3]) {
+  for (int a = 0; a < 3; a++) {
+    float l = static_cast<float>(lo[a]);
+    if (l > lo[a]) l = std::nextafter(l, -HUGE_VALF);
+    float len = static_cast<float>(hi[a] - static_cast<double>(l));
+    while (static_cast<double>(l) + static_cast<double>(len) < hi[a]) len = std::nextafter(len, HUGE_VALF);
+    b.Lower_Left[a] = l;
+    b.Lengths[a] = len;
+  }
+}
+
 struct Extent {
   double lo[3] = {BOUND_HUGE, BOUND_HUGE, BOUND_HUGE};
   double hi[3] = {-BOUND_HUGE, -BOUND_HUGE, -BOUND_HUGE};
@@ -53,7 +67,7 @@ struct Extent {
     }
   }
   double area() const { return half_area(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]); }
-  void store(BBox& b) const { Make_BBox(b, lo[0], lo[1], lo[2], hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]); }
+  void store(BBox& b) const { store_box(b, lo, hi); }
 };
 
 void union_of_children(BBoxNode* node) {
@@ -195,7 +209,7 @@ void Recompute_BBox(BBox* bbox, const Transform* transform) {
     if (lo[a] < -BOX_CLAMP) lo[a] = -BOX_CLAMP;
     if (hi[a] > BOX_CLAMP) hi[a] = BOX_CLAMP;
   }
-  Make_BBox(*bbox, lo[0], lo[1], lo[2], hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+  store_box(*bbox, lo, hi);
 }
 
 // ---------------------------------------------------------------------------------------
