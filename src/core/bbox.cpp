@@ -364,6 +364,7 @@ void Destroy_BBox_Tree(BBoxNode* node) {
 }
 
 void Build_Bounding_Slabs() {
+  Destroy_Bounding_Slabs();  // a tree left from an earlier frame would point at freed objects
   long total = 0, infinite = 0;
   for (SceneObject* o = Frame.objects; o != nullptr; o = o->Sibling) {
     SceneObject* b = bounded_object(o);

@@ -478,3 +478,43 @@ TEST(RecomputeBBox, StaysWithinTheInfiniteBox) {
 }
 
 }  // namespace
+
+#include "core/render_main.h"
+#include "scene_host.h"
+
+namespace {
+
+int placed_count = 0;
+
+void place_spheres() {
+  for (int i = 0; i < placed_count; i++) {
+    TestSphere* s = Create_Test_Sphere(3.0 * i, 0, 10, 1);
+    s->Sibling = Frame.objects;
+    Frame.objects = s;
+  }
+  Frame.objects->Flags |= INFINITE_FLAG;
+}
+
+struct RenderCase {
+  int objects;
+  int bounding_after;
+};
+
+TEST(BoundingTreeInARender, FrameDriverBuildsAndFreesTheTree) {
+  for (const RenderCase c : {RenderCase{30, 1}, RenderCase{20, 0}}) {
+    ScopedTempDir dir;
+    placed_count = c.objects;
+    Frame_Parse_Hook = place_spheres;
+    const RenderResult r = Render_In_Process({"+W2", "+H2", "-F"});
+    Frame_Parse_Hook = nullptr;
+    EXPECT_EQ(r.code, 0) << r.messages;
+    const std::string line = "\nScene contains " + std::to_string(c.objects) + " frame level objects; 1 infinite.\n";
+    EXPECT_NE(r.render.find(line), std::string::npos) << r.render;
+    EXPECT_EQ(Options.Bounding, c.bounding_after);
+    EXPECT_EQ(BBoxRoot, nullptr);
+    EXPECT_EQ(BBoxQueue, nullptr);
+    EXPECT_EQ(IstackPool, nullptr);
+  }
+}
+
+}  // namespace
