@@ -279,6 +279,30 @@ TEST_F(BoundingTree, ManyEqualBoxesStillFitTheChildCount) {
   EXPECT_EQ(leaves.size(), static_cast<size_t>(n));
 }
 
+TEST_F(BoundingTree, WorkListGrowsWhenPassesPeelOffOneBoxAtATime) {
+  // Small boxes along a line, each six times as far out as the one before: every split
+  // cuts the farthest box off alone, so each pass makes almost as many nodes as it was
+  // given and the list outgrows twice the leaves.
+  Options.Bounding_Threshold = 0;
+  for (int k = 0; k < 12; k++) add(Create_Test_Sphere(std::pow(6.0, k), 0, 0, 0.5));
+  StreamCapture streams;
+  Build_Bounding_Slabs();
+  EXPECT_NE(streams.debug().find("Reallocing Finite to 36\n"), std::string::npos) << streams.debug();
+  std::vector<const SceneObject*> leaves;
+  check_tree(BBoxRoot, leaves);
+  EXPECT_EQ(leaves.size(), 12u);
+  // Each sphere is still found from above.
+  for (int k = 0; k < 12; k += 3) {
+    const double x = std::pow(6.0, k);
+    const Ray ray = Make_Ray(x, 5, 0, 0, -1, 0);
+    Intersection best{};
+    best.Depth = BOUND_HUGE;
+    SceneObject* object = nullptr;
+    ASSERT_TRUE(Intersect_BBox_Tree(BBoxRoot, &ray, &best, &object)) << k;
+    EXPECT_EQ(static_cast<TestSphere*>(object)->Center[X], x);
+  }
+}
+
 TEST_F(BoundingTree, BuildPollsTheAbortTestBetweenPasses) {
   abort_tests = 0;
   Front_End.Win_Test_Abort = count_abort_test;

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "core/bsphere.h"
+#include "core/frontend.h"
 #include "core/memory.h"
+#include "core/messages.h"
 
 namespace {
 
@@ -126,6 +128,33 @@ TEST(BoundingSpheres, ManySpheresGiveAnEnclosingTree) {
     ASSERT_NE(root, nullptr);
     EXPECT_GT(root->Child_Count, 0);
     EXPECT_EQ(check_tree(root), 505);
+    Destroy_Bounding_Sphere_Tree(root);
+  }
+  EXPECT_EQ(Mem_Live_Count(), start);
+}
+
+}  // namespace
+
+namespace {
+
+std::string debug_text;
+void on_debug(const char* t) { debug_text += t; }
+
+TEST(BoundingSpheres, WorkListGrowsWhenPassesPeelOffOneSphereAtATime) {
+  const long start = Mem_Live_Count();
+  {
+    std::vector<std::pair<Vector, double>> spheres;
+    for (int k = 0; k < 30; k++) spheres.push_back({V3(std::ldexp(1.0, k), 0, 0), 0.5});
+    Leaves leaves(spheres);
+    Init_Streams();
+    Front_End.Win_Debug_Info = on_debug;
+    debug_text.clear();
+    BSphereNode* root = nullptr;
+    Build_Bounding_Sphere_Tree(&root, leaves.count, &leaves.list);
+    Front_End.Win_Debug_Info = nullptr;
+    EXPECT_NE(debug_text.find("Reallocing elements to 90\n"), std::string::npos) << debug_text;
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(check_tree(root), 30);
     Destroy_Bounding_Sphere_Tree(root);
   }
   EXPECT_EQ(Mem_Live_Count(), start);

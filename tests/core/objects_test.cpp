@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/frontend.h"
 #include "core/memory.h"
 #include "core/objects.h"
 #include "core/stat_slots.h"
@@ -334,6 +335,25 @@ TEST_F(ObjectFramework, CopyOfNothingIsNothing) {
   Destroy_Object_List(nullptr);
   SceneObject* none = nullptr;
   Destroy_Single_Object(&none);
+}
+
+int abort_tests = 0;
+int count_abort_test(int value) {
+  EXPECT_EQ(value, 0);
+  return abort_tests++, 0;
+}
+
+TEST_F(ObjectFramework, EveryCopiedObjectPollsTheAbortTest) {
+  TestSphere* a = Create_Test_Sphere(0, 0, 0, 1);
+  a->Sibling = Create_Test_Sphere(0, 0, 0, 2);
+  a->Bound = Create_Test_Sphere(0, 0, 0, 3);
+  abort_tests = 0;
+  Front_End.Win_Test_Abort = count_abort_test;
+  SceneObject* c = Copy_Object_List(a);
+  Front_End.Win_Test_Abort = nullptr;
+  EXPECT_EQ(abort_tests, 3);
+  Destroy_Object_List(c);
+  Destroy_Object_List(a);
 }
 
 TEST_F(ObjectFramework, ListCopyKeepsTheOrder) {
