@@ -639,3 +639,5 @@ void Refuse_Scene_Overwrite(const char* path) {
   if (std::filesystem::equivalent(path, Options.Input_File_Name, ec) && !ec)
     Fatal_Error("Output file '%s' is the scene file itself; refusing to overwrite it.\n", path);
 }
+
+double Frame_Start_Seconds() { return frame_start_time; }
