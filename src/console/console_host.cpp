@@ -29,6 +29,7 @@ int render_ended = 0;
 
 bool status_on_terminal = false;
 bool status_shown = false;
+bool at_line_start = true;  // the last text written to standard error ended a line
 
 // A message that follows a live status line starts on a clean line.
 void clear_status_line() {
@@ -42,6 +43,12 @@ void write_text(const char* text) {
   clear_status_line();
   std::fputs(text, stderr);
   std::fflush(stderr);
+  if (const size_t n = std::strlen(text); n > 0) at_line_start = text[n - 1] == '\n';
+}
+
+void end_open_line() {
+  if (!at_line_start) std::fputc('\n', stderr);
+  at_line_start = true;
 }
 
 void console_status(const char* text) {
@@ -51,6 +58,7 @@ void console_status(const char* text) {
   for (const char* p = text; *p; p++)
     if (*p != '\n' && *p != '\r') line += *p;
   if (line.empty()) return;
+  end_open_line();
   if (status_on_terminal) {
     std::fprintf(stderr, "\r\033[K%s", line.c_str());
     status_shown = true;
@@ -136,6 +144,7 @@ int Run_Render(const FrontEndCallbacks& callbacks, int argc, char** argv) {
   Front_End = callbacks;
   status_on_terminal = isatty(fileno(stderr)) != 0;
   status_shown = false;
+  at_line_start = true;
   Clear_Stop_Request();
   int code = 0;
   try {
@@ -144,6 +153,7 @@ int Run_Render(const FrontEndCallbacks& callbacks, int argc, char** argv) {
     code = e.code;
   }
   clear_status_line();
+  end_open_line();
   return code;
 }
 
