@@ -319,7 +319,7 @@ void Render_Main(int argc, char** argv) {
   Frame.objects = nullptr;
 
   o.Stage = STAGE_ENVIRONMENT;
-  if (const char* ini = std::getenv("KLNINI")) Read_INI_File(ini);
+  if (const char* ini = std::getenv("KLNINI"); ini != nullptr && ini[0] != '\0') Read_INI_File(ini);
 
   o.Stage = STAGE_INI_FILE;
   Win_Read_Default_Ini();
