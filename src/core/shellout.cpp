@@ -111,13 +111,6 @@ void set_shellout_action(int slot, const char* value) {
   s->Action = static_cast<int>(found - SHELLOUT_ACTION_LETTERS);
 }
 
-void shellout_return_text(int slot, char* out) {
-  const ShelloutSlot* s = slot_record(slot);
-  out[0] = s != nullptr && s->Negate ? '!' : ' ';
-  out[1] = SHELLOUT_ACTION_LETTERS[s != nullptr ? s->Action : 0];
-  out[2] = '\0';
-}
-
 bool Expand_Shellout_Command(const char* command, char* out, int capacity) {
   CommandWriter w{out, capacity};
   for (const char* p = command; *p; p++) {

@@ -35,9 +35,6 @@ void free_shellout_slots();
 // kept out, and the slot then warns and runs nothing.
 void set_shellout_command(int slot, const char* value);
 void set_shellout_action(int slot, const char* value);
-// The return option as INI text: "!" when negated, else a blank, then the action letter
-// (out holds at least 3 characters).
-void shellout_return_text(int slot, char* out);
 int Run_Shellout(int slot);
 
 // Expands the % codes of a command into out (capacity bytes), quoting every inserted

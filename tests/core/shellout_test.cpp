@@ -66,16 +66,6 @@ TEST_F(Shellout, ReturnValuesSetActionAndNegation) {
   }
 }
 
-TEST_F(Shellout, ReturnTextForIniFiles) {
-  char out[3];
-  set_shellout_action(POST_FRAME_SHL, "!s");
-  shellout_return_text(POST_FRAME_SHL, out);
-  EXPECT_STREQ(out, "!S");
-  set_shellout_action(POST_FRAME_SHL, "q");
-  shellout_return_text(POST_FRAME_SHL, out);
-  EXPECT_STREQ(out, " Q");
-}
-
 TEST_F(Shellout, ExitCodeAgainstNegationDecidesTheResult) {
   struct Case {
     int slot;
