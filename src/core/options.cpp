@@ -9,6 +9,7 @@
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/objects.h"
 #include "core/paths.h"
 #include "core/render_main.h"
 #include "core/shellout.h"
@@ -75,6 +76,7 @@ void set_option_defaults() {
   Frame.screen_width = 100;
   Frame.screen_height = 100;
   Frame.display_bits = 8;
+  MaxIntersections = MAX_INTERSECTIONS_DEFAULT;
   Init_Default_Maps();
 }
 

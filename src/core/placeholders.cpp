@@ -1,6 +1,5 @@
 // Placeholders for render-core components that are not built yet.  Each does the least
 // that lets a frame run; the change that builds a component deletes its entries here.
-#include "core/bbox.h"
 #include "core/frame.h"
 #include "core/frontend.h"
 #include "core/memory.h"
@@ -8,7 +7,6 @@
 #include "image/image_file.h"
 #include "core/light_buffer.h"
 #include "core/messages.h"
-#include "core/objects.h"
 #include "core/render.h"
 #include "core/trace.h"
 #include "core/vista_buffer.h"
@@ -44,11 +42,7 @@ void Mosaic_Preview(int, int) {}
 void Radiosity_Pretrace(int, int) {}
 bool Focal_Blur_Is_Used() { return false; }
 
-// Bounding hierarchies and buffers: switched off.
-void Init_BBox_Queue() {}
-void Free_BBox_Queue() {}
-void Build_Bounding_Slabs() {}
-void Destroy_Bounding_Slabs() {}
+// Buffers: switched off.
 void Init_Node_Queue() {}
 void Destroy_Node_Queue() {}
 void Init_Vista_Buffer() {}
@@ -56,6 +50,3 @@ void Destroy_Vista_Buffer() {}
 void Draw_Vista_Buffer() {}
 void Build_Light_Buffers() {}
 void Free_Light_Buffers() {}
-
-// Object framework.
-void Free_Istacks() {}
