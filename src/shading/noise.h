@@ -14,8 +14,8 @@ constexpr int NOISE_GRADIENTS = 267;
 // before and after a render.
 extern int16_t* NoiseHashTable;
 
-// Wave count the scene asks for (global_settings number_of_waves); 10 at the start of every
-// render.
+// Wave count the scene asks for (global_settings number_of_waves); Free_Noise sets it back
+// to 10 so that every render starts from the default.
 extern int Number_Of_Waves;
 // Wave frequencies and unit wave sources; read them only through the count that
 // Prepare_Wave_Tables returns.
@@ -36,7 +36,8 @@ struct TurbulenceParams {
 // Builds the hash table from the engine generator with seed 0, then the wave tables for
 // Number_Of_Waves; the generator's seed is left where the building ends it.
 void Init_Noise();
-// Frees the hash table and the wave tables; harmless when nothing was built.
+// Frees the hash table and the wave tables and restores the default Number_Of_Waves;
+// harmless when nothing was built.
 void Free_Noise();
 
 // Makes the wave tables hold Number_Of_Waves entries, rebuilding them with the values
@@ -44,7 +45,8 @@ void Free_Noise();
 // entries the waves patterns read (0 when Number_Of_Waves is not positive).
 int Prepare_Wave_Tables();
 
-// Scalar noise of a point, in 0..1.
+// The noise functions read the hash table: call them only between Init_Noise and Free_Noise.
+// Scalar noise of a point, in 0..1; the mapping of the raw sum follows UnofficialLevel.
 double Solid_Noise(const Vector& point);
 // Vector noise of a point; components are not clamped.  Counted as "Calls to DNoise".
 void Vector_Noise(Vector& result, const Vector& point);

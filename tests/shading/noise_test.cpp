@@ -241,6 +241,24 @@ TEST_F(NoiseTest, SolidNoiseAtLatticePointsIsHalfTheFirstGradient) {
   }
 }
 
+TEST_F(NoiseTest, LatticePointsReachTheFixedGradients) {
+  // Replaying the generator and the shuffle by hand, these three lattice points select the
+  // start indices 9, 0 and 1, whose first entries are fixed: 0.0286412, -1 and 0.604974.
+  struct Case {
+    Vector p;
+    double below_50, at_70;
+  };
+  const Case cases[] = {{V(1, 1, 1), 0.5 + 0.5 * 0.0286412, (0.5 * 0.0286412 + 1.05242) * 0.48985582},
+                        {V(2, -2, -3), 0.0, (0.5 * -1.0 + 1.05242) * 0.48985582},
+                        {V(1, 1, -1), 0.5 + 0.5 * 0.604974, (0.5 * 0.604974 + 1.05242) * 0.48985582}};
+  for (const Case& c : cases) {
+    UnofficialLevel = -1;
+    EXPECT_NEAR(Solid_Noise(c.p), c.below_50, 1e-15);
+    UnofficialLevel = 70;
+    EXPECT_NEAR(Solid_Noise(c.p), c.at_70, 1e-15);
+  }
+}
+
 TEST_F(NoiseTest, EditionLevelChangesTheMapping) {
   const Vector p = V(0.3, 1.7, -2.2);
   const double raw = raw_noise(0.3, 1.7, -2.2, 0);
