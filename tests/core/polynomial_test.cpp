@@ -43,7 +43,8 @@ Solved solve(const std::vector<double>& c, int sturm = 0, double epsilon = 0.0) 
   return {count, roots};
 }
 
-bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol * std::max(1.0, std::fabs(b)); }
+// Relative nearness (absolute for an expected 0).
+bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol * (b == 0.0 ? 1.0 : std::fabs(b)); }
 
 // Every returned root is one of the expected ones and every expected root is returned
 // (a multiple root may come back once or more).
@@ -127,13 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RepeatedCase{"CubicTripleRoot", {1, -3, 3, -1}, 0, {1}, 0},
                       RepeatedCase{"CubicTripleRootShifted", from_roots({2.5, 2.5, 2.5}), 0, {2.5}, 1e-6},
                       RepeatedCase{"CubicDoubleRoot", from_roots({1, 1, 2}), 0, {1, 2}, 1e-7},
+                      // Q^3 and R^2 underflow to zero.
+                      RepeatedCase{"CubicTinyRootCluster", from_roots({1e-60, 1e-60, 2e-60}), 0, {1e-60, 2e-60}, 1e-7},
                       RepeatedCase{"CubicDoubleRootBySturm", from_roots({1, 1, 2}), 1, {1, 2}, 1e-7},
                       RepeatedCase{"QuarticTwoDoubleRoots", from_roots({1, 1, 3, 3}), 0, {1, 3}, 1e-7},
                       RepeatedCase{"QuarticDoubleRootsBySturm", from_roots({1, 1, 3, 3}), 1, {1, 3}, 1e-7},
                       RepeatedCase{"QuarticTripleRoot", from_roots({2, 2, 2, 5}), 0, {2, 5}, 1e-4},
                       RepeatedCase{"OrderSixRepeated", from_roots({1, 1, 2, 2, 3, 5}), 0, {1, 2, 3, 5}, 1e-7},
+                      // A triple root is only defined to about the cube root of the rounding.
                       RepeatedCase{"OrderSevenTripleRoot", from_roots({0.5, 0.5, 0.5, 4, 6, 6, 9}), 0,
-                                   {0.5, 4, 6, 9}, 1e-5}),
+                                   {0.5, 4, 6, 9}, 5e-5}),
     [](const ::testing::TestParamInfo<RepeatedCase>& info) { return std::string(info.param.name); });
 
 TEST(SolvePolynomial, SturmRootsStayInSearchInterval) {
