@@ -322,8 +322,10 @@ int sbisect(int np, const polynomial* sseq, double min, double max, int atmin, i
         roots[0] = mid;
         return 1;
       }
-      if (atmid == atmin) min = mid;
-      else max = mid;
+      if (atmid == atmin)
+        min = mid;
+      else
+        max = mid;
     }
     roots[0] = mid;
     return 1;

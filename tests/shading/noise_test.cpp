@@ -1,3 +1,5 @@
+#include "shading/noise.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +10,10 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "core/render_main.h"
 #include "core/random.h"
+#include "core/render_main.h"
 #include "core/statistics.h"
 #include "parser/tokenizer.h"
-#include "shading/noise.h"
 #include "scene_host.h"
 
 namespace {
@@ -256,8 +257,8 @@ TEST(NoiseInRender, EveryRenderBuildsTheSameTablesAndFreesThem) {
 }
 
 TEST(NoiseGradients, FixedTableProperties) {
-  const double first[12] = {-1.0,      0.604974, -0.937102, 0.414115,  0.576226, -0.0161593,
-                            0.432334,  0.103685, 0.590539,  0.0286412, 0.46981,  -0.84622};
+  const double first[12] = {-1.0,     0.604974, -0.937102, 0.414115,  0.576226, -0.0161593,
+                            0.432334, 0.103685, 0.590539,  0.0286412, 0.46981,  -0.84622};
   const double last[6] = {-0.226215, 0.0181735, 0.500481, -0.420127, -0.427878, 0.566186};
   for (int i = 0; i < 12; i++) EXPECT_EQ(Noise_Gradients[i], first[i]);
   for (int i = 0; i < 6; i++) EXPECT_EQ(Noise_Gradients[261 + i], last[i]);
@@ -406,8 +407,10 @@ TEST(Ramps, Values) {
     double x, triangle, sine;
   };
   const double s45 = std::sqrt(0.5);
-  const Case cases[] = {{0.0, 0.0, 0.0},   {0.25, 0.5, 1.0},   {0.5, 1.0, 0.0},  {0.75, 0.5, -1.0},
-                        {-0.25, 0.5, -1.0}, {-0.75, 0.5, 1.0}, {-1.0, 0.0, 0.0}, {2.125, 0.25, s45},
+  const Case cases[] = {{0.0, 0.0, 0.0},      {0.25, 0.5, 1.0},
+                        {0.5, 1.0, 0.0},      {0.75, 0.5, -1.0},
+                        {-0.25, 0.5, -1.0},   {-0.75, 0.5, 1.0},
+                        {-1.0, 0.0, 0.0},     {2.125, 0.25, s45},
                         {-3.125, 0.25, -s45}, {0.1, 0.2, std::sin(0.2 * M_PI)}};
   for (const Case& c : cases) {
     EXPECT_NEAR(Triangle_Ramp(c.x), c.triangle, 1e-12) << c.x;
