@@ -17,7 +17,6 @@
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/ray.h"
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 
 namespace {
@@ -144,7 +143,7 @@ void traverse(benchmark::State& state, Density density) {
   const std::vector<Ray> rays = make_rays(4096);
   size_t i = 0;
   long hits = 0;
-  const int64_t box_tests = Stats[BOUNDING_BOX_TESTS];
+  const int64_t box_tests = Stats[BBox_Tests];
   for (auto _ : state) {
     const Ray& ray = rays[i++ & 4095];
     Intersection best;
@@ -155,7 +154,7 @@ void traverse(benchmark::State& state, Density density) {
   }
   state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
   state.counters["box_tests"] =
-      static_cast<double>(Stats[BOUNDING_BOX_TESTS] - box_tests) / static_cast<double>(state.iterations());
+      static_cast<double>(Stats[BBox_Tests] - box_tests) / static_cast<double>(state.iterations());
   state.counters["objects"] = static_cast<double>(state.range(0));
   state.SetItemsProcessed(state.iterations());
   Destroy_Bounding_Slabs();

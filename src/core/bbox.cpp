@@ -12,7 +12,6 @@
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/ray.h"
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 #include "core/transform.h"
 #include "shading/shading_services.h"
@@ -292,7 +291,7 @@ void Check_And_Enqueue(PriorityQueue* queue, BBoxNode* node, const BBox* box, co
     Priority_Queue_Insert(queue, INFINITE_NODE_DEPTH, node);
     return;
   }
-  Stats[BOUNDING_BOX_TESTS]++;
+  Stats[BBox_Tests]++;
   double tmin = -BOUND_HUGE, tmax = BOUND_HUGE;
   for (int a = 0; a < 3; a++) {
     const double lower = box->Lower_Left[a];
@@ -310,7 +309,7 @@ void Check_And_Enqueue(PriorityQueue* queue, BBoxNode* node, const BBox* box, co
       return;
     }
   }
-  Stats[BOUNDING_BOX_SUCCEEDED]++;
+  Stats[BBox_Tests_Succeeded]++;
   Priority_Queue_Insert(queue, tmin, node);
 }
 

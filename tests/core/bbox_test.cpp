@@ -11,7 +11,6 @@
 #include "core/memory.h"
 #include "core/objects.h"
 #include "core/options.h"
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 #include "core_support.h"
 #include "shading/shading_services.h"
@@ -158,8 +157,8 @@ TEST_F(BoundingTree, NearestHitEqualsTestingEveryObject) {
     ASSERT_EQ(tree_hit.Depth, all_hit.Depth) << "ray " << i;
   }
   EXPECT_GT(hits, 1000);
-  EXPECT_GT(Stats[BOUNDING_BOX_TESTS], 0);
-  EXPECT_LE(Stats[BOUNDING_BOX_SUCCEEDED], Stats[BOUNDING_BOX_TESTS]);
+  EXPECT_GT(Stats[BBox_Tests], 0);
+  EXPECT_LE(Stats[BBox_Tests_Succeeded], Stats[BBox_Tests]);
 }
 
 TEST_F(BoundingTree, CutOffDepthLimitsTheSearch) {
@@ -231,7 +230,7 @@ TEST_F(BoundingTree, OnlyAPlaneGivesAnInfiniteRootVisitedFirst) {
   Create_Rayinfo(&ray, &info);
   PriorityQueue* q = Create_Priority_Queue(4);
   Check_And_Enqueue(q, BBoxRoot, &BBoxRoot->BBox, &info);
-  EXPECT_EQ(Stats[BOUNDING_BOX_TESTS], 0);  // untested, uncounted
+  EXPECT_EQ(Stats[BBox_Tests], 0);  // untested, uncounted
   double depth;
   BBoxNode* node;
   ASSERT_EQ(q->Count, 1);
@@ -408,8 +407,8 @@ TEST(SlabTest, EntersRejectsAndCounts) {
     Rayinfo info;
     Create_Rayinfo(&c.ray, &info);
     Check_And_Enqueue(q, &node, &box, &info);
-    EXPECT_EQ(Stats[BOUNDING_BOX_TESTS], 1) << c.name;
-    EXPECT_EQ(Stats[BOUNDING_BOX_SUCCEEDED], c.enqueued ? 1 : 0) << c.name;
+    EXPECT_EQ(Stats[BBox_Tests], 1) << c.name;
+    EXPECT_EQ(Stats[BBox_Tests_Succeeded], c.enqueued ? 1 : 0) << c.name;
     ASSERT_EQ(q->Count, c.enqueued ? 1 : 0) << c.name;
     if (c.enqueued) {
       EXPECT_NEAR(q->Queue[1].Depth, c.depth, 1e-12) << c.name;

@@ -5,7 +5,6 @@
 #include "core/frontend.h"
 #include "core/memory.h"
 #include "core/objects.h"
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 #include "core_support.h"
 
@@ -92,7 +91,7 @@ TEST_P(IstackOverflow, HoldsOneFewerThanMaxAndCountsTheRest) {
   }
   const int kept = std::min(c.pushes, c.max_intersections - 1);
   EXPECT_EQ(stack->Top, static_cast<unsigned>(kept));
-  EXPECT_EQ(Stats[ISTACK_OVERFLOWS], c.pushes - kept);
+  EXPECT_EQ(Stats[Istack_Overflows], c.pushes - kept);
   for (int i = 0; i < kept; i++) EXPECT_EQ(stack->Entries[i].Depth, i);
   Return_Istack(stack);
 }
@@ -110,7 +109,7 @@ TEST_F(ObjectFramework, OverflowThroughIntersectObjectKeepsTheFirstHits) {
   Intersection hit{};
   EXPECT_EQ(Intersect_Object(&hit, s, &ray), 1);
   EXPECT_EQ(hit.Depth, 100 - 62);
-  EXPECT_EQ(Stats[ISTACK_OVERFLOWS], 7);
+  EXPECT_EQ(Stats[Istack_Overflows], 7);
   Destroy_Object_List(s);
 }
 
@@ -123,7 +122,7 @@ TEST_F(ObjectFramework, PooledStackFollowsANewMaxIntersections) {
   EXPECT_EQ(stack->Capacity, 4u);
   for (int i = 0; i < 10; i++) Push_Intersection(stack);
   EXPECT_EQ(stack->Top, 3u);
-  EXPECT_EQ(Stats[ISTACK_OVERFLOWS], 7);
+  EXPECT_EQ(Stats[Istack_Overflows], 7);
   Return_Istack(stack);
   MaxIntersections = 200;
   stack = Take_Istack();
@@ -160,8 +159,8 @@ TEST_F(ObjectFramework, BoundPassesWhenTheOriginIsInsideEvenIfTheRayMissesIt) {
   Intersection hit{};
   EXPECT_EQ(Intersect_Object(&hit, object, &ray), 1);
   EXPECT_EQ(hit.Depth, 3);
-  EXPECT_EQ(Stats[BOUNDING_OBJECT_TESTS], 1);
-  EXPECT_EQ(Stats[BOUNDING_OBJECT_SUCCEEDED], 1);
+  EXPECT_EQ(Stats[Bounding_Region_Tests], 1);
+  EXPECT_EQ(Stats[Bounding_Region_Tests_Succeeded], 1);
   Destroy_Object_List(object);
 }
 
@@ -175,8 +174,8 @@ TEST_F(ObjectFramework, FailedBoundSkipsTheObject) {
   Intersection hit{};
   EXPECT_EQ(Intersect_Object(&hit, object, &ray), 0);
   EXPECT_EQ(object->Calls, 0);
-  EXPECT_EQ(Stats[BOUNDING_OBJECT_TESTS], 2);
-  EXPECT_EQ(Stats[BOUNDING_OBJECT_SUCCEEDED], 1);
+  EXPECT_EQ(Stats[Bounding_Region_Tests], 2);
+  EXPECT_EQ(Stats[Bounding_Region_Tests_Succeeded], 1);
   EXPECT_EQ(Ray_Passes_Bounds(&ray, nullptr), 1);
   Destroy_Object_List(object);
 }
@@ -215,8 +214,8 @@ TEST_F(ObjectFramework, ClippedHitsAreNotReported) {
   const Ray down = Make_Ray(0, 5, 0, 0, -1, 0);  // would hit the top at depth 4
   EXPECT_EQ(Intersect_Object(&hit, s, &down), 1);
   EXPECT_NEAR(hit.Depth, 6, 1e-12);
-  EXPECT_EQ(Stats[CLIPPING_OBJECT_TESTS], 2);
-  EXPECT_EQ(Stats[CLIPPING_OBJECT_SUCCEEDED], 1);
+  EXPECT_EQ(Stats[Clipping_Region_Tests], 2);
+  EXPECT_EQ(Stats[Clipping_Region_Tests_Succeeded], 1);
   Destroy_Object_List(s);
 }
 
