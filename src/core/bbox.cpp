@@ -232,7 +232,8 @@ void Priority_Queue_Insert(PriorityQueue* queue, double depth, BBoxNode* node) {
   if (queue->Count + 1 >= queue->Capacity) {
     if (queue->Count + 1 >= MAX_QUEUE_COUNT) Fatal_Error("Priority queue overflow.\n");
     const int64_t grown = std::min<int64_t>(2 * static_cast<int64_t>(queue->Capacity), int64_t{MAX_QUEUE_COUNT} + 1);
-    queue->Queue = static_cast<QElem*>(MEM_REALLOC(queue->Queue, sizeof(QElem) * static_cast<size_t>(grown), "priority queue"));
+    queue->Queue = static_cast<QElem*>(
+        MEM_REALLOC(queue->Queue, sizeof(QElem) * static_cast<size_t>(grown), "priority queue"));
     queue->Capacity = static_cast<int32_t>(grown);
   }
   QElem* q = queue->Queue;

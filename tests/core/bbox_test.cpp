@@ -254,7 +254,8 @@ TEST_F(BoundingTree, FourObjectsShareOneNodeUnderTheInfiniteRoot) {
   ASSERT_EQ(BBoxRoot->Child_Count, 4);
   for (int i = 0; i < 4; i++) EXPECT_EQ(BBoxRoot->Node[i]->Child_Count, 0);
   // Sorted along x, the widest axis.
-  for (int i = 1; i < 4; i++) EXPECT_LT(BBoxRoot->Node[i - 1]->BBox.Lower_Left[X], BBoxRoot->Node[i]->BBox.Lower_Left[X]);
+  for (int i = 1; i < 4; i++)
+    EXPECT_LT(BBoxRoot->Node[i - 1]->BBox.Lower_Left[X], BBoxRoot->Node[i]->BBox.Lower_Left[X]);
   Destroy_Bounding_Slabs();
 
   add(Create_Test_Plane(-3));
