@@ -1,7 +1,6 @@
 // Placeholders for shading components that are not built yet; the change that builds a
 // component deletes its entries here.
 #include "core/random.h"
-#include "shading/colour_maps.h"
 #include "shading/light_groups.h"
 #include "shading/noise.h"
 #include "shading/photons.h"
@@ -20,7 +19,6 @@ int TraceLevel = 0;
 int MaxTraceLevel = 5;
 int HighestTraceLevel = 0;
 double ADCBailout = 0.0;
-void Init_Default_Maps() {}
 
 void Init_Photon_Maps() {}
 void Build_Photon_Maps() {}
@@ -33,10 +31,9 @@ long RadiosityReuseCount = 0;
 void Radiosity_Start_Frame() {}
 void Radiosity_End_Frame() {}
 
-// Texture, interior, normal, pigment and glow operations used by the object framework.
+// Texture, interior, normal and glow operations used by the object framework.
 // Until shading builds these records none exist, so every pointer passed here is null.
 #include "shading/shading_services.h"
-void Destroy_Pigment(Pigment*) {}
 Tnormal* Copy_Tnormal(const Tnormal*) { return nullptr; }
 void Destroy_Tnormal(Tnormal*) {}
 Texture* Copy_Textures(Texture*) { return nullptr; }
