@@ -1,5 +1,8 @@
 #include "pattern_support.h"
 
+#include <cmath>
+#include <iomanip>
+
 #include "core/engine_exit.h"
 #include "core/frontend.h"
 #include "core/memory.h"
@@ -113,4 +116,23 @@ Pigment* Make_Plain_Pigment(const Colour& colour) {
   p->type = PLAIN_PATTERN;
   p->colour = colour;
   return p;
+}
+
+::testing::AssertionResult Colour_Near(const Colour& actual, const Colour& expected, double tolerance) {
+  for (int i = 0; i < 5; i++)
+    if (!(std::fabs(actual[i] - expected[i]) <= tolerance))
+      return ::testing::AssertionFailure() << "colour (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ", "
+                                           << actual[3] << ", " << actual[4] << ") expected (" << expected[0] << ", "
+                                           << expected[1] << ", " << expected[2] << ", " << expected[3] << ", "
+                                           << expected[4] << ")";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Vector_Near(const Vector& actual, const Vector& expected, double tolerance) {
+  for (int i = 0; i < 3; i++)
+    if (!(std::fabs(actual[i] - expected[i]) <= tolerance))
+      return ::testing::AssertionFailure() << std::setprecision(17) << "vector <" << actual[0] << ", " << actual[1]
+                                           << ", " << actual[2] << "> expected <" << expected[0] << ", "
+                                           << expected[1] << ", " << expected[2] << ">";
+  return ::testing::AssertionSuccess();
 }

@@ -65,14 +65,8 @@ Blend_Map* Make_Pigment_Map(std::initializer_list<PigmentEntry> entries);
 
 Pigment* Make_Plain_Pigment(const Colour& colour);
 
-#define EXPECT_COLOUR_NEAR(actual, expected, tolerance)                      \
-  do {                                                                       \
-    const Colour a_ = (actual), e_ = (expected);                             \
-    for (int i_ = 0; i_ < 5; i_++) EXPECT_NEAR(a_[i_], e_[i_], tolerance) << "channel " << i_; \
-  } while (0)
-
-#define EXPECT_VECTOR_NEAR(actual, expected, tolerance)               \
-  do {                                                                \
-    const Vector a_ = (actual), e_ = (expected);                      \
-    for (int i_ = 0; i_ < 3; i_++) EXPECT_NEAR(a_[i_], e_[i_], tolerance) << "axis " << i_; \
-  } while (0)
+// Channel by channel (axis by axis) within the tolerance.
+::testing::AssertionResult Colour_Near(const Colour& actual, const Colour& expected, double tolerance);
+::testing::AssertionResult Vector_Near(const Vector& actual, const Vector& expected, double tolerance);
+#define EXPECT_COLOUR_NEAR(actual, expected, tolerance) EXPECT_TRUE(Colour_Near((actual), (expected), (tolerance)))
+#define EXPECT_VECTOR_NEAR(actual, expected, tolerance) EXPECT_TRUE(Vector_Near((actual), (expected), (tolerance)))
