@@ -474,16 +474,20 @@ bool Run_Pending_Directive_Token(bool after_declaration) {
   return false;
 }
 
+bool Check_Macro_End() {
+  if (ConditionalStack == nullptr || CondLevel <= 0 || ConditionalStack[CondLevel].Cond_Type != INVOKING_MACRO_COND)
+    return false;
+  Macro* m = ConditionalStack[CondLevel].PMacro;
+  if (m == nullptr || !Is_Memory_Source(CurrentSource) || CurrentSource->tell(CurrentSource) != m->Macro_End)
+    return false;
+  return_from_macro();
+  pop_conditional();
+  return true;
+}
+
 void Parse_Directive(int after_hash) {
   if (after_hash) directive_position = CurrentSource->tell(CurrentSource);
-  if (after_hash && CondLevel > 0 && ConditionalStack[CondLevel].Cond_Type == INVOKING_MACRO_COND) {
-    Macro* m = ConditionalStack[CondLevel].PMacro;
-    if (m != nullptr && CurrentSource->tell(CurrentSource) == m->Macro_End) {
-      return_from_macro();
-      pop_conditional();
-      return;
-    }
-  }
+  if (after_hash && Check_Macro_End()) return;
   if (!DirectivesEnabled) {
     Write_Token(HASH_TOKEN);
     return;

@@ -34,6 +34,9 @@ constexpr int CURRENT_EDITION_LEVEL = 70;
 constexpr const char* EDITION_NAME = "Quorvan";
 
 void Parse_Directive(int after_hash);
+// At the # that closes a replayed macro body: returns from the macro (even while
+// directives are off) and gives true.
+bool Check_Macro_End();
 void Check_Unofficial_Version(int required);
 int Parse_Ifdef_Condition();
 // Pushes a conditional entry in the given state (fatal at 200 levels).

@@ -627,6 +627,7 @@ void Get_Token() {
         begin_token();
         std::strcpy(token_buffer, "#");
         if (!DirectivesEnabled) {
+          if (Check_Macro_End()) break;
           Write_Token(HASH_TOKEN);
           produced = true;
           break;
