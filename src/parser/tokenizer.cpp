@@ -124,10 +124,15 @@ void alloc_echo_ring() {
   Echo.position = 0;
 }
 
+// Set when the last character ended its echo line, so that pushing it back reopens it.
+bool echo_wrapped = false;
+char echo_oldest_first = '\0';  // first character of the ring line the new line replaced
+
 void echo_next_line() {
   Echo.lines[Echo.current][Echo.position] = '\0';
   Echo.current = (Echo.current + 1) % Echo.line_count;
   Echo.position = 0;
+  echo_oldest_first = Echo.lines[Echo.current][0];
   Echo.lines[Echo.current][0] = '\0';
 }
 
@@ -136,11 +141,22 @@ void echo_char(int c) {
   char* line = Echo.lines[Echo.current];
   line[Echo.position++] = static_cast<char>(c);
   line[Echo.position] = '\0';
-  if (Echo.position > Echo.width || c == '\n') echo_next_line();
+  echo_wrapped = false;
+  if (Echo.position > Echo.width || c == '\n') {
+    echo_next_line();
+    echo_wrapped = true;
+  }
 }
 
 void echo_unchar() {
-  if (Echo.lines == nullptr || Echo.position == 0) return;
+  if (Echo.lines == nullptr) return;
+  if (Echo.position == 0 && echo_wrapped) {
+    echo_wrapped = false;
+    Echo.lines[Echo.current][0] = echo_oldest_first;
+    Echo.current = (Echo.current + Echo.line_count - 1) % Echo.line_count;
+    Echo.position = static_cast<int>(std::strlen(Echo.lines[Echo.current]));
+  }
+  if (Echo.position == 0) return;
   Echo.lines[Echo.current][--Echo.position] = '\0';
 }
 
