@@ -268,7 +268,12 @@ void include_file() {
   Push_Symbol_Table(s->name);
 }
 
-int version_times_100(double v) { return static_cast<int>(std::trunc(v * 100.0 + 0.5)); }
+int version_times_100(double v) {
+  const double t = std::trunc(v * 100.0 + 0.5);
+  if (!(t > -1e9)) return -1000000000;
+  if (t > 1e9) return 1000000000;
+  return static_cast<int>(t);
+}
 
 void parse_version() {
   const int saved = DirectivesEnabled;

@@ -1,6 +1,7 @@
 #include "parser/parse.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "core/frame.h"
 #include "core/memory.h"
@@ -148,6 +149,7 @@ void Parse_Frame_Items() {
 }
 
 void Parse_Scene_Frame() {
+  Chrono_Start = static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
   Open_Scene_Input();
   BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
   BraceTop = 0;

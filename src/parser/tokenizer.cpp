@@ -26,12 +26,27 @@ int Skipping = 0;
 int Ifdef_Name_Mode = 0;
 int UnofficialLevel = -1;
 int TokenCount = 0;
+long Total_Token_Count = 0;
 int ProgressDotColumn = 10;
 EchoRing Echo;
 
 namespace {
 
 char token_buffer[TOKEN_BUFFER_SIZE];
+// The token keeps its own copy of its source's name: a source's name is freed when the
+// source ends, while the token may still be reported.
+char token_file_name[FILE_NAME_LENGTH];
+
+void set_token_source() {
+  CurrentToken.Token_Line_No = CurrentSource->line;
+  if (CurrentSource->name == nullptr) {
+    CurrentToken.Filename = nullptr;
+    return;
+  }
+  if (CurrentToken.Filename != token_file_name || std::strcmp(token_file_name, CurrentSource->name) != 0)
+    std::snprintf(token_file_name, sizeof token_file_name, "%s", CurrentSource->name);
+  CurrentToken.Filename = token_file_name;
+}
 bool end_of_source = false;
 bool eof_newline_pending = false;
 int remembered_line = 0;
@@ -178,8 +193,7 @@ void store_char(int& length, int c) {
 
 void begin_token() {
   token_buffer[0] = '\0';
-  CurrentToken.Token_Line_No = CurrentSource->line;
-  CurrentToken.Filename = CurrentSource->name;
+  set_token_source();
 }
 
 void skip_line_comment() {
@@ -350,7 +364,25 @@ bool read_identifier(int first) {
   return true;
 }
 
+// A declaration carried out while an identifier token waited as the next token may have
+// replaced its value (and, with an edition, its kind): read both again through the slots.
+void refresh_waiting_identifier() {
+  if (CurrentToken.NumberPtr == nullptr || CurrentToken.DataPtr == nullptr) return;
+  const int kind = *CurrentToken.NumberPtr;
+  CurrentToken.Data = *CurrentToken.DataPtr;
+  if (RawTokenMode) {
+    CurrentToken.Token_Id = kind;
+    return;
+  }
+  CurrentToken.Function_Id = kind;
+  CurrentToken.Token_Id = kind < FLOAT_FUNCT_TOKEN    ? FLOAT_FUNCT_TOKEN
+                          : kind < VECTOR_FUNCT_TOKEN ? VECTOR_FUNCT_TOKEN
+                          : kind < COLOUR_KEY_TOKEN   ? COLOUR_KEY_TOKEN
+                                                      : kind;
+}
+
 void count_token() {
+  Total_Token_Count++;
   if (++TokenCount < 1000) return;
   TokenCount = 0;
   Win_Test_Abort(0);
@@ -502,12 +534,15 @@ int Current_Unofficial_Version() { return CurrentSource->unofficial_level; }
 
 // ---- life of the tokenizer ----
 
-void Init_Tokenizer() {
+namespace {
+
+void reset_tokenizer() {
   CurrentToken = Token{};
   CurrentToken.Token_String = token_buffer;
   token_buffer[0] = '\0';
   ProgressDotColumn = 10;
   TokenCount = 0;
+  Total_Token_Count = 0;
   IncludeDepth = 0;
   Echo = EchoRing{};
   CondLevel = 0;
@@ -523,9 +558,23 @@ void Init_Tokenizer() {
   if (!(Options.Persistent_Animation && Reserved_Words_Loaded)) SymbolTableLevel = -1;
 }
 
+}  // namespace
+
+// At the start of a run every tracked block of an earlier run is gone, however that run
+// ended (a stop request leaves without closing the scene): nothing of it is kept, and
+// files it left open are closed.
+void Init_Tokenizer() {
+  for (InputSource& s : IncludeStack)
+    if (s.handle != nullptr && s.get_char == file_get_char && s.handle != stdin) std::fclose(file_of(&s));
+  for (SymbolTable*& t : SymbolTables) t = nullptr;
+  Reserved_Words_Loaded = 0;
+  SymbolTableLevel = -1;
+  reset_tokenizer();
+}
+
 void Open_Scene_Input() {
   Options.Stage = STAGE_TOKEN_INIT;
-  Init_Tokenizer();
+  reset_tokenizer();
   InputSource* s = &IncludeStack[0];
   Init_File_Source(s);
   if (Options.OptionFlags & OPT_FROM_STDIN) {
@@ -586,8 +635,7 @@ void Close_Scene_Input(int final) {
 void Unget_Token() { CurrentToken.Look_Ahead = 1; }
 
 void Write_Token(int id) {
-  CurrentToken.Token_Line_No = CurrentSource->line;
-  CurrentToken.Filename = CurrentSource->name;
+  set_token_source();
   CurrentToken.Token_String = token_buffer;
   CurrentToken.Data = nullptr;
   // Stale slots of an earlier identifier must never reach a declaration.
@@ -604,6 +652,7 @@ void Write_Token(int id) {
 void Get_Token() {
   if (CurrentToken.Look_Ahead) {
     CurrentToken.Look_Ahead = 0;
+    refresh_waiting_identifier();
     return;
   }
   if (CurrentToken.End_Of_File) return;
@@ -653,6 +702,7 @@ void Get_Token() {
         while (CurrentToken.Look_Ahead) {
           if (!Run_Pending_Directive_Token(false)) {
             CurrentToken.Look_Ahead = 0;
+            refresh_waiting_identifier();
             return;
           }
         }
@@ -679,6 +729,7 @@ void Get_Token() {
         while (CurrentToken.Look_Ahead) {
           if (!Run_Pending_Directive_Token(true)) {
             CurrentToken.Look_Ahead = 0;
+            refresh_waiting_identifier();
             return;
           }
         }
@@ -725,8 +776,7 @@ void Get_Token() {
           skip_line_comment();
         } else if (d == '*') {
           // An unclosed comment is reported where it starts.
-          CurrentToken.Filename = CurrentSource->name;
-          CurrentToken.Token_Line_No = CurrentSource->line;
+          set_token_source();
           skip_block_comment();
         } else {
           Unread_Source_Char(d);

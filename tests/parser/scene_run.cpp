@@ -7,8 +7,11 @@
 #include "core/frontend.h"
 #include "core/options.h"
 
+long Stop_At_Abort_Test = 0;
+
 namespace {
 
+long abort_calls = 0;
 std::string scene_name;
 RenderResult* capture = nullptr;
 
@@ -42,6 +45,11 @@ RenderResult Run_Scene(const std::vector<SceneFile>& files, const std::vector<st
   cb.Win_Warning = [](const char* t) { add(&RenderResult::warning, t); };
   cb.Win_Status_Info = [](const char* t) { add(&RenderResult::status, t); };
   cb.Win_Read_Default_Ini = set_scene_options;
+  abort_calls = 0;
+  cb.Win_Test_Abort = [](int value) {
+    if (Stop_At_Abort_Test > 0 && ++abort_calls >= Stop_At_Abort_Test) Request_Stop();
+    return Console_Test_Abort(value);
+  };
   std::vector<std::string> words = {"kelna", "+I" + scene_name, "-F"};
   words.insert(words.end(), extra.begin(), extra.end());
   std::vector<char*> argv;

@@ -15,5 +15,8 @@ struct SceneFile {
 RenderResult Run_Scene(const std::vector<SceneFile>& files, const std::vector<std::string>& extra = {});
 RenderResult Run_Scene_Text(const std::string& text);
 
+// When above 0, the run is stopped at that call of the abort test (as Ctrl-C would).
+extern long Stop_At_Abort_Test;
+
 // The message every scene without objects ends with.
 inline const char* const NO_OBJECTS = "No objects or glows in scene.";
