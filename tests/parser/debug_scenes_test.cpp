@@ -203,6 +203,18 @@ TEST(DebugScenesFiles, ConditionalMayOpenInOneFileAndCloseInAnother) {
   EXPECT_EQ(r.debug, "inafter") << r.fatal;
 }
 
+TEST(DebugScenesFiles, MacroBodyIncludesAFile) {
+  const RenderResult r = Run_Scene({{"scene.kln", "#macro M(N) #include \"body.inc\" #debug \"|\" #end\nM(1)\nM(2)\n"},
+                                    {"body.inc", "#debug str(N * 3, 0, 0)\n"}});
+  EXPECT_EQ(r.debug, "3|6|") << r.fatal;
+}
+
+TEST(DebugScenesFiles, PlainVersionAbove310GivesEditionLevel30) {
+  const RenderResult r = Run_Scene_Text("#version 3.5;\n#declare A = 1;\n#declare A = \"s\"\n#debug A\n#declare B = cosh(0);\n");
+  EXPECT_EQ(r.debug, "s") << r.fatal;
+  EXPECT_NE(r.fatal.find("scene.kln:5: error: This feature requires Quorvan 0.4."), std::string::npos) << r.fatal;
+}
+
 TEST(DebugScenesFiles, IncludedFileHasNoEditionOfItsOwn) {
   const RenderResult r = Run_Scene({{"scene.kln", "#version unofficial Quorvan 0.7;\n#include \"e.inc\"\n#debug str(unofficial_version, 0, 2)\n"},
                                     {"e.inc", "#debug str(unofficial_version, 0, 2)\n"}});
