@@ -17,7 +17,8 @@ std::string make_scene(size_t bytes) {
   std::string text = "#declare S = 0;\n#declare V = <0, 0, 0>;\n";
   int n = 0;
   while (text.size() < bytes) {
-    const std::string k = std::to_string(n++);
+    // Names cycle over a few hundred identifiers, as in a real scene; the values change.
+    const std::string k = std::to_string(n++ % 500);
     text += "#declare F" + k + " = 1.5 * " + k + " + sqrt(4) - (2 ^ 3) / 7;\n";
     text += "#local W" + k + " = <1, 2, 3> * " + k + " + vcross(x, y);\n";
     text += "#declare Name" + k + " = concat(\"item \", str(" + k + ", 0, 0))\n";

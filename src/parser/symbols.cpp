@@ -63,14 +63,16 @@ void skip_optional_semicolon() {
 
 }  // namespace
 
-int Hash_Symbol_Name(const char* name) {
+unsigned Full_Symbol_Hash(const char* name) {
   uint32_t h = 0;
   for (const char* p = name; *p != '\0'; p++) {
     const int32_t c = static_cast<signed char>(*p);
     h = (h + h) ^ static_cast<uint32_t>(c);
   }
-  return static_cast<int>(h % SYMBOL_TABLE_SIZE);
+  return h;
 }
+
+int Hash_Symbol_Name(const char* name) { return static_cast<int>(Full_Symbol_Hash(name) % SYMBOL_TABLE_SIZE); }
 
 void Push_Symbol_Table(const char* name) {
   if (SymbolTableLevel >= MAX_NUMBER_OF_TABLES - 1) Fatal_Error("Too many nested symbol tables");
@@ -108,6 +110,7 @@ SymbolEntry* Create_Symbol_Entry(int copy_name, const char* name, int kind) {
   e->name = copy_name ? Mem_Strdup(name) : const_cast<char*>(name);
   e->data = nullptr;
   e->Token_Number = kind;
+  e->hash = Full_Symbol_Hash(name);
   return e;
 }
 
@@ -119,15 +122,16 @@ SymbolEntry* Add_Symbol(int level, const char* name, int kind) {
 
 void Insert_Symbol(int level, SymbolEntry* entry) {
   SymbolTable* t = SymbolTables[level];
-  const int bucket = Hash_Symbol_Name(entry->name);
+  const int bucket = static_cast<int>(entry->hash % SYMBOL_TABLE_SIZE);
   entry->next = t->table[bucket];
   t->table[bucket] = entry;
 }
 
 SymbolEntry* Find_Symbol(int level, const char* name) {
   if (level < 0 || level > SymbolTableLevel || SymbolTables[level] == nullptr) return nullptr;
-  for (SymbolEntry* e = SymbolTables[level]->table[Hash_Symbol_Name(name)]; e != nullptr; e = e->next)
-    if (std::strcmp(e->name, name) == 0) return e;
+  const unsigned h = Full_Symbol_Hash(name);
+  for (SymbolEntry* e = SymbolTables[level]->table[h % SYMBOL_TABLE_SIZE]; e != nullptr; e = e->next)
+    if (e->hash == h && std::strcmp(e->name, name) == 0) return e;
   return nullptr;
 }
 

@@ -10,6 +10,7 @@ struct SymbolEntry {
   char* name;  // borrowed from ReservedWords in table 0, owned elsewhere
   void* data;
   int Token_Number;  // the identifier kind
+  unsigned hash;     // the full name hash, compared before the names
 };
 
 struct SymbolTable {
@@ -30,6 +31,8 @@ extern int Reserved_Words_Loaded;
 extern int Allow_Uninitialized_Elements;
 
 int Hash_Symbol_Name(const char* name);
+// The 32-bit hash before the bucket is taken.
+unsigned Full_Symbol_Hash(const char* name);
 void Push_Symbol_Table(const char* name);
 void Pop_Symbol_Table(int level);
 void Free_Symbol_Tables();

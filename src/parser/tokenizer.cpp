@@ -36,6 +36,8 @@ char token_buffer[TOKEN_BUFFER_SIZE];
 // The token keeps its own copy of its source's name: a source's name is freed when the
 // source ends, while the token may still be reported.
 char token_file_name[FILE_NAME_LENGTH];
+// Cleared at every change of source, so the name is copied again only then.
+bool token_file_name_valid = false;
 
 void set_token_source() {
   CurrentToken.Token_Line_No = CurrentSource->line;
@@ -43,8 +45,10 @@ void set_token_source() {
     CurrentToken.Filename = nullptr;
     return;
   }
-  if (CurrentToken.Filename != token_file_name || std::strcmp(token_file_name, CurrentSource->name) != 0)
+  if (!token_file_name_valid || CurrentToken.Filename != token_file_name) {
     std::snprintf(token_file_name, sizeof token_file_name, "%s", CurrentSource->name);
+    token_file_name_valid = true;
+  }
   CurrentToken.Filename = token_file_name;
 }
 bool end_of_source = false;
@@ -56,13 +60,22 @@ int remembered_position = 0;
 
 FILE* file_of(InputSource* s) { return static_cast<FILE*>(s->handle); }
 
+// Only the parse thread reads a scene file: the stream lock is not needed per byte.
+inline int read_byte(FILE* f) {
+#if defined(_WIN32)
+  return _getc_nolock(f);
+#else
+  return getc_unlocked(f);
+#endif
+}
+
 void file_close(InputSource* s) {
   if (s->handle != nullptr) std::fclose(file_of(s));
   s->handle = nullptr;
 }
 int file_get_char(InputSource* s) {
   if (s->handle == nullptr) return -1;
-  const int c = std::getc(file_of(s));
+  const int c = read_byte(file_of(s));
   return c == EOF ? -1 : c;
 }
 void file_unget_char(InputSource* s, int c) {
@@ -297,9 +310,7 @@ void read_number(int first) {
     }
   }
   if (c != -1) Unread_Source_Char(c);
-  double value = 0.0;
-  if (std::sscanf(token_buffer, "%lf", &value) != 1) value = 0.0;
-  CurrentToken.Token_Float = value;
+  CurrentToken.Token_Float = std::strtod(token_buffer, nullptr);
   Write_Token(FLOAT_TOKEN);
 }
 
@@ -482,6 +493,7 @@ int Skip_Source_Spaces() {
 }
 
 void Clear_End_Of_Source() {
+  token_file_name_valid = false;
   end_of_source = false;
   eof_newline_pending = false;
 }
