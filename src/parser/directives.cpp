@@ -11,6 +11,7 @@
 #include "core/render_main.h"
 #include "parser/expressions.h"
 #include "parser/macros.h"
+#include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/strings.h"
 #include "parser/symbols.h"
@@ -317,8 +318,7 @@ void parse_version() {
     }
   }
   UnofficialLevel = CurrentSource->unofficial_level;
-  Get_Token();
-  if (CurrentToken.Token_Id != SEMI_COLON_TOKEN) Unget_Token();
+  Skip_Optional_Semicolon();
   DirectivesEnabled = saved;
 }
 

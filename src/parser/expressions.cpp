@@ -183,10 +183,9 @@ void apply(ExpressionValue a, int* ta, ExpressionValue b, int* tb, int op) {
       case STAR_TOKEN: a[i] *= b[i]; break;
       case SLASH_TOKEN:
         if (b[i] == 0.0) {
-          if (!Evaluation_Suppressed) {
-            Parse_Warning(0, "Divide by zero.");
-          }
-          a[i] = HUGE_VAL;
+          if (!Evaluation_Suppressed) Parse_Warning(0, "Divide by zero.");
+          // Infinity with the sign of the quotient; 0/0 gives +infinity rather than NaN.
+          a[i] = a[i] == 0.0 ? HUGE_VAL : std::copysign(HUGE_VAL, a[i]) * std::copysign(1.0, b[i]);
         } else {
           a[i] /= b[i];
         }

@@ -61,10 +61,16 @@ std::string parse_str() {
   expect(LEFT_PAREN_TOKEN);
   const double value = Parse_Float();
   skip_optional_comma();
-  const long long length = clamp_trunc(Parse_Float());
+  long long length = clamp_trunc(Parse_Float());
   skip_optional_comma();
-  const long long precision = clamp_trunc(Parse_Float());
+  long long precision = clamp_trunc(Parse_Float());
   expect(RIGHT_PAREN_TOKEN);
+  // The whole text is produced, but a field or a precision beyond any use is held to a
+  // bound so that one number cannot ask for gigabytes.
+  constexpr long long max_field = 4096;
+  if (length > max_field) length = max_field;
+  if (length < -max_field) length = -max_field;
+  if (precision > max_field) precision = max_field;
   std::string format = "%";
   if (length >= 1) format += std::to_string(length);
   else if (length < 0) format += "0" + std::to_string(-length);

@@ -10,6 +10,7 @@
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/macros.h"
+#include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
@@ -56,10 +57,6 @@ void store_value(int old_kind, int* kind_slot, void** data_slot, int new_kind, v
   *data_slot = value;
 }
 
-void skip_optional_semicolon() {
-  Get_Token();
-  if (CurrentToken.Token_Id != SEMI_COLON_TOKEN) Unget_Token();
-}
 
 }  // namespace
 
@@ -305,7 +302,7 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
         break;
       }
     }
-    if (is_declaration) skip_optional_semicolon();
+    if (is_declaration) Skip_Optional_Semicolon();
     store_value(old_kind, kind_slot, data_slot, new_kind, block);
     return 1;
   }
@@ -315,7 +312,7 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     DirectivesEnabled = 0;
     auto* c = MEM_NEW(Colour, "colour");
     Parse_Colour(*c);
-    if (is_declaration) skip_optional_semicolon();
+    if (is_declaration) Skip_Optional_Semicolon();
     store_value(old_kind, kind_slot, data_slot, COLOUR_ID_TOKEN, c);
     return 1;
   }

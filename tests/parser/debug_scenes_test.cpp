@@ -123,6 +123,8 @@ const DebugCase debug_cases[] = {
      "#declare F = <1, 2, 3, 4, 5>;\n#debug concat(str(C.transmit, 0, 1), str(C.filter, 0, 1), \" \", str(D.transmit, 0, 1), \" \","
      " str(E.red, 0, 1), str(E.filter, 0, 1), \" \", str(F.transmit, 0, 0))\n",
      "0.30.0 0.5 1.00.5 5"},
+    {"DivideByZeroSigns",
+     "#declare A = 1 / 0;\n#declare B = -1 / 0;\n#debug concat(str((A > 1e300), 0, 0), str((B < -1e300), 0, 0))\n", "11"},
     {"Conditional",
      "#declare X = -1;\n#declare A = (X > 0 ? sqrt(X) : 7);\n#declare V = (1 ? <1, 2, 3> : 0);\n"
      "#debug concat(str(A, 0, 0), \" \", str(V.z, 0, 0))\n",

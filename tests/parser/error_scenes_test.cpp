@@ -178,6 +178,24 @@ TEST(Warnings, LevelsAndTexts) {
       << r.warning;
 }
 
+TEST(Warnings, MissingSemicolonAfterNumericDeclaration) {
+  const RenderResult r = Run_Scene_Text("#declare A = 1\n#declare S = \"s\"\n#declare B = 2;\n");
+  EXPECT_NE(r.warning.find("scene.kln:2: warning: All #version and #declares of float, vector, and color require "
+                           "semi-colon ';' at end.\n"),
+            std::string::npos)
+      << r.warning;
+  // Only the float declaration lacks it; the string form takes no semicolon.
+  EXPECT_EQ(r.warning.find("semi-colon", r.warning.find("semi-colon") + 1), std::string::npos) << r.warning;
+}
+
+TEST(Warnings, MessageDirectivesGoToTheirStreams) {
+  const RenderResult r = Run_Scene_Text("#render \"r\"\n#statistics \"s\"\n#warning \"w\"\n#debug \"d\"\n");
+  EXPECT_EQ(r.render.find("r"), 0u) << r.render;
+  EXPECT_NE(r.statistics.find("s"), std::string::npos);
+  EXPECT_NE(r.warning.find("w"), std::string::npos);
+  EXPECT_EQ(r.debug, "d");
+}
+
 TEST(Warnings, UndecoratedDeclareWarnsAtLevel299) {
   const RenderResult r = Run_Scene_Text("declare A = 1;\n");
   EXPECT_NE(r.warning.find("scene.kln:1: warning: Should have '#' before 'declare'.\n"), std::string::npos) << r.warning;

@@ -27,6 +27,7 @@ const RobustCase robust_cases[] = {
      "#macro Inc(V) #declare V =2 V + 1; #end\n#declare V = <1, 2, 3> + 1 #macro Twice(W) Inc(W* Inc(W) #end\n"
      "#declare X = 1;\nTwice(X)\n",
      "error:"},
+    {"HugeStrPrecision", "#debug str(3.14159, -8, 1/0)\n", "No objects or glows in scene."},
     {"HugeVersion", "#version 1e13;\n", "No objects or glows in scene."},
     {"IncludeItself", "#include \"scene.kln\"\n", "Too many nested include files.\n"},
     {"EndlessMacroRecursion", "#macro M() M() #end\nM()\n", "Too many nested symbol tables"},
