@@ -169,7 +169,12 @@ void end_of_while() {
   if (CurrentSource->seek(CurrentSource, e.Pos) < 0)
     Fatal_Error("Unable to seek in input file for #while directive.\n");
   CurrentSource->line = e.Line;
-  if (is_true(parse_condition())) return;
+  // A condition that runs on into its own #end would start the loop over inside itself.
+  if (e.Busy) Fatal_Error("#while condition reaches its own #end.");
+  e.Busy = 1;
+  const bool again = is_true(parse_condition());
+  e.Busy = 0;
+  if (again) return;
   MEM_FREE(e.Loop_File_Name);
   e.Loop_File_Name = nullptr;
   e.Cond_Type = SKIP_TIL_END_COND;
@@ -543,7 +548,10 @@ void Parse_Directive(int after_hash) {
       e.Loop_File_Name = Mem_Strdup(CurrentSource->name != nullptr ? CurrentSource->name : "");
       e.Pos = CurrentSource->tell(CurrentSource);
       e.Line = CurrentSource->line;
-      if (!is_true(parse_condition())) {
+      e.Busy = 1;
+      const bool run = is_true(parse_condition());
+      e.Busy = 0;
+      if (!run) {
         MEM_FREE(e.Loop_File_Name);
         e.Loop_File_Name = nullptr;
         e.Cond_Type = SKIP_TIL_END_COND;

@@ -23,6 +23,7 @@ struct CondStackEntry {
   int Line;
   int Caller_Level;
   int Include_Depth;  // macro call: the include entry the replay stands in
+  int Busy;           // #while: its condition is being read
   InputSource Saved_Source;
 };
 

@@ -86,7 +86,23 @@ void parse_vector_literal(ExpressionValue e, int* terms) {
   *terms = count;
 }
 
+// Factors nest through parentheses, unary operators, vector literals and the directives
+// and macros they may run; the depth is bounded so that no input exhausts the stack.
+int factor_depth = 0;
+constexpr int MAX_FACTOR_DEPTH = 400;
+
+struct FactorDepth {
+  FactorDepth() {
+    if (++factor_depth > MAX_FACTOR_DEPTH) {
+      factor_depth = 0;
+      Fatal_Error("Expression nested too deeply.");
+    }
+  }
+  ~FactorDepth() { factor_depth--; }
+};
+
 void parse_factor(ExpressionValue e, int* terms) {
+  const FactorDepth depth;
   const int saved = DirectivesEnabled;
   DirectivesEnabled = 1;
   Get_Token();

@@ -27,6 +27,12 @@ const RobustCase robust_cases[] = {
      "#macro Inc(V) #declare V =2 V + 1; #end\n#declare V = <1, 2, 3> + 1 #macro Twice(W) Inc(W* Inc(W) #end\n"
      "#declare X = 1;\nTwice(X)\n",
      "error:"},
+    // The condition of a #while runs on into the loop's own #end.
+    {"WhileConditionReachesItsEnd",
+     std::string("#declare I = 0;\n#while (I < <1, 2,1, 2, ") + std::string(15, '\0') + " <1, 2,1" + std::string(6, '\0') +
+         " <1, 2,1, \n#end\n",
+     "error:"},
+    {"DeeplyNestedExpression", "#declare A = " + std::string(100000, '(') + "1;\n", "Expression nested too deeply."},
     {"HugeStrPrecision", "#debug str(3.14159, -8, 1/0)\n", "No objects or glows in scene."},
     {"HugeVersion", "#version 1e13;\n", "No objects or glows in scene."},
     {"IncludeItself", "#include \"scene.kln\"\n", "Too many nested include files.\n"},
