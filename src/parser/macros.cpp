@@ -181,13 +181,15 @@ void invoke_macro(Macro* m) {
   Cache_Macro_Text(m);
   m->Calls_Running++;
 
-  e.Saved_Source = *CurrentSource;
+  // Everything the replay needs is made before the caller's source is swapped out, so
+  // that a failure leaves either the caller or the replay in place, never half of each.
   InputSource replay = InputSource{};
   Init_Memory_Source(&replay, m->Cached_Text);
   replay.line = m->Macro_File_Line;
   replay.name = Mem_Strdup(MEMORY_MACRO_NAME);
   replay.read_mode = 0;
   replay.unofficial_level = e.Caller_Level;
+  e.Saved_Source = *CurrentSource;
   *CurrentSource = replay;
   Clear_End_Of_Source();
   check_macro_version();
