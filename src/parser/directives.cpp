@@ -495,7 +495,25 @@ bool Check_Macro_End() {
   return true;
 }
 
+namespace {
+
+// A directive met inside an expression of another directive runs inside it; a #while whose
+// #end is reached from inside its own body's expressions nests once per turn.  The depth
+// is bounded so that no scene exhausts the stack.
+int directive_depth = 0;
+constexpr int MAX_DIRECTIVE_DEPTH = 150;
+
+struct DirectiveDepth {
+  DirectiveDepth() {
+    if (++directive_depth > MAX_DIRECTIVE_DEPTH) Fatal_Error("Directives nested too deeply.");
+  }
+  ~DirectiveDepth() { directive_depth--; }
+};
+
+}  // namespace
+
 void Parse_Directive(int after_hash) {
+  const DirectiveDepth depth;
   if (after_hash) directive_position = CurrentSource->tell(CurrentSource);
   if (after_hash && Check_Macro_End()) return;
   if (!DirectivesEnabled) {

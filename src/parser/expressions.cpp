@@ -89,14 +89,11 @@ void parse_vector_literal(ExpressionValue e, int* terms) {
 // Factors nest through parentheses, unary operators, vector literals and the directives
 // and macros they may run; the depth is bounded so that no input exhausts the stack.
 int factor_depth = 0;
-constexpr int MAX_FACTOR_DEPTH = 400;
+constexpr int MAX_FACTOR_DEPTH = 300;
 
 struct FactorDepth {
   FactorDepth() {
-    if (++factor_depth > MAX_FACTOR_DEPTH) {
-      factor_depth = 0;
-      Fatal_Error("Expression nested too deeply.");
-    }
+    if (++factor_depth > MAX_FACTOR_DEPTH) Fatal_Error("Expression nested too deeply.");
   }
   ~FactorDepth() { factor_depth--; }
 };

@@ -86,6 +86,9 @@ const DebugCase debug_cases[] = {
      "01201"},
     {"MacroCalledInLoop",
      "#macro Star() #debug \"*\" #end\n#declare I = 0;\n#while (I < 3) Star() #declare I = I + 1; #end\n", "***"},
+    {"RecursiveMacroInExpression",
+     "#macro Fact(N) #if (N <= 1) 1 #else N * Fact(N - 1) #end #end\n#declare F = Fact(10)\n#debug str(F, 0, 0)\n",
+     "3628800"},
     {"MacroInExpression", "#macro Sq(A) (A * A) #end\n#declare B = Sq(3) + 1;\n#debug str(B, 0, 0)\n", "10"},
     {"StringFunctions",
      "#debug concat(\"a\", \"b\", \"c\", \" \")\n#debug substr(\"hello\", 2, 3)\n#debug concat(\"[\", substr(\"hello\", 1, 0), \"]\")\n"

@@ -32,6 +32,12 @@ const RobustCase robust_cases[] = {
      std::string("#declare I = 0;\n#while (I < <1, 2,1, 2, ") + std::string(15, '\0') + " <1, 2,1" + std::string(6, '\0') +
          " <1, 2,1, \n#end\n",
      "error:"},
+    // The #end of a loop reached inside an expression of its own body restarts the body
+    // inside that expression, again and again.
+    {"WhileEndInsideBodyExpression",
+     "#declare I = 0;\n#while (I < 4)\n  #debug str(I,//declare I = 0;\n#while (I < 4)\n  #debug str(I<// 0, 0)\n"
+     "  #declare I =\n#while (I < 4)\n  #debug str(I,!#render#end\n",
+     "nested too deeply."},
     {"DeeplyNestedExpression", "#declare A = " + std::string(100000, '(') + "1;\n", "Expression nested too deeply."},
     {"HugeStrPrecision", "#debug str(3.14159, -8, 1/0)\n", "No objects or glows in scene."},
     {"HugeVersion", "#version 1e13;\n", "No objects or glows in scene."},
