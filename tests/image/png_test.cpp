@@ -246,6 +246,23 @@ TEST_F(PngTest, InterruptedFileKeepsEveryWrittenRowAndContinuesToTheSameFile) {
   }
 }
 
+TEST_F(PngTest, FileClosedBeforeItsFirstRowContinues) {
+  Picture p = test_picture(7, 4);
+  ImageFileHandle* h = make(Get_PNG_File_Handle);
+  write_picture(h, path("whole.png"), p);
+  ASSERT_EQ(open(h, path("Scene.png"), 7, 4, IMAGE_WRITE), 1);
+  h->Close_File(h);
+  ReadBack r = read_back(h, path("Scene.png"));
+  ASSERT_EQ(r.opened, 1);
+  EXPECT_TRUE(r.lines.empty());
+  EXPECT_EQ(r.last, 0);
+  std::snprintf(Options.Scene_Name, sizeof Options.Scene_Name, "Scene");
+  ASSERT_EQ(open(h, path("Scene.png"), 7, 4, IMAGE_APPEND), 1);
+  write_lines(h, p, 0, 4);
+  h->Close_File(h);
+  EXPECT_EQ(file_bytes(path("Scene.png")), file_bytes(path("whole.png")));
+}
+
 TEST_F(PngTest, AppendTakesTheSampleFormatFromTheFile) {
   // Written as 12-bit grey with alpha; continued by a run whose options say 8-bit RGB.
   Options.Bits_Per_Colour = 12;
