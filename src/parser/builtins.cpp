@@ -13,6 +13,7 @@
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/parse_error.h"
+#include "parser/pigment_statements.h"
 #include "parser/random_streams.h"
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
@@ -228,6 +229,7 @@ double Parse_Float_Function(int id) {
     case TICK_COUNT_TOKEN: return processor_milliseconds();
     case CLOCK_DELTA_TOKEN: return Options.Clock_Delta;
     case DEFINED_TOKEN: return Parse_Ifdef_Condition() ? 1.0 : 0.0;
+    case EVAL_PATTERN_TOKEN: return Eval_Pattern_Function();
     default:
       // Functions of subsystems not present in this build read as an unknown factor.
       Expected_Error("numeric expression");
@@ -248,6 +250,8 @@ void Parse_Vector_Function(int id, Vector& out) {
       else VScale(out, a, 1.0 / length);
       return;
     }
+    case EVAL_PIGMENT_TOKEN: Eval_Pigment_Function(out); return;
+    case VWARP_TOKEN: Vwarp_Function(out); return;
     case X_TOKEN: Make_Vector(out, 1, 0, 0); return;
     case Y_TOKEN: Make_Vector(out, 0, 1, 0); return;
     case Z_TOKEN: Make_Vector(out, 0, 0, 1); return;
