@@ -24,7 +24,11 @@ constexpr double AXIS_TOLERANCE = 0.001;
 constexpr int HASH_MASK = NOISE_HASH_SIZE - 1;
 
 // Whether floor(v) is odd; defined for every double (values beyond 2^53 are even).
-bool floor_is_odd(double v) { return std::fmod(std::floor(v), 2.0) != 0.0; }
+bool floor_is_odd(double v) {
+  const double f = std::floor(v);
+  if (std::fabs(f) < 4.0e18) return (static_cast<long long>(f) & 1) != 0;
+  return std::fmod(f, 2.0) != 0.0;
+}
 
 // v minus its truncation toward zero, lifted into 0..1 when negative.
 double fraction(double v) {

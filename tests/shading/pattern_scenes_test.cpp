@@ -8,7 +8,10 @@
 
 #include "core/random.h"
 #include "core/vector.h"
+#include "core/memory.h"
+#include "parser/pigment_statements.h"
 #include "parser/tokenizer.h"
+#include "shading/warp.h"
 #include "scene_host.h"
 #include "shading/noise.h"
 
@@ -178,6 +181,9 @@ TEST(PatternScenes, EvalPigmentWithDefaultAndGivenMaps) {
   add("pigment { checker rgb <1, 0, 0> }", "<0.5, 0.5, 0.5>", 1, 0, 0);
   add("pigment { checker rgb <1, 0, 0> }", "<1.5, 0.5, 0.5>", 0, 1, 0);
   add("pigment { checker pigment { rgb 1 } pigment { gradient x } }", "<1.25, 0.5, 0.5>", 0.25, 0.25, 0.25);
+  // A pigment list with one pigment given: the other entry is the default colour.
+  add("pigment { checker pigment { gradient x } }", "<1.5, 0.5, 0.5>", 0, 1, 0);
+  add("pigment { checker pigment { gradient x } }", "<0.25, 0.5, 0.5>", 0.25, 0.25, 0.25);
   add("pigment { brick }", "<0, -0.3, 0>", 0.5, 0.5, 0.5);
   add("pigment { gradient x color_map { [0 rgb <1, 0, 0>] [1 rgb <0, 0, 1>] } }", "<0.25, 0, 0>", 0.75, 0, 0.25);
   // The old two-colour entry form.
@@ -256,6 +262,26 @@ TEST(PatternScenes, BlackHoleRepeatIsFittedWithWarnings) {
   EXPECT_NE(r.warning.find("Black Hole repeat vector X too small ; increased to 2\n"), std::string::npos) << r.warning;
   // The centre moved to 1 and the cell of 0 has its hole there, at distance 1: no move.
   EXPECT_EQ(r.debug, colour_text(0, 0, 0)) << r.fatal;
+}
+
+TEST(PatternStatements, LastTurbulenceWarpIsFoundOrAppendedAtTheEnd) {
+  const long live = Mem_Live_Count();
+  Warp* list = nullptr;
+  Warp* first = last_turbulence_warp(&list);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(list, first);
+  EXPECT_EQ(first->kind, CLASSIC_TURB_WARP);
+  EXPECT_EQ(last_turbulence_warp(&list), first);  // found again, not made twice
+  Warp* repeat = Create_Warp(REPEAT_WARP);
+  repeat->next = list;
+  list = repeat;
+  EXPECT_EQ(last_turbulence_warp(&list), first);  // still the last warp
+  first->next = Create_Warp(EXTRA_TURB_WARP);
+  Warp* appended = last_turbulence_warp(&list);
+  EXPECT_NE(appended, first);
+  EXPECT_EQ(first->next->next, appended);
+  Destroy_Warps(list);
+  EXPECT_EQ(Mem_Live_Count(), live);
 }
 
 TEST(PatternScenes, StatementErrors) {
