@@ -9,9 +9,13 @@
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
+<<<<<<< HEAD
 #include "core/paths.h"
 #include "core/render_main.h"
 #include "core/shellout.h"
+=======
+#include "core/objects.h"
+>>>>>>> core-objects
 #include "core/statistics.h"
 #include "core/usage.h"
 #include "shading/colour_maps.h"
@@ -75,6 +79,7 @@ void set_option_defaults() {
   Frame.screen_width = 100;
   Frame.screen_height = 100;
   Frame.display_bits = 8;
+  MaxIntersections = MAX_INTERSECTIONS_DEFAULT;
   Init_Default_Maps();
 }
 

@@ -8,7 +8,6 @@
 #include "image/image_file.h"
 #include "core/light_buffer.h"
 #include "core/messages.h"
-#include "core/objects.h"
 #include "core/render.h"
 #include "core/shellout.h"
 #include "core/statistics.h"
@@ -41,11 +40,7 @@ void Mosaic_Preview(int, int) {}
 void Radiosity_Pretrace(int, int) {}
 bool Focal_Blur_Is_Used() { return false; }
 
-// Bounding hierarchies and buffers: switched off.
-void Init_BBox_Queue() {}
-void Free_BBox_Queue() {}
-void Build_Bounding_Slabs() {}
-void Destroy_Bounding_Slabs() {}
+// Buffers: switched off.
 void Init_Node_Queue() {}
 void Destroy_Node_Queue() {}
 void Init_Vista_Buffer() {}
@@ -53,9 +48,6 @@ void Destroy_Vista_Buffer() {}
 void Draw_Vista_Buffer() {}
 void Build_Light_Buffers() {}
 void Free_Light_Buffers() {}
-
-// Object framework.
-void Free_Istacks() {}
 
 // Shell-out commands: none run.
 void init_shellout_slots() {}

@@ -28,3 +28,20 @@ long RadiosityGatherCount = 0;
 long RadiosityReuseCount = 0;
 void Radiosity_Start_Frame() {}
 void Radiosity_End_Frame() {}
+
+// Texture, interior, normal, pigment and glow operations used by the object framework.
+// Until shading builds these records none exist, so every pointer passed here is null.
+#include "shading/shading_services.h"
+void Destroy_Pigment(Pigment*) {}
+Tnormal* Copy_Tnormal(const Tnormal*) { return nullptr; }
+void Destroy_Tnormal(Tnormal*) {}
+Texture* Copy_Textures(Texture*) { return nullptr; }
+void Destroy_Textures(Texture*) {}
+void Transform_Textures(Texture*, const Transform*) {}
+Interior* Copy_Interior(const Interior*) { return nullptr; }
+void Destroy_Interior(Interior*) {}
+void Transform_Interior(Interior*, const Transform*) {}
+void Transform_Glow(Glow*, const Transform*) {}
+int ReflectedRayFlag = 0;
+int ShadowRayFlag = 0;
+int PhotonPassFlag = 0;
