@@ -14,9 +14,18 @@
 #include "core/render_main.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
-#define isatty _isatty
-#define fileno _fileno
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef NOGDI
+#define NOGDI
+#endif
+#include <windows.h>
 #else
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,11 +39,40 @@ int render_ended = 0;
 bool status_on_terminal = false;
 bool status_shown = false;
 bool at_line_start = true;  // the last text written to standard error ended a line
+// Whether the terminal understands the "erase line" sequence; a Windows console that does not
+// gets the old line overwritten with spaces instead.
+bool terminal_erases = true;
+size_t status_length = 0;
+
+#ifdef _WIN32
+bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+
+bool enable_terminal_escapes() {
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return false;
+  if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+  return SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+#else
+bool stderr_is_terminal() { return isatty(fileno(stderr)) != 0; }
+bool enable_terminal_escapes() { return true; }
+#endif
+
+void erase_status_line() {
+  if (terminal_erases) {
+    std::fputs("\r\033[K", stderr);
+  } else {
+    std::fputc('\r', stderr);
+    for (size_t i = 0; i < status_length; i++) std::fputc(' ', stderr);
+    std::fputc('\r', stderr);
+  }
+}
 
 // A message that follows a live status line starts on a clean line.
 void clear_status_line() {
   if (status_shown) {
-    std::fputs("\r\033[K", stderr);
+    erase_status_line();
     status_shown = false;
   }
 }
@@ -60,7 +98,9 @@ void console_status(const char* text) {
   if (line.empty()) return;
   end_open_line();
   if (status_on_terminal) {
-    std::fprintf(stderr, "\r\033[K%s", line.c_str());
+    erase_status_line();
+    std::fputs(line.c_str(), stderr);
+    status_length = line.size();
     status_shown = true;
   } else {
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -68,7 +108,13 @@ void console_status(const char* text) {
   std::fflush(stderr);
 }
 
-void on_sigint(int) { stop_requested = 1; }
+void on_sigint(int) {
+  stop_requested = 1;
+#ifdef _WIN32
+  // The Windows runtime resets the handler before calling it; keep catching Ctrl-C.
+  std::signal(SIGINT, on_sigint);
+#endif
+}
 
 [[noreturn]] void console_exit(int code) { throw EngineExit{code}; }
 
@@ -142,9 +188,16 @@ FrontEndCallbacks Console_Callbacks() {
 
 int Run_Render(const FrontEndCallbacks& callbacks, int argc, char** argv) {
   Front_End = callbacks;
-  status_on_terminal = isatty(fileno(stderr)) != 0;
+#ifdef _WIN32
+  // An image written to standard output must reach it byte for byte, without CR insertion.
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  status_on_terminal = stderr_is_terminal();
+  terminal_erases = !status_on_terminal || enable_terminal_escapes();
   status_shown = false;
   at_line_start = true;
+  status_length = 0;
   Clear_Stop_Request();
   int code = 0;
   try {

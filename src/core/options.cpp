@@ -184,7 +184,8 @@ PendingName pending_name = PendingName::None;
 
 char write_ini_buffer[FILE_NAME_LENGTH + 32];
 
-bool is_printable(unsigned char c) { return c >= 32 && c < 127; }
+// Bytes of 0x80 and above count as printable so UTF-8 file names survive.
+bool is_printable(unsigned char c) { return c >= 32 && c != 127; }
 
 bool matches_word(const char* text, const char* word, bool whole) {
   std::string lower;
@@ -220,8 +221,10 @@ void set_flag(uint32_t bit, const char* value) {
 void copy_name(char* field, const char* value) { Copy_Text(field, FILE_NAME_LENGTH, value); }
 
 // A column, row or subset value: a number at or below 0, or at or above the limit, is a
-// 1-based index; anything between is a fraction (and the index becomes -1).
-void set_index_or_fraction(int& number, double& fraction, const char* value, bool fraction_includes_one) {
+// 1-based index; anything between is a fraction (and the index becomes -1).  A number also
+// drops an earlier fraction, which would otherwise win over it.
+void set_index_or_fraction(int& number, double& fraction, const char* value, bool fraction_includes_one,
+                           double no_fraction) {
   double x;
   if (!read_double(value, x)) return;
   const bool is_fraction = x > 0.0 && (fraction_includes_one ? x <= 1.0 : x < 1.0);
@@ -230,6 +233,7 @@ void set_index_or_fraction(int& number, double& fraction, const char* value, boo
     number = -1;
   } else {
     number = static_cast<int>(x);
+    fraction = no_fraction;
   }
 }
 
@@ -403,8 +407,7 @@ void Set_Option(int id, const char* value) {
   }
   for (const ShelloutOption& s : shellout_options) {
     if (s.command_id == id) {
-      if (o.Shellout_Slots != nullptr)
-        Copy_Text(o.Shellout_Slots[s.slot].Command_Text, SHELLOUT_COMMAND_LENGTH, value);
+      set_shellout_command(s.slot, value);
       return;
     }
     if (s.return_id == id) {
@@ -435,9 +438,9 @@ void Set_Option(int id, const char* value) {
       if (value[0] != '\0') o.Palette = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
       break;
     case PERSISTENT_ANIMATION: o.Persistent_Animation = Is_True_Word(value); break;
-    case SUBSET_END_FRAME: set_index_or_fraction(o.Subset_End_Frame, o.Subset_End_Frame_Fraction, value, false); break;
+    case SUBSET_END_FRAME: set_index_or_fraction(o.Subset_End_Frame, o.Subset_End_Frame_Fraction, value, false, -1.0); break;
     case SUBSET_START_FRAME:
-      set_index_or_fraction(o.Subset_Start_Frame, o.Subset_Start_Frame_Fraction, value, false);
+      set_index_or_fraction(o.Subset_Start_Frame, o.Subset_Start_Frame_Fraction, value, false, -1.0);
       break;
     case TEST_ABORT_COUNT:
       if (read_int(value, n)) o.Test_Abort_Count = o.Abort_Countdown = n;
@@ -456,8 +459,8 @@ void Set_Option(int id, const char* value) {
     case BOUNDING: o.Bounding = Is_True_Word(value); break;
     case BOUNDING_THRESHOLD: read_int(value, o.Bounding_Threshold); break;
     case CLOCK: read_double(value, o.Clock); break;
-    case END_COLUMN: set_index_or_fraction(o.Last_Column, o.Last_Column_Fraction, value, true); break;
-    case END_ROW: set_index_or_fraction(o.Last_Line, o.Last_Line_Fraction, value, true); break;
+    case END_COLUMN: set_index_or_fraction(o.Last_Column, o.Last_Column_Fraction, value, true, 1.0); break;
+    case END_ROW: set_index_or_fraction(o.Last_Line, o.Last_Line_Fraction, value, true, 1.0); break;
     case FIELD_RENDER: o.Field_Render = Is_True_Word(value); break;
     case HEIGHT: read_int(value, Frame.screen_height); break;
     case HISTOGRAM_NAME: copy_name(o.Histogram_Name, value); break;
@@ -475,8 +478,8 @@ void Set_Option(int id, const char* value) {
     case PREVIEW_START_SIZE: read_int(value, o.Preview_Start_Size); break;
     case QUALITY: set_quality(value); break;
     case SAMPLING_METHOD: read_int(value, o.Sampling_Method); break;
-    case START_COLUMN: set_index_or_fraction(o.First_Column, o.First_Column_Fraction, value, false); break;
-    case START_ROW: set_index_or_fraction(o.First_Line, o.First_Line_Fraction, value, false); break;
+    case START_COLUMN: set_index_or_fraction(o.First_Column, o.First_Column_Fraction, value, false, 0.0); break;
+    case START_ROW: set_index_or_fraction(o.First_Line, o.First_Line_Fraction, value, false, 0.0); break;
     case WIDTH: read_int(value, Frame.screen_width); break;
     case BITS_PER_COLOR:
     case BITS_PER_COLOUR:
@@ -552,8 +555,8 @@ void Parse_Switch(const char* word) {
         Set_Option(OUTPUT_FILE_TYPE, type);
         bits = rest + 1;
       }
-      // The switch takes the depth as given; the keyword clamps it.
-      o.Bits_Per_Colour = read_int(bits, n) ? n : 8;
+      // Clamped like the keyword: no output format can write other depths.
+      o.Bits_Per_Colour = read_int(bits, n) ? std::clamp(n, 5, 16) : 8;
       break;
     }
     case 'G':

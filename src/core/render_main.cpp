@@ -240,6 +240,19 @@ void set_region_and_preview() {
   }
 }
 
+struct FrameWindow {
+  int first_column, last_column, first_line, last_line;
+};
+FrameWindow save_window() {
+  return {Options.First_Column, Options.Last_Column, Options.First_Line, Options.Last_Line};
+}
+void restore_window(const FrameWindow& w) {
+  Options.First_Column = w.first_column;
+  Options.Last_Column = w.last_column;
+  Options.First_Line = w.first_line;
+  Options.Last_Line = w.last_line;
+}
+
 void open_output_file() {
   OptionsRecord& o = Options;
   if (!(o.OptionFlags & OPT_OUTPUT_TO_FILE)) return;
@@ -395,6 +408,11 @@ void Render_Frame() {
   if (Frame_Parse_Hook != nullptr) Frame_Parse_Hook();
   else Parse_Scene_Frame();
 
+  // The render window and antialiasing are settled for this frame only; the next frame of an
+  // animation starts again from the options as given.
+  const FrameWindow given_window = save_window();
+  const bool antialias_given = (o.OptionFlags & OPT_ANTIALIAS) != 0;
+
   check_image_size();
   set_region_and_preview();
   Free_Random_Streams();
@@ -527,6 +545,8 @@ void Render_Frame() {
     clear_stats(Stats);
   }
   variable_store(2);
+  restore_window(given_window);
+  if (antialias_given) o.OptionFlags |= OPT_ANTIALIAS;
 }
 
 void Terminate_Render() {
@@ -541,6 +561,8 @@ void Terminate_Render() {
     handle->Close_File(handle);
     Free_Image_File_Handle(handle);
   }
+  // Scene, include and user files must not outlive a stopped render.
+  Close_Scene_Input(1);
   Free_Photon_Maps();
   free_shellout_slots();
   Free_Library_Paths();
@@ -639,3 +661,5 @@ void Refuse_Scene_Overwrite(const char* path) {
   if (std::filesystem::equivalent(path, Options.Input_File_Name, ec) && !ec)
     Fatal_Error("Output file '%s' is the scene file itself; refusing to overwrite it.\n", path);
 }
+
+double Frame_Start_Seconds() { return frame_start_time; }

@@ -211,13 +211,15 @@ TEST_F(EngineRun, RenderWindowFromFractionsAndNumbers) {
     std::vector<std::string> args = {"+Iscene.kln", "-F"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     int fc = -9, lc = -9, fl = -9, ll = -9;
-    parse_action = nullptr;
-    RenderResult r = Render_In_Process(args);
+    HostSettings watch;
+    watch.on_abort_test = [&] {
+      fc = Options.First_Column;
+      lc = Options.Last_Column;
+      fl = Options.First_Line;
+      ll = Options.Last_Line;
+    };
+    RenderResult r = Render_In_Process(args, watch);
     EXPECT_EQ(r.code, 0) << r.messages;
-    fc = Options.First_Column;
-    lc = Options.Last_Column;
-    fl = Options.First_Line;
-    ll = Options.Last_Line;
     EXPECT_EQ(fc, c.first_column) << c.args.back();
     EXPECT_EQ(lc, c.last_column) << c.args.back();
     EXPECT_EQ(fl, c.first_line) << c.args.back();
@@ -280,8 +282,10 @@ TEST_F(EngineRun, WarningsAreFilteredByLanguageVersion) {
     Warning(310, "w310 ");
     Warning(400, "w400 ");
   };
-  EXPECT_EQ(Render_In_Process({"+Iscene.kln", "-F"}).warning, "w0 w300 ");
-  EXPECT_EQ(Render_In_Process({"+Iscene.kln", "-F", "+MV3.5"}).warning, "w0 w300 w310 ");
+  // The options summary warns first that nothing is written.
+  const std::string no_output = "  Rendering to nothing! No screen or file output.\n";
+  EXPECT_EQ(Render_In_Process({"+Iscene.kln", "-F"}).warning, no_output + "w0 w300 ");
+  EXPECT_EQ(Render_In_Process({"+Iscene.kln", "-F", "+MV3.5"}).warning, no_output + "w0 w300 w310 ");
 }
 
 TEST_F(EngineRun, AllTextFileCollectsEveryStreamInOrder) {
@@ -292,7 +296,7 @@ TEST_F(EngineRun, AllTextFileCollectsEveryStreamInOrder) {
   };
   RenderResult r = Render_In_Process({"+Iscene.kln", "-F", "+GAall.txt", "+GWwarn.txt"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(dir.read("warn.txt"), "first\n");
+  EXPECT_EQ(dir.read("warn.txt"), "  Rendering to nothing! No screen or file output.\nfirst\n");
   const std::string all = dir.read("all.txt");
   EXPECT_NE(all.find("first\nsecond\nthird\n"), std::string::npos) << all;
 }
@@ -385,6 +389,57 @@ TEST(EngineServices, LocateFileTriesExtensionsThenLibraryPaths) {
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   Free_Library_Paths();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineRunAnimation, EveryFrameSettlesTheWindowFromTheOptionsAsGiven) {
+  ScopedTempDir dir;
+  std::vector<std::pair<int, int>> starts;
+  int last_frame = -1;
+  HostSettings watch;
+  watch.on_abort_test = [&] {
+    if (Options.Frame_Number != last_frame) starts.emplace_back(Options.First_Column, Options.First_Line);
+    last_frame = Options.Frame_Number;
+  };
+  RenderResult r = Render_In_Process({"-F", "+W20", "+H20", "+SC5", "+SR3", "+KFI1", "+KFF3", "+A"}, watch);
+  EXPECT_EQ(r.code, 0) << r.messages;
+  ASSERT_EQ(starts.size(), 3u);
+  for (const auto& s : starts) EXPECT_EQ(s, std::make_pair(4, 2));
+  EXPECT_NE(Options.OptionFlags & OPT_ANTIALIAS, 0u);
+}
+
+TEST(EngineRunAnimation, ANumberReplacesAnEarlierFraction) {
+  ScopedTempDir dir;
+  int first = -1;
+  HostSettings watch;
+  watch.on_abort_test = [&] { first = Options.First_Column; };
+  Render_In_Process({"-F", "+W200", "+H10", "Start_Column=0.5", "Start_Column=10"}, watch);
+  EXPECT_EQ(first, 9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineRunStreams, StreamsNamingOneFileShareIt) {
+  ScopedTempDir dir;
+  Frame_Parse_Hook = [] {
+    Warning(0, "warned\n");
+    Debug_Info("debugged\n");
+  };
+  RenderResult r = Render_In_Process({"-F", "+GWlog.txt", "+GDlog.txt", "+GAlog.txt"});
+  Frame_Parse_Hook = nullptr;
+  EXPECT_EQ(r.code, 0);
+  // One handle for the name: every text once, in order (the summary and statistics too).
+  const std::string log = dir.read("log.txt");
+  const size_t at = log.find("warned\ndebugged\n");
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("warned\n", at + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("Parsing Options\n"), 0u) << log;
+  EXPECT_EQ(log.find("Parsing Options\n", 1), std::string::npos) << log;
 }
 
 }  // namespace

@@ -128,3 +128,11 @@ TEST_F(Allocator, SizesThatCannotExistAreOutOfMemory) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(Allocator, SmallestBlockOfLargeBlocksIsReal) {
+  void* p = MEM_ALLOC(100000, "large");
+  EXPECT_EQ(Mem_Smallest_Block(), 100024);
+  MEM_FREE(p);
+}
+}  // namespace

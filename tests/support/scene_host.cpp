@@ -31,6 +31,7 @@ void on_status(const char* t) { capture(&RenderResult::status, t); }
 
 int on_test_abort(int value) {
   abort_calls++;
+  if (host_settings.on_abort_test) host_settings.on_abort_test();
   if (host_settings.stop_at_abort_test != 0 && abort_calls >= host_settings.stop_at_abort_test) Request_Stop();
   return Console_Test_Abort(value);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A test host: runs the real engine in this process with every callback captured.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct HostSettings {
   long stop_at_abort_test = 0;
   // Read "kelna.ini" the way the console does when KLNINI is unset.
   bool read_default_ini = false;
+  // Called at every abort test, that is while the frame is traced.
+  std::function<void()> on_abort_test;
 };
 
 // Runs one render with these arguments (the program name is added).
