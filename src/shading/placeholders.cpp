@@ -9,10 +9,6 @@
 #include "shading/shading_stacks.h"
 #include "shading/trace_levels.h"
 
-// Noise: only the reseed that every render relies on.
-void Init_Noise() { Set_Rand_Seed(0); }
-void Free_Noise() {}
-
 void Init_Light_Groups() {}
 void Free_Light_Groups() {}
 void Init_Shading_Stacks() {}
