@@ -9,13 +9,10 @@
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
-<<<<<<< HEAD
+#include "core/objects.h"
 #include "core/paths.h"
 #include "core/render_main.h"
 #include "core/shellout.h"
-=======
-#include "core/objects.h"
->>>>>>> core-objects
 #include "core/statistics.h"
 #include "core/usage.h"
 #include "shading/colour_maps.h"

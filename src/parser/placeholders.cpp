@@ -1,6 +1,9 @@
 // Placeholders for scene-language components that are not built yet.  Each does the least
 // that lets a frame run; the change that builds a component deletes its entries here.
+#include "core/camera.h"
 #include "core/frame.h"
+#include "core/objects.h"
+#include "core/options.h"
 #include "core/messages.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
@@ -17,6 +20,9 @@ void Out_Of_Memory_Error(const char* description, long size) {
 
 // No scene is read yet: the frame keeps its per-frame defaults.
 void Parse_Scene_Frame() {
+  Destroy_Camera(Frame.camera);
+  Frame.camera = Create_Camera();
+  Frame.antialias_threshold = Options.Antialias_Threshold;
   Frame.light_count = 0;
   Frame.light_sources = nullptr;
   Frame.glows = nullptr;
@@ -31,7 +37,12 @@ void Parse_Scene_Frame() {
   Frame.rainbows = nullptr;
   Frame.sky_sphere = nullptr;
 }
-void Destroy_Frame_Contents(int) { Frame.objects = nullptr; }
+void Destroy_Frame_Contents(int) {
+  Destroy_Object_List(Frame.objects);
+  Frame.objects = nullptr;
+  Destroy_Camera(Frame.camera);
+  Frame.camera = nullptr;
+}
 
 void Init_Random_Streams() {}
 void Free_Random_Streams() {}
