@@ -352,8 +352,9 @@ void Read_Aborted_Output() {
   Display_Max = std::pow(2.0, Frame.display_bits) - 1.0;
   Colour* line = Render_Previous_Line();
 
-  // No complete line read back starts the render at line 0.
-  int last_line = -1;
+  // With no complete line read back the render starts at the first line of its window
+  // (line 0 for a whole image), not one past a line that was never read.
+  int last_line = o.First_Line - 1;
   int line_number = 0;
   int result;
   while ((result = handle->Read_Line(handle, line, &line_number)) == 1) {
