@@ -348,6 +348,24 @@ TEST(TraceRayOnce, CutOffRaysReturnTheCutOffDepthAndTheDefaultColour) {
   ADCBailout = bailout;
 }
 
+// ---- Memory ----
+
+long peak_after_frame = 0;
+void record_peak() { peak_after_frame = Mem_Peak_Total(); }
+
+TEST_F(RenderLoop, TrackedMemoryDoesNotGrowWithTheNumberOfRows) {
+  frame_setup = [] {
+    Front_End.Display_Finished = record_peak;
+    add_rect(5.0, plane_x(4.5, 10, 5.0), -100, 100, 100);
+  };
+  for (const char* method : {"+AM1", "+AM2"}) {
+    ASSERT_EQ(render({"+W10", "+H4", "+A0.3", method}).code, 0);
+    const long short_frame = peak_after_frame;
+    ASSERT_EQ(render({"+W10", "+H64", "+A0.3", method}).code, 0);
+    EXPECT_EQ(peak_after_frame, short_frame) << method;
+  }
+}
+
 // ---- The abort poll ----
 
 TEST_F(RenderLoop, AbortPollAsksTheFrontEndEveryTestAbortCountPixels) {
