@@ -15,7 +15,8 @@ std::vector<Vector> make_points() {
     s = s * 1103515245u + 12345u;
     return ((s >> 8) & 0xFFFF) / 65536.0;
   };
-  for (int i = 0; i < 4096; i++) points.push_back(Vector{{next() * 200 - 100, next() * 200 - 100, next() * 200 - 100}});
+  for (int i = 0; i < 4096; i++)
+    points.push_back(Vector{{next() * 200 - 100, next() * 200 - 100, next() * 200 - 100}});
   return points;
 }
 

@@ -32,4 +32,3 @@ double Trace_Vista_Ray(Ray* ray, Colour& colour, double weight, int, Intersectio
 // Light buffers: not built yet.
 void Build_Light_Buffers() {}
 void Free_Light_Buffers() {}
-

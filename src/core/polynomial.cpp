@@ -89,8 +89,11 @@ int solve_cubic(const double* x, double* y) {
       y[0] = y[1] = y[2] = -a1_3;
       return 3;
     }
-    // Rounding can push the cosine a hair past +-1 at a double root.
-    const double cos_theta = std::clamp(R / std::sqrt(Q3), -1.0, 1.0);
+    // Rounding can push the cosine a hair past +-1 at a double root, and Q^3 can underflow
+    // to 0 for a cluster of tiny roots, where only the sign of R is left.
+    const double sQ3 = std::sqrt(Q3);
+    const double ratio = sQ3 > 0.0 ? R / sQ3 : (R > 0.0 ? 1.0 : (R < 0.0 ? -1.0 : 0.0));
+    const double cos_theta = std::clamp(ratio, -1.0, 1.0);
     const double theta = std::acos(cos_theta) / 3.0;
     const double sQ = -2.0 * std::sqrt(Q);
     y[0] = sQ * std::cos(theta) - a1_3;
@@ -319,8 +322,10 @@ int sbisect(int np, const polynomial* sseq, double min, double max, int atmin, i
         roots[0] = mid;
         return 1;
       }
-      if (atmid == atmin) min = mid;
-      else max = mid;
+      if (atmid == atmin)
+        min = mid;
+      else
+        max = mid;
     }
     roots[0] = mid;
     return 1;

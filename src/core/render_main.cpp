@@ -319,6 +319,9 @@ void Init_Engine_Once() {
 void Render_Main(int argc, char** argv) {
   OptionsRecord& o = Options;
   Init_Engine_Once();
+  // Nothing of an earlier render's stop or timing may leak into this one.
+  Stop_Flag = 0;
+  frame_start_time = Current_Seconds();
 
   o.Stage = STAGE_STARTUP;
   Win_Render_Messages_Start();
@@ -398,6 +401,7 @@ void Render_Frame() {
   OptionsRecord& o = Options;
   reset_frame_settings();
   frame_start_time = Current_Seconds();
+  Timers.Parse_Time = Timers.Photon_Time = Timers.Trace_Time = Timers.Post_Time = 0.0;
   Status_Info("\n\nParsing...");
   o.Parse_Done = 0;
 

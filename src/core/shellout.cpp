@@ -11,7 +11,7 @@
 #include "core/options.h"
 #include "core/render.h"
 
-// Slot 4's text has always read "user about" on the status line; it is kept.
+// The user-abort slot reads "user about" on the status line, as it always has.
 const char* const Shellout_Descriptions[MAX_SHL] = {"pre-scene",  "pre-frame",  "post-frame",
                                                     "post-scene", "user about", "fatal error"};
 
@@ -36,10 +36,14 @@ struct CommandWriter {
   void put_text(const char* text) {
     for (; *text; text++) put(*text);
   }
-  void put_number(const char* format, double value, bool integer) {
-    char number[64];
-    if (integer) std::snprintf(number, sizeof number, format, static_cast<int>(value));
-    else std::snprintf(number, sizeof number, format, value);
+  void put_int(int value) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", value);
+    put_text(number);
+  }
+  void put_real(double value) {
+    char number[512];  // "%f" of the largest double has 316 characters
+    std::snprintf(number, sizeof number, "%f", value);
     put_text(number);
   }
 
@@ -123,10 +127,10 @@ bool Expand_Shellout_Command(const char* command, char* out, int capacity) {
     p++;
     switch (code) {
       case '%': w.put('%'); break;
-      case 'H': w.put_number("%d", Frame.screen_height, true); break;
-      case 'W': w.put_number("%d", Frame.screen_width, true); break;
-      case 'N': w.put_number("%d", Options.Frame_Number, true); break;
-      case 'K': w.put_number("%f", Options.Clock, false); break;
+      case 'H': w.put_int(Frame.screen_height); break;
+      case 'W': w.put_int(Frame.screen_width); break;
+      case 'N': w.put_int(Options.Frame_Number); break;
+      case 'K': w.put_real(Options.Clock); break;
       case 'O': w.put_quoted(Options.Output_Frame_Name); break;
       case 'P': w.put_quoted(Options.Output_Path); break;
       case 'S': w.put_quoted(Options.Scene_Name); break;

@@ -51,9 +51,9 @@ static_assert(same_text(decimal_powers.text[63], "9223372036854775808"));
 
 constexpr int COUNTER_WIDTH = 15;
 
-constexpr const char* dash_line =
-    "----------------------------------------------------------------------------\n";
-static_assert(sizeof("----------------------------------------------------------------------------") - 1 == 76);
+// 76 dashes and the end of the line.
+constexpr char dash_line[] = "----------------------------------------------------------------------------\n";
+static_assert(sizeof dash_line == 76 + 2);
 
 // A counter as the 14-character text every statistics line uses.
 struct CounterText {

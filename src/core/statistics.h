@@ -205,9 +205,6 @@ constexpr IntersectionLine Intersection_Lines[] = {
 extern StatsRecord Stats;
 extern StatsRecord TotalStats;
 
-// Counts one event; the hot paths use this.
-inline void Increase_Counter(int64_t& counter) { counter++; }
-
 void clear_stats(StatsRecord& record);
 void add_stats(StatsRecord& total, const StatsRecord& frame);
 // Prints the report of a frame (or, for the whole run, of the totals).  The allocator's

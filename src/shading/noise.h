@@ -61,7 +61,9 @@ double Triangle_Ramp(double x);
 
 // Other names the shading code uses for the same functions.
 inline void DNoise(Vector& result, const Vector& point) { Vector_Noise(result, point); }
-inline double Turbulence(const Vector& point, const TurbulenceParams& turb) { return Scalar_Turbulence(point, turb); }
+inline double Turbulence(const Vector& point, const TurbulenceParams& turb) {
+  return Scalar_Turbulence(point, turb);
+}
 inline void DTurbulence(Vector& result, const Vector& point, const TurbulenceParams& turb) {
   Vector_Turbulence(result, point, turb);
 }

@@ -1,3 +1,5 @@
+#include "core/chi_square.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "console/console_host.h"
-#include "core/chi_square.h"
 #include "core/engine_exit.h"
 #include "core/frontend.h"
 #include "core/messages.h"
@@ -44,7 +45,9 @@ double chi_square_upper_integrated(double df, double x) {
   const double top = std::pow(x, 0.25);
   const int n = 20000;
   const double h = top / n;
-  auto f = [&](double u) { return u == 0.0 ? 0.0 : 4.0 * std::pow(u, 4.0 * k - 1.0) * std::exp(-0.5 * std::pow(u, 4.0)); };
+  auto f = [&](double u) {
+    return u == 0.0 ? 0.0 : 4.0 * std::pow(u, 4.0 * k - 1.0) * std::exp(-0.5 * std::pow(u, 4.0));
+  };
   double s = f(0.0) + f(top);
   for (int i = 1; i < n; i++) s += f(i * h) * (i % 2 ? 4.0 : 2.0);
   return 1.0 - s * h / 3.0 / norm;
@@ -56,14 +59,17 @@ double invert_by_bisection(const std::function<double(double)>& upper, double y)
   while (upper(hi) > y) hi *= 2.0;
   for (int i = 0; i < 200 && hi - lo > 1e-15 * hi; i++) {
     const double mid = 0.5 * (lo + hi);
-    if (upper(mid) > y) lo = mid;
-    else hi = mid;
+    if (upper(mid) > y)
+      lo = mid;
+    else
+      hi = mid;
   }
   return 0.5 * (lo + hi);
 }
 
 TEST(Chdtri, TwoDegreesOfFreedomIsMinusTwoLog) {
-  for (double y : {1e-6, 0.01, 0.05, 0.1, 0.3, 0.5, 0.9, 0.99}) EXPECT_NEAR(chdtri(2, y), -2.0 * std::log(y), 1e-10 * (1 - std::log(y))) << y;
+  for (double y : {1e-6, 0.01, 0.05, 0.1, 0.3, 0.5, 0.9, 0.99})
+    EXPECT_NEAR(chdtri(2, y), -2.0 * std::log(y), 1e-10 * (1 - std::log(y))) << y;
 }
 
 TEST(Chdtri, MatchesClosedFormTails) {
@@ -134,8 +140,8 @@ TEST(LogGamma, KnownValues) {
 }
 
 TEST(LogGamma, AgreesWithTheLibraryOverEveryBranch) {
-  for (double x : {-40.25, -35.5, -20.5, -2.5, -0.5, 0.001, 0.3, 1.5, 2.9, 3.0, 7.25, 12.9, 13.0, 20.0, 500.0, 999.0,
-                   1000.0, 5e4, 2e8, 1e300})
+  for (double x : {-40.25, -35.5, -20.5, -2.5, -0.5,  0.001, 0.3,    1.5, 2.9, 3.0,
+                   7.25,   12.9,  13.0,  20.0, 500.0, 999.0, 1000.0, 5e4, 2e8, 1e300})
     EXPECT_NEAR(log_gamma(x), std::lgamma(x), 1e-13 * std::max(1.0, std::fabs(std::lgamma(x)))) << x;
 }
 
@@ -152,8 +158,10 @@ TEST(InverseNormal, InvertsTheNormalDistribution) {
   for (double y : {1e-300, 1e-100, 1e-20, 1e-10, 1e-3, 0.05, 0.1, 0.2, 0.5, 0.7, 0.86, 0.9, 0.999, 1 - 1e-12}) {
     // Compare the smaller tail, where the library's erfc keeps full precision.
     const double x = inverse_normal(y);
-    if (y < 0.5) EXPECT_NEAR(phi(x) / y, 1.0, 1e-12) << y;
-    else EXPECT_NEAR(phi(-x) / (1.0 - y), 1.0, 1e-12) << y;
+    if (y < 0.5)
+      EXPECT_NEAR(phi(x) / y, 1.0, 1e-12) << y;
+    else
+      EXPECT_NEAR(phi(-x) / (1.0 - y), 1.0, 1e-12) << y;
   }
   EXPECT_EQ(inverse_normal(0.0), -MAXNUM);
   EXPECT_EQ(inverse_normal(1.0), MAXNUM);

@@ -1,10 +1,11 @@
+#include "core/polynomial.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "core/polynomial.h"
 #include "core/statistics.h"
 
 namespace {
@@ -43,7 +44,8 @@ Solved solve(const std::vector<double>& c, int sturm = 0, double epsilon = 0.0) 
   return {count, roots};
 }
 
-bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol * std::max(1.0, std::fabs(b)); }
+// Relative nearness (absolute for an expected 0).
+bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol * (b == 0.0 ? 1.0 : std::fabs(b)); }
 
 // Every returned root is one of the expected ones and every expected root is returned
 // (a multiple root may come back once or more).
@@ -79,32 +81,37 @@ TEST_P(SolveExact, GivesTheRoots) {
 
 INSTANTIATE_TEST_SUITE_P(
     Polynomials, SolveExact,
-    ::testing::Values(
-        ExactCase{"LeadingZerosGiveLinear", {0, 0, 1, -3}, 0, {3}, 0},
-        ExactCase{"Linear", {2, -4}, 0, {2}, 0},
-        ExactCase{"TinyLeadingGivesQuadratic", {1e-11, 1, -3, 2}, 0, {1, 2}, 1e-12},
-        ExactCase{"QuadraticDoubleRootOnce", {1, -2, 1}, 0, {1}, 0},
-        ExactCase{"QuadraticNoRealRoot", {1, 0, 1}, 0, {}, 0},
-        ExactCase{"QuadraticTwoRoots", {2, 2, -12}, 0, {-3, 2}, 1e-14},
-        ExactCase{"CubicThreeRoots", {1, -6, 11, -6}, 0, {1, 2, 3}, 1e-12},
-        ExactCase{"CubicOneRealRoot", {1, -1, 1, -1}, 0, {1}, 1e-12},  // (x - 1)(x^2 + 1)
-        ExactCase{"CubicBySturm", {1, -6, 11, -6}, 1, {1, 2, 3}, 1e-10},
-        ExactCase{"QuarticFourRoots", {1, -10, 35, -50, 24}, 0, {1, 2, 3, 4}, 1e-10},
-        ExactCase{"QuarticBySturm", {1, -10, 35, -50, 24}, 1, {1, 2, 3, 4}, 1e-10},
-        // Both factors of (x - 1)^4 have a double root: one root each, no NaN.
-        ExactCase{"QuarticFourfoldRoot", {1, -4, 6, -4, 1}, 0, {1, 1}, 0},
-        ExactCase{"QuarticAllZeroRoots", {1, 0, 0, 0, 0}, 0, {0, 0}, 0},
-        ExactCase{"QuarticNoRealRoot", {1, 0, 2, 0, 1}, 0, {}, 0},  // (x^2 + 1)^2
-        // Coefficients spread over more than 1e12 go to the Sturm path: positive roots only.
-        ExactCase{"BadlyScaledQuarticUsesSturm", {1, 1, -(2 + 1e12), -1e12, 2e12}, 0, {1, 1e6}, 1e-9},
-        ExactCase{"SturmIgnoresNegativeAndFarRoots", from_roots({-5, 2, 3, 2e7}), 1, {2, 3}, 1e-9},
-        ExactCase{"OrderFive", from_roots({-1, 1, 2, 3, 4}), 0, {1, 2, 3, 4}, 1e-9},
-        ExactCase{"OrderTen", from_roots({0.5, 1.5, 2.5, 4, 8, 16, 32, -1, -2, -3}), 0,
-                  {0.5, 1.5, 2.5, 4, 8, 16, 32}, 1e-8},
-        ExactCase{"OrderFifteen", from_roots({0.25, 0.5, 1, 2, 3, 5, 7, 11, 13, 17, 19, 23, -1, -2, -4}), 0,
-                  {0.25, 0.5, 1, 2, 3, 5, 7, 11, 13, 17, 19, 23}, 1e-7},
-        ExactCase{"ConstantOnly", {5}, 0, {}, 0},
-        ExactCase{"AllCoefficientsNegligible", {1e-11, -2e-11, 5e-11}, 0, {}, 0}),
+    ::testing::Values(ExactCase{"LeadingZerosGiveLinear", {0, 0, 1, -3}, 0, {3}, 0},
+                      ExactCase{"Linear", {2, -4}, 0, {2}, 0},
+                      ExactCase{"TinyLeadingGivesQuadratic", {1e-11, 1, -3, 2}, 0, {1, 2}, 1e-12},
+                      ExactCase{"QuadraticDoubleRootOnce", {1, -2, 1}, 0, {1}, 0},
+                      ExactCase{"QuadraticNoRealRoot", {1, 0, 1}, 0, {}, 0},
+                      ExactCase{"QuadraticTwoRoots", {2, 2, -12}, 0, {-3, 2}, 1e-14},
+                      ExactCase{"CubicThreeRoots", {1, -6, 11, -6}, 0, {1, 2, 3}, 1e-12},
+                      ExactCase{"CubicOneRealRoot", {1, -1, 1, -1}, 0, {1}, 1e-12},  // (x - 1)(x^2 + 1)
+                      ExactCase{"CubicBySturm", {1, -6, 11, -6}, 1, {1, 2, 3}, 1e-10},
+                      ExactCase{"QuarticFourRoots", {1, -10, 35, -50, 24}, 0, {1, 2, 3, 4}, 1e-10},
+                      ExactCase{"QuarticBySturm", {1, -10, 35, -50, 24}, 1, {1, 2, 3, 4}, 1e-10},
+                      // Both factors of (x - 1)^4 have a double root: one root each, no NaN.
+                      ExactCase{"QuarticFourfoldRoot", {1, -4, 6, -4, 1}, 0, {1, 1}, 0},
+                      ExactCase{"QuarticAllZeroRoots", {1, 0, 0, 0, 0}, 0, {0, 0}, 0},
+                      ExactCase{"QuarticNoRealRoot", {1, 0, 2, 0, 1}, 0, {}, 0},  // (x^2 + 1)^2
+                      // Coefficients spread over more than 1e12 go to the Sturm path: positive roots only.
+                      ExactCase{"BadlyScaledQuarticUsesSturm", {1, 1, -(2 + 1e12), -1e12, 2e12}, 0, {1, 1e6}, 1e-9},
+                      ExactCase{"SturmIgnoresNegativeAndFarRoots", from_roots({-5, 2, 3, 2e7}), 1, {2, 3}, 1e-9},
+                      ExactCase{"OrderFive", from_roots({-1, 1, 2, 3, 4}), 0, {1, 2, 3, 4}, 1e-9},
+                      ExactCase{"OrderTen",
+                                from_roots({0.5, 1.5, 2.5, 4, 8, 16, 32, -1, -2, -3}),
+                                0,
+                                {0.5, 1.5, 2.5, 4, 8, 16, 32},
+                                1e-8},
+                      ExactCase{"OrderFifteen",
+                                from_roots({0.25, 0.5, 1, 2, 3, 5, 7, 11, 13, 17, 19, 23, -1, -2, -4}),
+                                0,
+                                {0.25, 0.5, 1, 2, 3, 5, 7, 11, 13, 17, 19, 23},
+                                1e-7},
+                      ExactCase{"ConstantOnly", {5}, 0, {}, 0},
+                      ExactCase{"AllCoefficientsNegligible", {1e-11, -2e-11, 5e-11}, 0, {}, 0}),
     [](const ::testing::TestParamInfo<ExactCase>& info) { return std::string(info.param.name); });
 
 struct RepeatedCase {
@@ -124,16 +131,19 @@ TEST_P(SolveRepeated, GivesEachDistinctRootWithoutNaN) {
 
 INSTANTIATE_TEST_SUITE_P(
     Polynomials, SolveRepeated,
-    ::testing::Values(RepeatedCase{"CubicTripleRoot", {1, -3, 3, -1}, 0, {1}, 0},
-                      RepeatedCase{"CubicTripleRootShifted", from_roots({2.5, 2.5, 2.5}), 0, {2.5}, 1e-6},
-                      RepeatedCase{"CubicDoubleRoot", from_roots({1, 1, 2}), 0, {1, 2}, 1e-7},
-                      RepeatedCase{"CubicDoubleRootBySturm", from_roots({1, 1, 2}), 1, {1, 2}, 1e-7},
-                      RepeatedCase{"QuarticTwoDoubleRoots", from_roots({1, 1, 3, 3}), 0, {1, 3}, 1e-7},
-                      RepeatedCase{"QuarticDoubleRootsBySturm", from_roots({1, 1, 3, 3}), 1, {1, 3}, 1e-7},
-                      RepeatedCase{"QuarticTripleRoot", from_roots({2, 2, 2, 5}), 0, {2, 5}, 1e-4},
-                      RepeatedCase{"OrderSixRepeated", from_roots({1, 1, 2, 2, 3, 5}), 0, {1, 2, 3, 5}, 1e-7},
-                      RepeatedCase{"OrderSevenTripleRoot", from_roots({0.5, 0.5, 0.5, 4, 6, 6, 9}), 0,
-                                   {0.5, 4, 6, 9}, 1e-5}),
+    ::testing::Values(
+        RepeatedCase{"CubicTripleRoot", {1, -3, 3, -1}, 0, {1}, 0},
+        RepeatedCase{"CubicTripleRootShifted", from_roots({2.5, 2.5, 2.5}), 0, {2.5}, 1e-6},
+        RepeatedCase{"CubicDoubleRoot", from_roots({1, 1, 2}), 0, {1, 2}, 1e-7},
+        // Q^3 and R^2 underflow to zero.
+        RepeatedCase{"CubicTinyRootCluster", from_roots({1e-60, 1e-60, 2e-60}), 0, {1e-60, 2e-60}, 1e-7},
+        RepeatedCase{"CubicDoubleRootBySturm", from_roots({1, 1, 2}), 1, {1, 2}, 1e-7},
+        RepeatedCase{"QuarticTwoDoubleRoots", from_roots({1, 1, 3, 3}), 0, {1, 3}, 1e-7},
+        RepeatedCase{"QuarticDoubleRootsBySturm", from_roots({1, 1, 3, 3}), 1, {1, 3}, 1e-7},
+        RepeatedCase{"QuarticTripleRoot", from_roots({2, 2, 2, 5}), 0, {2, 5}, 1e-4},
+        RepeatedCase{"OrderSixRepeated", from_roots({1, 1, 2, 2, 3, 5}), 0, {1, 2, 3, 5}, 1e-7},
+        // A triple root is only defined to about the cube root of the rounding.
+        RepeatedCase{"OrderSevenTripleRoot", from_roots({0.5, 0.5, 0.5, 4, 6, 6, 9}), 0, {0.5, 4, 6, 9}, 5e-5}),
     [](const ::testing::TestParamInfo<RepeatedCase>& info) { return std::string(info.param.name); });
 
 TEST(SolvePolynomial, SturmRootsStayInSearchInterval) {

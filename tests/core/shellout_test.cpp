@@ -194,3 +194,15 @@ TEST(ShelloutExpansion, BufferBoundsAreKept) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Shellout, HugeClockIsNeverCut) {
+  Options.Clock = 1e300;
+  set_shellout_command(PRE_FRAME_SHL, "echo %K");
+  Run_Shellout(PRE_FRAME_SHL);
+  EXPECT_TRUE(text.commands.empty());
+  EXPECT_NE(text.warning.find("once expanded"), std::string::npos);
+}
+
+}  // namespace

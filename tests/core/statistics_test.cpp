@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/render_main.h"
 #include "core/statistics.h"
@@ -339,6 +340,62 @@ TEST(StatisticsInRun, InterruptedFrameCountsItsTimeAsTrace) {
   EXPECT_EQ(mid_frame.find("Time For Parse:  "), std::string::npos);  // the parse had not ended
   EXPECT_NE(mid_frame.find("    Total Time:  "), std::string::npos);
   EXPECT_NE(r.statistics.find("Time For Parse:  ", second), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The render loop traces the 100 x 100 frame of background: one sample per pixel.
+void count_a_full_frame() {}
+
+std::vector<std::string> blocks_of(const std::string& statistics) {
+  std::vector<std::string> blocks;
+  const std::string start = "\nOBJECT.KLN Statistics";
+  for (size_t at = statistics.find(start); at != std::string::npos;) {
+    const size_t next = statistics.find(start, at + 1);
+    blocks.push_back(statistics.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return blocks;
+}
+
+TEST(StatisticsInRun, AnimationPrintsEachFrameThenTheTotals) {
+  ScopedTempDir dir;
+  Frame_Parse_Hook = count_a_full_frame;
+  const RenderResult r = Render_In_Process({"-F", "+KFI1", "+KFF3"});
+  Frame_Parse_Hook = nullptr;
+  ASSERT_EQ(r.code, 0) << r.messages;
+  const std::vector<std::string> blocks = blocks_of(r.statistics);
+  ASSERT_EQ(blocks.size(), 4u) << r.statistics;
+  const std::string frame_pixels = "\nPixels: " + printf_text("%15.0f", 10000) + "   Samples: " +
+                                   printf_text("%15.0f", 10000) + "   Smpls/Pxl: " + printf_text("%.2f", 1.0) + "\n";
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(blocks[i].rfind("\nOBJECT.KLN Statistics, Resolution 100 x 100\n", 0), 0u) << blocks[i];
+    EXPECT_NE(blocks[i].find(frame_pixels), std::string::npos) << blocks[i];
+    // An animation reports its run's times per frame and in total.
+    EXPECT_NE(blocks[i].find("\nTime For Parse/Frame:  "), std::string::npos) << blocks[i];
+    EXPECT_NE(blocks[i].find("\nTime For Parse Total:  "), std::string::npos) << blocks[i];
+    EXPECT_EQ(blocks[i].find("\nTime For Parse:  "), std::string::npos) << blocks[i];
+  }
+  // The totals follow their own heading and add the frames up.
+  EXPECT_EQ(blocks[2].substr(blocks[2].size() - std::strlen("\nTotal Statistics")), "\nTotal Statistics");
+  EXPECT_NE(blocks[3].find("\nPixels: " + printf_text("%15.0f", 30000) + "   Samples: "), std::string::npos)
+      << blocks[3];
+  EXPECT_NE(blocks[3].find("\n          Total Time:  "), std::string::npos) << blocks[3];
+}
+
+TEST(OptionsSummaryInRun, PrintedOnTheRenderStreamBeforeTheFrames) {
+  ScopedTempDir dir;
+  const RenderResult r = Render_In_Process({"-F", "+W320", "+H200", "+KFI1", "+KFF3", "+A0.1", "+AM2", "+R4"});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  EXPECT_EQ(r.render.rfind("Parsing Options\n", 0), 0u) << r.render;
+  for (const char* line : {"  Image resolution 320 by 200 (rows 0 to -1, columns 0 to -1).\n",
+                           "  Antialiasing.........On  (Method 2, Threshold 0.100, Depth 4, Jitter 1.00)\n",
+                           "  Initial Frame..       1  Final Frame....       3\n",
+                           "  Initial Clock..   0.000  Final Clock....   1.000\n"})
+    EXPECT_NE(r.render.find(line), std::string::npos) << line;
+  EXPECT_EQ(r.warning.rfind("  Rendering to nothing! No screen or file output.\n", 0), 0u) << r.warning;
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "shading/noise.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +11,10 @@
 
 #include "core/memory.h"
 #include "core/random.h"
+#include "core/render_main.h"
 #include "core/statistics.h"
 #include "parser/tokenizer.h"
-#include "shading/noise.h"
+#include "scene_host.h"
 
 namespace {
 
@@ -205,9 +208,57 @@ TEST(NoiseLifecycle, FreeTwiceAndPrepareWithoutTablesAreHarmless) {
   EXPECT_EQ(Mem_Live_Count(), live);
 }
 
+// What a frame's parse saw of the noise tables.
+struct ParseView {
+  bool built = false;
+  std::vector<int16_t> hash;
+  int waves = 0;
+  double last_frequency = 0;
+};
+ParseView parse_view;
+
+void look_at_noise_during_parse() {
+  parse_view.built = NoiseHashTable != nullptr;
+  if (!parse_view.built) return;
+  parse_view.hash.assign(NoiseHashTable, NoiseHashTable + 4096);
+  Number_Of_Waves = 20;  // as a scene's number_of_waves would
+  parse_view.waves = Prepare_Wave_Tables();
+  parse_view.last_frequency = Wave_Frequencies[parse_view.waves - 1];
+}
+
+TEST(NoiseInRender, EveryRenderBuildsTheSameTablesAndFreesThem) {
+  ScopedTempDir dir;
+  dir.write("scene.kln", "// empty\n");
+  Frame_Parse_Hook = look_at_noise_during_parse;
+  std::vector<ParseView> views;
+  for (int run = 0; run < 2; run++) {
+    parse_view = ParseView{};
+    const RenderResult r = Render_In_Process({"+Iscene.kln", "-D", "-F", "+W4", "+H4"});
+    EXPECT_EQ(r.code, 0) << r.messages;
+    views.push_back(parse_view);
+    EXPECT_EQ(NoiseHashTable, nullptr);
+    EXPECT_EQ(Wave_Frequencies, nullptr);
+    EXPECT_EQ(Number_Of_Waves, 10);
+    EXPECT_EQ(Mem_Live_Count(), 0);
+  }
+  Frame_Parse_Hook = nullptr;
+  const std::vector<int> expected = expected_hash_table();
+  for (const ParseView& v : views) {
+    ASSERT_TRUE(v.built);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), v.hash.begin()));
+    EXPECT_EQ(v.waves, 20);
+  }
+  // The twentieth frequency is the twentieth draw after the shuffle.
+  Set_Rand_Seed(0);
+  for (int i = 0; i < 4096 + 19; i++) Next_Rand();
+  const double twentieth = Next_Rand() / 32767.0 + 0.01;
+  EXPECT_DOUBLE_EQ(views[0].last_frequency, twentieth);
+  EXPECT_DOUBLE_EQ(views[1].last_frequency, twentieth);
+}
+
 TEST(NoiseGradients, FixedTableProperties) {
-  const double first[12] = {-1.0,      0.604974, -0.937102, 0.414115,  0.576226, -0.0161593,
-                            0.432334,  0.103685, 0.590539,  0.0286412, 0.46981,  -0.84622};
+  const double first[12] = {-1.0,     0.604974, -0.937102, 0.414115,  0.576226, -0.0161593,
+                            0.432334, 0.103685, 0.590539,  0.0286412, 0.46981,  -0.84622};
   const double last[6] = {-0.226215, 0.0181735, 0.500481, -0.420127, -0.427878, 0.566186};
   for (int i = 0; i < 12; i++) EXPECT_EQ(Noise_Gradients[i], first[i]);
   for (int i = 0; i < 6; i++) EXPECT_EQ(Noise_Gradients[261 + i], last[i]);
@@ -356,8 +407,10 @@ TEST(Ramps, Values) {
     double x, triangle, sine;
   };
   const double s45 = std::sqrt(0.5);
-  const Case cases[] = {{0.0, 0.0, 0.0},   {0.25, 0.5, 1.0},   {0.5, 1.0, 0.0},  {0.75, 0.5, -1.0},
-                        {-0.25, 0.5, -1.0}, {-0.75, 0.5, 1.0}, {-1.0, 0.0, 0.0}, {2.125, 0.25, s45},
+  const Case cases[] = {{0.0, 0.0, 0.0},      {0.25, 0.5, 1.0},
+                        {0.5, 1.0, 0.0},      {0.75, 0.5, -1.0},
+                        {-0.25, 0.5, -1.0},   {-0.75, 0.5, 1.0},
+                        {-1.0, 0.0, 0.0},     {2.125, 0.25, s45},
                         {-3.125, 0.25, -s45}, {0.1, 0.2, std::sin(0.2 * M_PI)}};
   for (const Case& c : cases) {
     EXPECT_NEAR(Triangle_Ramp(c.x), c.triangle, 1e-12) << c.x;
