@@ -243,6 +243,14 @@ bool flush_rows(PngState& s, FILE* file) {
   return std::fflush(file) == 0;
 }
 
+// Adds the row held in s.row to the file; every flush distance rows the rows written so
+// far go to disk.
+bool add_row(PngState& s, FILE* file) {
+  if (!compress_row(s)) return false;
+  if (++s.rows_since_flush >= s.flush_distance) return flush_rows(s, file);
+  return true;
+}
+
 // The write structures, the header and the compressor for an open output file.
 bool start_writing(ImageFileHandle* handle, PngState& s, const PngHeader& h) {
   s.write_png = create_write();
@@ -415,16 +423,14 @@ int open_append(ImageFileHandle* handle, int* width, int* height, int buffer_siz
   }
   // Copy the rows until the earlier file ends (a read error is its end).
   while (s.rows_written < handle->height && guarded_read_row(s.read_png, s.row)) {
-    if (!compress_row(s)) {
+    if (!add_row(s, handle->file)) {
       restore_output(handle, s);
       Fatal_Error(PNG_WRITE_ERROR, handle->name);
     }
   }
+  // The copy flushes where the first render did, so the continued file comes out the same
+  // byte for byte as an uninterrupted one.
   s.rows_read = s.rows_written;
-  if (!flush_rows(s, handle->file)) {
-    restore_output(handle, s);
-    Fatal_Error(PNG_WRITE_ERROR, handle->name);
-  }
   release_read(s);
   std::fclose(s.temp_file);
   s.temp_file = nullptr;
@@ -518,12 +524,10 @@ void Write_PNG_Line(ImageFileHandle* handle, Colour* line, int line_number) {
   if (line_number < s.rows_written || line_number >= handle->height) return;
   while (s.rows_written < line_number) {
     std::memset(s.row, 0, static_cast<size_t>(s.row_bytes));
-    if (!compress_row(s)) write_failed(handle, PNG_WRITE_ERROR);
-    s.rows_since_flush++;
+    if (!add_row(s, handle->file)) write_failed(handle, PNG_WRITE_ERROR);
   }
   PNG_Pack_Row(line, handle->width, s.bits, s.grey, s.alpha, s.row);
-  if (!compress_row(s)) write_failed(handle, PNG_WRITE_ERROR);
-  if (++s.rows_since_flush >= s.flush_distance && !flush_rows(s, handle->file)) write_failed(handle, PNG_WRITE_ERROR);
+  if (!add_row(s, handle->file)) write_failed(handle, PNG_WRITE_ERROR);
   Image_Line_Done(handle, "ab", PNG_WRITE_ERROR);
 }
 
