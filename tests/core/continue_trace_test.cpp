@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,22 @@ TEST_P(CutContinueTrace, ACutLastLineIsDroppedAndTracedAgain) {
   const auto size = std::filesystem::file_size(path);
   std::filesystem::resize_file(path, size - 5);
   expect_continued_equal("part");
+}
+
+TEST_P(ContinueTrace, LinesReadBackAreShownOnTheDisplay) {
+  ASSERT_EQ(render("part", {"+D"}, TESTS_PER_PIXEL * W * 5 + 7).code, -1);
+  const auto setup = frame_setup;
+  frame_setup = [setup] {
+    setup();
+    Front_End.Display_Plot = rec_plot;
+  };
+  recorded = Recorded{};
+  ASSERT_EQ(render("part", {"+D", "+C"}).code, 0);
+  // Rows 0 to 3 from the file, the rest as they are traced: every pixel once.
+  std::set<std::pair<int, int>> shown(recorded.displayed.begin(), recorded.displayed.end());
+  EXPECT_EQ(recorded.displayed.size(), static_cast<size_t>(W * H));
+  EXPECT_EQ(shown.size(), static_cast<size_t>(W * H));
+  EXPECT_EQ(recorded.displayed.front(), std::make_pair(0, 0));
 }
 
 TEST_P(ContinueTrace, NoCompleteLineStartsFromTheFirstLine) {

@@ -84,6 +84,40 @@ INSTANTIATE_TEST_SUITE_P(Backgrounds, BackgroundLines,
                                            BackgroundCase{{{1.5f, -0.5f, 0.5f, 0.0f, 0.0f}}, false},
                                            BackgroundCase{{{1.5f, -0.5f, 0.04f, 0.9f, 0.2f}}, true}));
 
+struct DisplayCase {
+  const char* display_switch;
+  bool grey;
+};
+
+class DisplayBytes : public RenderLoop, public ::testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(DisplayBytes, PixelsReachTheDisplayScaledTo255WithTransmitAsAlpha) {
+  frame_setup = [] { Make_ColourA(Frame.background, 0.5f, 0.25f, 1.0f, 0.0f, 0.0f); };
+  RenderResult r = render({"+W3", "+H2", "-A", GetParam().display_switch});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  std::vector<int> expected = {127, 63, 255, 255};
+  if (GetParam().grey) {
+    const int grey = static_cast<int>((0.287 * 0.5 + 0.589 * 0.25 + 0.114 * 1.0) * 255.0);
+    expected = {grey, grey, grey, 255};
+  }
+  ASSERT_EQ(recorded.displayed.size(), 6u);
+  for (const auto& bytes : recorded.displayed_bytes) EXPECT_EQ(bytes, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, DisplayBytes,
+                         ::testing::Values(DisplayCase{"+D", false}, DisplayCase{"+D0G", true}));
+
+TEST_F(RenderLoop, VerboseStatusLineCountsTheRows) {
+  RenderResult r = render({"+W3", "+H2", "+A", "+V"});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  // The seed row counts as line 0 of 2.
+  for (const char* text : {"Rendering line    0 of    2", "Rendering line    1 of    2", "Rendering line    2 of    2",
+                           " supersampled 0 times.", "       \r", "  -:--:-- "})
+    EXPECT_NE(r.status.find(text), std::string::npos) << text;
+  r = render({"+W3", "+H2", "-A", "+V"});
+  EXPECT_NE(r.status.find("Rendering line    1 of    2. "), std::string::npos) << r.status;
+}
+
 // ---- The window and the order of the lines ----
 
 TEST_F(RenderLoop, RegionTracesOnlyTheWindowAndWritesEachRowAfterTheNext) {

@@ -83,6 +83,7 @@ struct Recorded {
   std::vector<long> pixels_at_write;  // Stats pixels counter when each line was written
   std::vector<std::pair<int, int>> traced;  // Win_Pre_Pixel positions
   std::vector<std::pair<int, int>> displayed;  // Display_Plot positions
+  std::vector<std::vector<int>> displayed_bytes;  // and their red, green, blue, alpha
   std::vector<std::vector<int>> rects;  // Display_Plot_Rect x1 y1 x2 y2
 };
 inline Recorded recorded;
@@ -98,7 +99,10 @@ inline void rec_write(ImageFileHandle*, Colour* line, int y) {
 }
 inline void rec_close(ImageFileHandle*) {}
 inline void rec_pre_pixel(int x, int y, Colour*) { recorded.traced.emplace_back(x, y); }
-inline void rec_plot(int x, int y, int, int, int, int) { recorded.displayed.emplace_back(x, y); }
+inline void rec_plot(int x, int y, int r, int g, int b, int a) {
+  recorded.displayed.emplace_back(x, y);
+  recorded.displayed_bytes.push_back({r, g, b, a});
+}
 inline void rec_rect(int x1, int y1, int x2, int y2, int, int, int, int) { recorded.rects.push_back({x1, y1, x2, y2}); }
 
 // The parse hook: records through the output handle and the front end, then runs the
