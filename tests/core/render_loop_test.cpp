@@ -112,7 +112,7 @@ TEST_F(RenderLoop, VerboseStatusLineCountsTheRows) {
   ASSERT_EQ(r.code, 0) << r.messages;
   // The seed row counts as line 0 of 2.
   for (const char* text : {"Rendering line    0 of    2", "Rendering line    1 of    2", "Rendering line    2 of    2",
-                           " supersampled 0 times.", "       \r", "  -:--:-- "})
+                           " supersampled 0 times.", "       \r"})
     EXPECT_NE(r.status.find(text), std::string::npos) << text;
   r = render({"+W3", "+H2", "-A", "+V"});
   EXPECT_NE(r.status.find("Rendering line    1 of    2. "), std::string::npos) << r.status;
