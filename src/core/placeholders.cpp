@@ -12,9 +12,6 @@
 #include "core/trace.h"
 #include "core/vista_buffer.h"
 
-// Radiosity pretrace: not built yet (radiosity itself is not), so nothing is traced.
-void Radiosity_Pretrace(int, int) {}
-
 // Vista buffer: not built yet, so it behaves as switched off: Init_Vista_Buffer turns the
 // Vista_Buffer option off for the rest of the render, as it does for a camera it cannot
 // serve, and camera rays go through Trace_Ray.  Nothing below is reached with the option

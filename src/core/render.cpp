@@ -345,6 +345,7 @@ void Free_Render_Buffers() {
   free_block(Current_Line_Flags);
   free_adaptive_buffers();
   Free_Focal_Blur();
+  Free_Pretrace_Buffers();
   // The terminate routine calls this at the end of every render: the next render in this
   // process starts its jitter afresh.
   if (Options.Terminated) Jitter_Counter = 0;

@@ -1,6 +1,7 @@
 #include "core/trace.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/bbox.h"
 #include "core/camera.h"
@@ -19,6 +20,7 @@
 #include "core/vista_buffer.h"
 #include "image/image_file.h"
 #include "image/post_process.h"
+#include "shading/radiosity.h"
 #include "shading/shading_services.h"
 #include "shading/trace_levels.h"
 #include "shading/trace_services.h"
@@ -396,4 +398,143 @@ void Mosaic_Preview(int start_size, int end_size) {
       if (o.OptionFlags & OPT_VERBOSE) Status_Info("\r");
     }
   }
+}
+
+// ---- Radiosity pretrace ----
+
+namespace {
+
+// Bytes of the samples of the previous and the current block row, by column: red, green,
+// blue and alpha of each.
+constexpr int PRETRACE_ROWS = 8;
+unsigned char* Mosaic_Rows[PRETRACE_ROWS] = {};
+
+bool radiosity_in_use() {
+  return (Options.OptionFlags & OPT_RADIOSITY) && Options.Radiosity.Radiosity_Block_Given;
+}
+
+// A block of the pretrace drawn pixel by pixel, blended bilinearly from the samples of
+// the block above-left, above, left and this one towards this block's far corner.
+void draw_blended_block(int x, int y, int a, const unsigned char* const previous[4],
+                        const unsigned char* const current[4]) {
+  const OptionsRecord& o = Options;
+  const int left = x - a >= o.First_Column ? x - a : x;
+  const bool has_above = y - a >= o.First_Line;
+  int corner[4][4];  // [above-left, above, left, this][channel]
+  for (int k = 0; k < 4; k++) {
+    const unsigned char* above_row = has_above ? previous[k] : current[k];
+    corner[0][k] = above_row[left];
+    corner[1][k] = above_row[x];
+    corner[2][k] = current[k][left];
+    corner[3][k] = current[k][x];
+  }
+  for (int j = 0; j < a && y + j < o.Last_Line; j++) {
+    for (int i = 0; i < a && x + i < o.Last_Column; i++) {
+      int v[4];
+      for (int k = 0; k < 4; k++) {
+        const int top = corner[0][k] * (a - i) + corner[1][k] * i;
+        const int bottom = corner[2][k] * (a - i) + corner[3][k] * i;
+        v[k] = (top * (a - j) + bottom * j) / (a * a);
+      }
+      Display_Plot(x + i, y + j, v[0], v[1], v[2], v[3]);
+    }
+  }
+}
+
+}  // namespace
+
+void Free_Pretrace_Buffers() {
+  for (unsigned char*& row : Mosaic_Rows) {
+    if (row != nullptr) MEM_FREE(row);
+    row = nullptr;
+  }
+}
+
+void Radiosity_Pretrace(int start_size, int end_size) {
+  OptionsRecord& o = Options;
+  RadiositySettings& rs = o.Radiosity;
+  const double saved_error_bound = rs.Error_Bound;
+  rs.Error_Bound *= rs.Low_Error_Factor;
+  RadiosityPretraceFlag = 1;
+  Make_ColourA(RadiosityLevel1Sum, 0, 0, 0, 0, 0);
+  RadiosityLevel1Count = 0;
+
+  if (start_size != 1) {
+    if (start_size < 2) start_size = 2;
+    if (end_size < 2) end_size = 2;
+    if (end_size > start_size) end_size = start_size;
+  } else {
+    start_size = end_size = 8;
+    if (rs.Pretrace_Start != 0.0 && rs.Pretrace_End != 0.0) {
+      const int s = Frame.screen_width > Frame.screen_height ? Frame.screen_width : Frame.screen_height;
+      start_size = static_cast<int>(s * rs.Pretrace_Start);
+      end_size = static_cast<int>(s * rs.Pretrace_End);
+      if (start_size < 2) start_size = 2;
+      if (end_size < 2) end_size = 2;
+      if (end_size > start_size) end_size = start_size;
+    }
+  }
+
+  const bool display = (o.OptionFlags & OPT_DISPLAY) != 0;
+  const unsigned char* previous[4] = {};
+  const unsigned char* current[4] = {};
+  if (display && o.Last_Column > 0) {
+    for (unsigned char*& row : Mosaic_Rows)
+      row = static_cast<unsigned char*>(MEM_CALLOC(static_cast<size_t>(o.Last_Column), 1, "mosaic row buffer"));
+  }
+  Colour* line = Render_Previous_Line();
+  bool blending = false;
+  bool first_pass = true;
+
+  for (int a = start_size; a > 1 && a >= end_size; a /= 2) {
+    if (a <= 8) blending = true;
+    int row_set = 0;
+    for (int y = o.First_Line; y < o.Last_Line; y += a) {
+      line_status(y, 1, a);
+      if (display) {
+        for (int k = 0; k < 4; k++) {
+          previous[k] = Mosaic_Rows[(1 - row_set) * 4 + k];
+          current[k] = Mosaic_Rows[row_set * 4 + k];
+        }
+      }
+      for (int x = o.First_Column; x < o.Last_Column; x += a) {
+        Check_User_Abort(0);
+        const int r1 = Next_Rand(), r2 = Next_Rand();
+        Colour c;
+        const int blur = Focal_Blur;
+        Focal_Blur = 0;
+        trace_pixel(x + a / 2 - 1 + r1 % 3, y + a / 2 - 1 + r2 % 3, c, nullptr);
+        Focal_Blur = blur;
+        line[x] = c;
+        Win_Assign_Pixel(x, y, &line[x]);
+        if (!display) continue;
+        int bytes[4];
+        colour_to_bytes(c, bytes[0], bytes[1], bytes[2], bytes[3]);
+        for (int k = 0; k < 4; k++) Mosaic_Rows[row_set * 4 + k][x] = static_cast<unsigned char>(bytes[k]);
+        if (blending) {
+          draw_blended_block(x, y, a, previous, current);
+        } else {
+          const int x2 = x + a - 1 < o.Last_Column - 1 ? x + a - 1 : o.Last_Column - 1;
+          const int y2 = y + a - 1 < o.Last_Line - 1 ? y + a - 1 : o.Last_Line - 1;
+          Display_Plot_Rect(x, y, x2, y2, bytes[0], bytes[1], bytes[2], bytes[3]);
+        }
+      }
+      if (o.OptionFlags & OPT_VERBOSE) {
+        if (radiosity_in_use()) Status_Info("  %ld radiosity samples", RadiosityGatherCount);
+        Status_Info(".    \r");
+      }
+      row_set = 1 - row_set;
+    }
+    if (first_pass && RadiosityLevel1Count > 0 && RadiosityCacheFile != nullptr &&
+        RadiosityLevel1Sum[pRED] + RadiosityLevel1Sum[pGREEN] + RadiosityLevel1Sum[pBLUE] > 0.0f)
+      std::fprintf(RadiosityCacheFile, "B%g\n", rs.Brightness);
+    first_pass = false;
+  }
+
+  Free_Pretrace_Buffers();
+  rs.Error_Bound = saved_error_bound;
+  RadiosityPretraceFlag = 0;
+  if (o.OptionFlags & OPT_VERBOSE) Status_Info("%70s\r", "");
+  if (RadiosityCacheFile != nullptr) std::fputs("P\n", RadiosityCacheFile);
+  RadiosityPretraceDone = 1;
 }

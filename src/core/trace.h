@@ -34,7 +34,10 @@ void trace_pixel(int x, int y, Colour& colour, PostProcessPixel* entry);
 // past them and reopens the file for appending.
 void Read_Aborted_Output();
 void Mosaic_Preview(int start_size, int end_size);
+// Fills the radiosity sample cache with mosaic passes before the render proper.
 void Radiosity_Pretrace(int start_size, int end_size);
+// Frees the pretrace's display rows (harmless when none are held).
+void Free_Pretrace_Buffers();
 
 // True when the frame camera asks for focal blur (an aperture and blur samples).
 bool Focal_Blur_Is_Used();

@@ -30,7 +30,10 @@ int RadiosityPretraceDone = 0;
 FILE* RadiosityCacheFile = nullptr;
 long RadiosityGatherCount = 0;
 long RadiosityReuseCount = 0;
-void Radiosity_Start_Frame() {}
+Colour RadiosityLevel1Sum = {};
+long RadiosityLevel1Count = 0;
+// No cache file can be loaded yet: every frame starts without a pretrace.
+void Radiosity_Start_Frame() { RadiosityPretraceDone = 0; }
 void Radiosity_End_Frame() {}
 
 // Texture, interior, normal, pigment and glow operations used by the object framework.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/render.h"
 #include "core/trace.h"
 #include "scene_host.h"
+#include "shading/radiosity.h"
 #include "shading/trace_levels.h"
 #include "shading/trace_services.h"
 #include "test_frames.h"
@@ -281,6 +283,85 @@ TEST_F(RenderLoop, MosaicPreviewDrawsEachBlockOnceAtItsCoarsestSize) {
   // The preview's samples, then the render proper; only the latter is written.
   EXPECT_EQ(recorded.traced.size(), 64u + 256u);
   EXPECT_EQ(recorded.line_numbers.size(), 16u);
+}
+
+// ---- Radiosity pretrace ----
+
+double error_bound_seen = 0.0;
+int pretrace_flag_seen = 0;
+void record_pretrace_state(int x, int y, Colour* c) {
+  rec_pre_pixel(x, y, c);
+  if (recorded.traced.size() == 1) {
+    error_bound_seen = Options.Radiosity.Error_Bound;
+    pretrace_flag_seen = RadiosityPretraceFlag;
+  }
+}
+
+void radiosity_frame() {
+  Options.Radiosity.Radiosity_Block_Given = 1;
+  Front_End.Win_Pre_Pixel = record_pretrace_state;
+}
+
+TEST_F(RenderLoop, RadiosityPretraceSamplesEveryBlockOfEachPassBeforeTheRender) {
+  frame_setup = radiosity_frame;
+  RenderResult r = render({"+W32", "+H16", "-A", "+QR", "+SP8", "+EP2"});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  // Blocks of 8, 4 and 2, each sampled near its centre, then the render proper.
+  const size_t per_pass[3] = {4 * 2, 8 * 4, 16 * 8};
+  ASSERT_EQ(recorded.traced.size(), per_pass[0] + per_pass[1] + per_pass[2] + 32 * 16);
+  size_t at = 0;
+  for (int pass = 0, a = 8; pass < 3; pass++, a /= 2) {
+    for (size_t i = 0; i < per_pass[pass]; i++, at++) {
+      const auto [x, y] = recorded.traced[at];
+      const int bx = static_cast<int>(i) % (32 / a) * a, by = static_cast<int>(i) / (32 / a) * a;
+      EXPECT_GE(x, bx + a / 2 - 1);
+      EXPECT_LE(x, bx + a / 2 + 1);
+      EXPECT_GE(y, by + a / 2 - 1);
+      EXPECT_LE(y, by + a / 2 + 1);
+    }
+  }
+  // The pretrace ran with the lowered error bound, which is back afterwards.
+  EXPECT_DOUBLE_EQ(error_bound_seen, 1.8 * 0.5);
+  EXPECT_EQ(pretrace_flag_seen, 1);
+  EXPECT_DOUBLE_EQ(Options.Radiosity.Error_Bound, 1.8);
+  EXPECT_EQ(RadiosityPretraceFlag, 0);
+  EXPECT_EQ(recorded.line_numbers.size(), 16u);
+}
+
+TEST_F(RenderLoop, RadiosityPretraceSizesFromTheImageWhenNoPreviewSizeIsGiven) {
+  frame_setup = radiosity_frame;
+  // 64 x 0.08 = 5 and 64 x 0.04 = 2: passes of 5 and 2 (5 / 2).
+  RenderResult r = render({"+W64", "+H10", "-A", "+QR"});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  const size_t blocks5 = 13 * 2, blocks2 = 32 * 5;
+  EXPECT_EQ(recorded.traced.size(), blocks5 + blocks2 + 640);
+}
+
+TEST_F(RenderLoop, RadiosityPretraceDrawsLargeBlocksWholeAndSmallOnesBlended) {
+  frame_setup = radiosity_frame;
+  RenderResult r = render({"+W32", "+H32", "-A", "+QR", "+SP16", "+EP8", "+D"});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  // Blocks of 16 as rectangles; blocks of 8 pixel by pixel, then the render's own pixels.
+  EXPECT_EQ(recorded.rects.size(), 4u);
+  EXPECT_EQ(recorded.displayed.size(), 2u * 32 * 32);
+}
+
+TEST_F(RenderLoop, RadiosityPretraceMarksAnOpenCacheFile) {
+  FILE* cache = std::tmpfile();
+  ASSERT_NE(cache, nullptr);
+  frame_setup = [cache] {
+    radiosity_frame();
+    RadiosityCacheFile = cache;
+  };
+  RenderResult r = render({"+W8", "+H8", "-A", "+QR", "+SP4", "+EP2"});
+  RadiosityCacheFile = nullptr;
+  ASSERT_EQ(r.code, 0) << r.messages;
+  std::rewind(cache);
+  char text[16] = {};
+  const size_t n = std::fread(text, 1, sizeof text - 1, cache);
+  std::fclose(cache);
+  // No first-level gathers were made: no brightness line, only the end mark.
+  EXPECT_EQ(std::string(text, n), "P\n");
 }
 
 // ---- Focal blur ----
