@@ -236,6 +236,26 @@ TEST_F(RenderLoop, SupersampledEdgePixelsBlendTowardsTheirNeighbours) {
   }
 }
 
+TEST_F(RenderLoop, JitterMovesTheSupersamplesOnlyWithinTheirCells) {
+  // Samples on the edge itself (offset 0 of column 4) fall to either side once jittered;
+  // those a third of a pixel away stay on theirs (the jitter is below a sixth).
+  frame_setup = [] { add_rect(5.0, plane_x(4.0, 10, 5.0), -100, 100, 100); };
+  ASSERT_EQ(render({"+W10", "+H8", "+A0.3", "-J", "+R3"}).code, 0);
+  const auto still = recorded.lines;
+  recorded = Recorded{};
+  ASSERT_EQ(render({"+W10", "+H8", "+A0.3", "+J", "+R3"}).code, 0);
+  bool moved = false;
+  for (size_t y = 0; y < still.size(); y++) {
+    const float red = recorded.lines[y][4][pRED];
+    if (red != still[y][4][pRED]) moved = true;
+    // At least the three samples right of the edge, at most all but the three left of it.
+    EXPECT_GE(red, 3.0f / 9.0f - 1e-6f);
+    EXPECT_LE(red, 6.0f / 9.0f + 1e-6f);
+    EXPECT_FLOAT_EQ(recorded.lines[y][3][pRED], still[y][3][pRED]);
+  }
+  EXPECT_TRUE(moved);
+}
+
 TEST_F(RenderLoop, JitteredAntialiasingRepeatsFromRenderToRender) {
   frame_setup = [] { add_rect(5.0, plane_x(4.5, 10, 5.0), -100, 100, 100); };
   ASSERT_EQ(render({"+W10", "+H4", "+A0.3", "+J", "+R3"}).code, 0);
