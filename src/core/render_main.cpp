@@ -595,6 +595,7 @@ void Terminate_Render() {
     Display_Close();
     o.Display_Open = 0;
   }
+  frame_start_time = 0.0;  // no frame is running any more
 }
 
 FILE* Locate_File(const char* name, const char* mode, const char* ext1, const char* ext2, char* found,
