@@ -30,7 +30,7 @@ struct FrontEndCallbacks {
   void (*Win_Rerun_Begin)();
   int (*Win_Test_Abort)(int value);
   // Hands the exit code back to the host; must not return (throws EngineExit).
-  [[noreturn]] void (*Win_Exit)(int code);
+  void (*Win_Exit)(int code);
 };
 
 extern FrontEndCallbacks Front_End;

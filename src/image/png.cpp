@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* PNG_WRITE_ERROR = "Error writing PNG output data to %s.\n";
 constexpr size_t PNG_ZBUFFER_SIZE = 32768;  // compressed bytes per IDAT chunk
+constexpr png_alloc_size_t PNG_CHUNK_LIMIT = 1 << 20;  // largest chunk read back outside the image data
 
 struct PngHeader {
   png_uint_32 width, height;
@@ -125,8 +126,18 @@ png_structp create_write() {
 }
 
 png_structp create_read() {
-  return png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PNG_Error_Handler, PNG_Warning_Handler, nullptr,
-                                  tracked_malloc, tracked_free);
+  png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PNG_Error_Handler, PNG_Warning_Handler,
+                                             nullptr, tracked_malloc, tracked_free);
+  if (png != nullptr) {
+    // A damaged length field must not make the library allocate gigabytes for one chunk;
+    // nothing we write needs more than a few bytes outside the image data.
+    // The library only warns about a chunk over the limit unless such errors are errors.
+    png_set_chunk_malloc_max(png, PNG_CHUNK_LIMIT);
+    png_set_benign_errors(png, 0);
+    png_set_chunk_cache_max(png, 64);
+    png_set_user_limits(png, IMAGE_MAX_DIMENSION, IMAGE_MAX_DIMENSION);
+  }
+  return png;
 }
 
 void free_block(unsigned char*& block) {
