@@ -136,7 +136,18 @@ double Trace_Ray_Once(Ray* ray, Colour& colour, double weight, Intersection* hit
   }
 
   if (found) {
+    const int pass_through = PhotonPassThrough;
+    if (PhotonPassFlag && PhotonTarget != nullptr && (TraceLevel == 1 || PhotonPassThrough)) {
+      // A photon shot at a target ends on anything else, unless that lets it pass.
+      const SceneObject* o = best.Object;
+      if (!(o->Photon_Flags & PH_TARGET_FLAG) || !object_in_tree(o, PhotonTarget)) {
+        if (!(o->Photon_Flags & PH_PASSTHRU_FLAG)) return DEPTH_CUT_OFF;
+        PhotonPassThrough = 1;
+      }
+      PhotonHitTarget = 1;
+    }
     Shade_Intersection(&best, colour, ray, weight);
+    PhotonPassThrough = pass_through;
   } else {
     best.Depth = DEPTH_MISS;
     Ray_Background_Colour(ray, colour);
@@ -146,6 +157,14 @@ double Trace_Ray_Once(Ray* ray, Colour& colour, double weight, Intersection* hit
   Apply_Glows(&best, ray, colour);
   if (hit != nullptr) *hit = best;
   return best.Depth;
+}
+
+int object_in_tree(const SceneObject* object, const SceneObject* tree) {
+  if (object == tree) return 1;
+  if (tree->Type & COMPOUND_OBJECT)
+    for (const SceneObject* c = static_cast<const CompoundObject*>(tree)->Children; c != nullptr; c = c->Sibling)
+      if (object_in_tree(object, c)) return 1;
+  return 0;
 }
 
 double Trace_Ray(Ray* ray, Colour& colour, double weight, Intersection* hit) {

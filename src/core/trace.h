@@ -5,6 +5,7 @@
 struct Intersection;
 struct PostProcessPixel;
 struct Ray;
+struct SceneObject;
 
 // Depths a trace returns besides a hit's: the ray was cut off (trace level or weight), or
 // it left the scene.
@@ -19,6 +20,9 @@ double Trace_Ray_Once(Ray* ray, Colour& colour, double weight, Intersection* hit
 // A camera ray through the vista buffer (with its time-step averaging), used by the render
 // loop in place of Trace_Ray when the vista buffer is on.
 double Trace_Primary_Ray(Ray* ray, Colour& colour, double weight, int column, Intersection* hit);
+
+// True when the object is the tree or lies inside it, through compound objects' children.
+int object_in_tree(const SceneObject* object, const SceneObject* tree);
 
 // The per-ray state set before every primary sample; antialiasing samples also clear the
 // shadow-ray flag.

@@ -63,6 +63,9 @@ int TimeStepCount = 1;
 int RadiosityTraceLevel = 1;
 int RadiosityPretraceFlag = 0;
 double Total_Depth = 0.0;
+SceneObject* PhotonTarget = nullptr;
+int PhotonHitTarget = 0;
+int PhotonPassThrough = 0;
 void Shade_Intersection(Intersection* hit, Colour& colour, Ray*, double) {
   Make_ColourA(colour, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f);
   if (CurrentTimeStep == 0 && !PhotonPassFlag && hit->Object != nullptr) CurrentTimeStep = hit->Object->Time_Step;

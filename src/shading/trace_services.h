@@ -4,6 +4,7 @@
 #include "core/vector.h"
 
 struct Interior;
+struct SceneObject;
 struct Intersection;
 struct Ray;
 struct Tnormal;
@@ -16,6 +17,11 @@ extern int RadiosityTraceLevel;
 extern int RadiosityPretraceFlag;
 // Distance the current ray path has travelled.
 extern double Total_Depth;
+// The photon pass: the object photons are shot at (null for global photons), set when a
+// photon ray reaches it, and set while the photon passes through a pass-through object.
+extern SceneObject* PhotonTarget;
+extern int PhotonHitTarget;
+extern int PhotonPassThrough;
 
 // The colour seen along the ray at the hit.  Sets CurrentTimeStep to the hit object's time
 // step when none is current and no photons are shot.

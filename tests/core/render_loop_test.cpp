@@ -14,6 +14,7 @@
 #include "core/trace.h"
 #include "scene_host.h"
 #include "shading/radiosity.h"
+#include "shading/shading_services.h"
 #include "shading/trace_levels.h"
 #include "shading/trace_services.h"
 #include "test_frames.h"
@@ -499,6 +500,79 @@ TEST_F(RenderLoop, TrackedMemoryDoesNotGrowWithTheNumberOfRows) {
     ASSERT_EQ(render({"+W10", "+H64", "+A0.3", method}).code, 0);
     EXPECT_EQ(peak_after_frame, short_frame) << method;
   }
+}
+
+// ---- Photon rays shot at a target ----
+
+class PhotonTrace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_bounding = Options.Bounding;
+    Options.Bounding = 0;
+    Frame.objects = nullptr;
+    target = add_rect(5.0, -1, -1, 1, 1);
+    target->Photon_Flags = PH_TARGET_FLAG;
+    PhotonPassFlag = 1;
+    PhotonTarget = target;
+    PhotonHitTarget = 0;
+    PhotonPassThrough = 0;
+    TraceLevel = 1;
+    ray.Origin = Vector{{0, 0, 0}};
+    ray.Direction = Vector{{0, 0, 1}};
+    ray.Index = -1;
+  }
+  void TearDown() override {
+    PhotonPassFlag = 0;
+    PhotonTarget = nullptr;
+    PhotonHitTarget = 0;
+    PhotonPassThrough = 0;
+    Destroy_Object_List(Frame.objects);
+    Frame.objects = nullptr;
+    Options.Bounding = saved_bounding;
+  }
+  double trace() {
+    Make_ColourA(energy, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f);
+    return Trace_Ray_Once(&ray, energy, 1.0, nullptr);
+  }
+  TestRect* target = nullptr;
+  Ray ray;
+  Colour energy;
+  int saved_bounding = 0;
+};
+
+TEST_F(PhotonTrace, ReachingTheTargetSetsTheHitFlag) {
+  EXPECT_DOUBLE_EQ(trace(), 5.0);
+  EXPECT_EQ(PhotonHitTarget, 1);
+}
+
+TEST_F(PhotonTrace, AnObjectInTheWayEndsThePhoton) {
+  add_rect(3.0, -1, -1, 1, 1);
+  EXPECT_EQ(trace(), 2e10);
+  EXPECT_EQ(PhotonHitTarget, 0);
+  // The photon's energy is not reset to the default colour.
+  EXPECT_FLOAT_EQ(energy[pRED], 0.5f);
+}
+
+TEST_F(PhotonTrace, APassThroughObjectLetsThePhotonOnAndRestoresTheCallersMark) {
+  add_rect(3.0, -1, -1, 1, 1)->Photon_Flags = PH_PASSTHRU_FLAG;
+  EXPECT_DOUBLE_EQ(trace(), 3.0);
+  EXPECT_EQ(PhotonHitTarget, 1);
+  EXPECT_EQ(PhotonPassThrough, 0);
+}
+
+TEST(ObjectInTree, FindsObjectsThroughCompoundChildren) {
+  TestRect a{}, b{}, c{};
+  CompoundObject inner{}, outer{};
+  inner.Type = COMPOUND_OBJECT;
+  outer.Type = COMPOUND_OBJECT;
+  inner.Children = &a;
+  a.Sibling = &b;
+  outer.Children = &inner;
+  EXPECT_EQ(object_in_tree(&b, &outer), 1);
+  EXPECT_EQ(object_in_tree(&inner, &outer), 1);
+  EXPECT_EQ(object_in_tree(&outer, &outer), 1);
+  EXPECT_EQ(object_in_tree(&c, &outer), 0);
+  EXPECT_EQ(object_in_tree(&a, &b), 0);
 }
 
 // ---- The abort poll ----
