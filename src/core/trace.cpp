@@ -18,6 +18,7 @@
 #include "core/render.h"
 #include "core/statistics.h"
 #include "core/vista_buffer.h"
+#include "functions/function.h"
 #include "image/image_file.h"
 #include "image/post_process.h"
 #include "shading/radiosity.h"
@@ -117,10 +118,12 @@ double Trace_Ray_Once(Ray* ray, Colour& colour, double weight, Intersection* hit
   Intersection best;
   best.Depth = DEPTH_CUT_OFF;
   best.Object = nullptr;
+  IsosurfaceDepthLimit = DEPTH_CUT_OFF;
   bool found = false;
   if (Options.Bounding && BBoxRoot != nullptr) {
     SceneObject* object = nullptr;
     found = Intersect_BBox_Tree(BBoxRoot, ray, &best, &object);
+    if (found) best.Object = object;
   } else {
     Intersection candidate;
     for (SceneObject* o = Frame.objects; o != nullptr; o = o->Sibling) {
@@ -134,6 +137,8 @@ double Trace_Ray_Once(Ray* ray, Colour& colour, double weight, Intersection* hit
       }
     }
   }
+
+  IsosurfaceDepthLimit = DEPTH_CUT_OFF;
 
   if (found) {
     const int pass_through = PhotonPassThrough;

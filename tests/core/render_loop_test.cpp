@@ -269,6 +269,26 @@ TEST_F(RenderLoop, JitteredAntialiasingRepeatsFromRenderToRender) {
       for (int k = 0; k < 5; k++) EXPECT_EQ(recorded.lines[i][x][k], first[i][x][k]);
 }
 
+TEST_F(RenderLoop, BoundingTreeAndObjectListFindTheSameHits) {
+  frame_setup = [] {
+    for (int i = 0; i < 6; i++) add_rect(3.0 + i, plane_x(1.5 * i, 10, 3.0 + i), -0.5 * i, 100, 0.2 * i + 0.1);
+  };
+  ASSERT_EQ(render({"+W10", "+H8", "-A", "-MB"}).code, 0);
+  const auto listed = recorded.lines;
+  recorded = Recorded{};
+  ASSERT_EQ(render({"+W10", "+H8", "-A", "+MB1"}).code, 0);
+  EXPECT_GT(stat(BBox_Tests), 0);
+  ASSERT_EQ(recorded.lines.size(), listed.size());
+  int white = 0;
+  for (size_t y = 0; y < listed.size(); y++)
+    for (int x = 0; x < 10; x++) {
+      EXPECT_EQ(recorded.lines[y][x][pRED], listed[y][x][pRED]) << x << ", " << y;
+      white += listed[y][x][pRED] == 1.0f;
+    }
+  EXPECT_GT(white, 0);
+  EXPECT_LT(white, 80);
+}
+
 // ---- Field rendering ----
 
 TEST_F(RenderLoop, FieldRenderingTracesOneFieldAndRepeatsEachRowBelow) {
