@@ -213,6 +213,21 @@ INSTANTIATE_TEST_SUITE_P(Methods, SampleCounts,
                                            SamplingCase{"+AM1", 4, 4.5}, SamplingCase{"+AM1", 9, 4.5},
                                            SamplingCase{"+AM2", 3, -1}, SamplingCase{"+AM2", 1, 4.25}));
 
+TEST_F(RenderLoop, AntialiasingInAWindowComparesOnlyPixelsOfTheWindow) {
+  // Columns 5 to 9 are all white; column 4, outside the window, is never traced.
+  frame_setup = [] { add_rect(5.0, plane_x(4.5, 10, 5.0), -100, 100, 100); };
+  RenderResult r = render({"+W10", "+H6", "+A0.3", "-J", "+SC6", "+EC10", "+SR2", "+ER5"});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  EXPECT_EQ(stat(Number_Of_Pixels_Supersampled), 0);
+  EXPECT_EQ(stat(Number_Of_Samples), 5 * (4 + 1));
+  for (auto [x, y] : recorded.traced) EXPECT_GE(x, 5);
+
+  r = render({"+W10", "+H6", "+A0.3", "-J", "+AM2", "+SC6", "+EC10", "+SR2", "+ER5"});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  EXPECT_EQ(stat(Number_Of_Samples), (5 + 1) * (4 + 1));
+  EXPECT_EQ(recorded.line_numbers.back(), 4);
+}
+
 TEST_F(RenderLoop, WithoutAntialiasingOneSamplePerPixel) {
   frame_setup = [] { add_rect(5.0, plane_x(4.5, 10, 5.0), -100, 100, 100); };
   for (const char* method : {"+AM1", "+AM2"}) {
