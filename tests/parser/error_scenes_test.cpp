@@ -149,6 +149,20 @@ TEST(ErrorEcho, IncludeNotFoundNamesTheFileAndTheLibraryHint) {
   EXPECT_NE(r.fatal.find("+L switch"), std::string::npos) << r.fatal;
 }
 
+TEST(ErrorFiles, MissingSceneFile) {
+  const RenderResult r = Run_Missing_Scene("absent.kln");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.fatal.find("Could not find file 'absent.kln'"), std::string::npos) << r.fatal;
+  EXPECT_NE(r.fatal.find("\nScene file parser initialization error.\nCannot open input file."), std::string::npos)
+      << r.fatal;
+}
+
+TEST(ErrorFiles, SceneFoundWithItsExtension) {
+  // "scene" names scene.kln.
+  const RenderResult r = Run_Scene({{"scene", "not a scene"}, {"scene.kln", "#debug \"found\"\n"}});
+  EXPECT_EQ(r.debug, "found") << r.fatal;
+}
+
 TEST(ErrorFiles, WhileEndingInIncludedFile) {
   const RenderResult r = Run_Scene({{"scene.kln", "#while (1)\n#include \"end.inc\"\n"}, {"end.inc", "#end\n"}});
   EXPECT_EQ(r.code, 1);

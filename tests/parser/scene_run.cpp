@@ -30,10 +30,27 @@ void set_scene_options() {
 
 }  // namespace
 
+namespace {
+
+RenderResult run_named(const std::string& name, const std::vector<std::string>& extra);
+
+}  // namespace
+
 RenderResult Run_Scene(const std::vector<SceneFile>& files, const std::vector<std::string>& extra) {
   ScopedTempDir dir;
   for (const SceneFile& f : files) dir.write(f.name, f.text);
-  scene_name = files.front().name;
+  return run_named(files.front().name, extra);
+}
+
+RenderResult Run_Missing_Scene(const std::string& name) {
+  ScopedTempDir dir;
+  return run_named(name, {});
+}
+
+namespace {
+
+RenderResult run_named(const std::string& name, const std::vector<std::string>& extra) {
+  scene_name = name;
   RenderResult result;
   capture = &result;
   FrontEndCallbacks cb = Console_Callbacks();
@@ -59,5 +76,7 @@ RenderResult Run_Scene(const std::vector<SceneFile>& files, const std::vector<st
   capture = nullptr;
   return result;
 }
+
+}  // namespace
 
 RenderResult Run_Scene_Text(const std::string& text) { return Run_Scene({{"scene.kln", text}}); }
