@@ -83,6 +83,21 @@ TEST(RobustRuns, StopDuringParseThenRunAgain) {
   EXPECT_EQ(next.debug, "5") << next.fatal;
 }
 
+TEST(RobustRuns, AbortTestOncePerLineAndPerThousandTokens) {
+  std::string lines;
+  for (int i = 0; i < 50; i++) lines += "// line\n";
+  Run_Scene_Text(lines);
+  const long per_line = Last_Abort_Test_Calls;
+  EXPECT_GE(per_line, 50);
+  // 3000 tokens on one line: three more calls from the token count.
+  std::string tokens = "#declare A = 0";
+  for (int i = 0; i < 1500; i++) tokens += "+1";
+  tokens += ";";
+  const RenderResult r = Run_Scene_Text(tokens);
+  EXPECT_GE(Last_Abort_Test_Calls, 3);
+  EXPECT_NE(r.status.find("..."), std::string::npos);
+}
+
 TEST(RobustRuns, StopInsideMacroAndInclude) {
   Stop_At_Abort_Test = 2;
   const RenderResult stopped = Run_Scene({{"scene.kln", "#macro M() #include \"loop.inc\" #end\nM()\n"},

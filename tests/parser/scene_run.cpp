@@ -8,6 +8,7 @@
 #include "core/options.h"
 
 long Stop_At_Abort_Test = 0;
+long Last_Abort_Test_Calls = 0;
 
 namespace {
 
@@ -63,8 +64,11 @@ RenderResult run_named(const std::string& name, const std::vector<std::string>& 
   cb.Win_Status_Info = [](const char* t) { add(&RenderResult::status, t); };
   cb.Win_Read_Default_Ini = set_scene_options;
   abort_calls = 0;
+  Last_Abort_Test_Calls = 0;
   cb.Win_Test_Abort = [](int value) {
-    if (Stop_At_Abort_Test > 0 && ++abort_calls >= Stop_At_Abort_Test) Request_Stop();
+    ++abort_calls;
+    Last_Abort_Test_Calls = abort_calls;
+    if (Stop_At_Abort_Test > 0 && abort_calls >= Stop_At_Abort_Test) Request_Stop();
     return Console_Test_Abort(value);
   };
   std::vector<std::string> words = {"kelna", "+I" + scene_name, "-F"};
