@@ -14,9 +14,18 @@
 #include "core/render_main.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
-#define isatty _isatty
-#define fileno _fileno
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef NOGDI
+#define NOGDI
+#endif
+#include <windows.h>
 #else
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,11 +38,41 @@ int render_ended = 0;
 
 bool status_on_terminal = false;
 bool status_shown = false;
+bool at_line_start = true;  // the last text written to standard error ended a line
+// Whether the terminal understands the "erase line" sequence; a Windows console that does not
+// gets the old line overwritten with spaces instead.
+bool terminal_erases = true;
+size_t status_length = 0;
+
+#ifdef _WIN32
+bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+
+bool enable_terminal_escapes() {
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return false;
+  if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+  return SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+#else
+bool stderr_is_terminal() { return isatty(fileno(stderr)) != 0; }
+bool enable_terminal_escapes() { return true; }
+#endif
+
+void erase_status_line() {
+  if (terminal_erases) {
+    std::fputs("\r\033[K", stderr);
+  } else {
+    std::fputc('\r', stderr);
+    for (size_t i = 0; i < status_length; i++) std::fputc(' ', stderr);
+    std::fputc('\r', stderr);
+  }
+}
 
 // A message that follows a live status line starts on a clean line.
 void clear_status_line() {
   if (status_shown) {
-    std::fputs("\r\033[K", stderr);
+    erase_status_line();
     status_shown = false;
   }
 }
@@ -42,17 +81,22 @@ void write_text(const char* text) {
   clear_status_line();
   std::fputs(text, stderr);
   std::fflush(stderr);
+  if (const size_t n = std::strlen(text); n > 0) at_line_start = text[n - 1] == '\n';
+}
+
+void end_open_line() {
+  if (!at_line_start) std::fputc('\n', stderr);
+  at_line_start = true;
 }
 
 void console_status(const char* text) {
-  if (std::strlen(text) <= 3 || text[0] == ' ') return;
-  // Status texts carry their own line breaks for a scrolling display; one line here.
-  std::string line;
-  for (const char* p = text; *p; p++)
-    if (*p != '\n' && *p != '\r') line += *p;
+  const std::string line = Format_Status_Line(text);
   if (line.empty()) return;
+  end_open_line();
   if (status_on_terminal) {
-    std::fprintf(stderr, "\r\033[K%s", line.c_str());
+    erase_status_line();
+    std::fputs(line.c_str(), stderr);
+    status_length = line.size();
     status_shown = true;
   } else {
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -60,11 +104,31 @@ void console_status(const char* text) {
   std::fflush(stderr);
 }
 
-void on_sigint(int) { stop_requested = 1; }
+void on_sigint(int) {
+  stop_requested = 1;
+#ifdef _WIN32
+  // The Windows runtime resets the handler before calling it; keep catching Ctrl-C.
+  std::signal(SIGINT, on_sigint);
+#endif
+}
 
 [[noreturn]] void console_exit(int code) { throw EngineExit{code}; }
 
 }  // namespace
+
+std::string Format_Status_Line(const char* text) {
+  if (std::strlen(text) <= 3 || text[0] == ' ') return {};
+  // Status texts carry their own line breaks for a scrolling display; one line here.
+  std::string line;
+  for (const char* p = text; *p; p++)
+    if (*p != '\n' && *p != '\r') line += *p;
+  // Progress through the frame reads better with its share done.
+  int y = 0, h = 0;
+  if (const size_t at = line.find("line "); at != std::string::npos &&
+      std::sscanf(line.c_str() + at, "line %d of %d", &y, &h) == 2 && h > 0)
+    line += " (" + std::to_string(100 * y / h) + "%)";
+  return line;
+}
 
 void Request_Stop() { stop_requested = 1; }
 void Clear_Stop_Request() {
@@ -134,8 +198,16 @@ FrontEndCallbacks Console_Callbacks() {
 
 int Run_Render(const FrontEndCallbacks& callbacks, int argc, char** argv) {
   Front_End = callbacks;
-  status_on_terminal = isatty(fileno(stderr)) != 0;
+#ifdef _WIN32
+  // An image written to standard output must reach it byte for byte, without CR insertion.
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  status_on_terminal = stderr_is_terminal();
+  terminal_erases = !status_on_terminal || enable_terminal_escapes();
   status_shown = false;
+  at_line_start = true;
+  status_length = 0;
   Clear_Stop_Request();
   int code = 0;
   try {
@@ -144,6 +216,7 @@ int Run_Render(const FrontEndCallbacks& callbacks, int argc, char** argv) {
     code = e.code;
   }
   clear_status_line();
+  end_open_line();
   return code;
 }
 

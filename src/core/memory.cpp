@@ -35,7 +35,12 @@ AllocatorState mem = {nullptr, 0, 0, 65535, 0, 0, 0};
 BlockHeader* header_of(void* block) { return static_cast<BlockHeader*>(block) - 1; }
 void* body_of(BlockHeader* h) { return h + 1; }
 
+// Until a block is counted the smallest block reads 65535; the first block then counts
+// whatever its size, so a render of large blocks reports its real smallest.
+bool counted_since_reset = false;
+
 void reset_statistics() {
+  counted_since_reset = false;
   mem.Smallest_Block = 65535;
   mem.Largest_Block = 0;
   mem.Current_Total = 0;
@@ -43,7 +48,8 @@ void reset_statistics() {
 }
 
 void count_block(size_t b) {
-  if (mem.Smallest_Block == 0 || mem.Smallest_Block > b) mem.Smallest_Block = b;
+  if (!counted_since_reset || mem.Smallest_Block > b) mem.Smallest_Block = b;
+  counted_since_reset = true;
   if (mem.Largest_Block < b) mem.Largest_Block = b;
   mem.Current_Total += b;
   if (mem.Current_Total > mem.Peak_Total) mem.Peak_Total = mem.Current_Total;

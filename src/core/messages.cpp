@@ -63,7 +63,7 @@ void Write_Stream(int stream, const char* text) {
     std::fflush(s.Stream_File);
   }
   StreamRecord& all = Streams[ALL_STREAM];
-  if (stream != ALL_STREAM && all.Stream_File != nullptr) {
+  if (stream != ALL_STREAM && all.Stream_File != nullptr && all.Stream_File != s.Stream_File) {
     std::fputs(text, all.Stream_File);
     std::fflush(all.Stream_File);
   }
@@ -175,8 +175,15 @@ void Init_Streams() {
 
 void Open_Stream_Files() {
   const bool append = (Options.OptionFlags & OPT_CONTINUE_TRACE) != 0;
-  for (StreamRecord& s : Streams) {
+  for (int i = 0; i < MAX_STREAMS; i++) {
+    StreamRecord& s = Streams[i];
     if (s.Stream_Name == nullptr) continue;
+    Refuse_Scene_Overwrite(s.Stream_Name);
+    // Streams that name one file share one handle, so neither overwrites the other.
+    for (int j = 0; j < i && s.Stream_File == nullptr; j++)
+      if (Streams[j].Stream_Name != nullptr && std::strcmp(Streams[j].Stream_Name, s.Stream_Name) == 0)
+        s.Stream_File = Streams[j].Stream_File;
+    if (s.Stream_File != nullptr) continue;
     s.Stream_File = std::fopen(s.Stream_Name, append ? "a" : "w");
     if (s.Stream_File == nullptr)
       Warning(0, append ? "Couldn't append stream to file %s.\n" : "Couldn't write stream to file %s.\n",
@@ -186,7 +193,11 @@ void Open_Stream_Files() {
 
 void Close_Stream_Files() {
   for (StreamRecord& s : Streams) {
-    if (s.Stream_File != nullptr) std::fclose(s.Stream_File);
+    if (s.Stream_File != nullptr) {
+      std::fclose(s.Stream_File);
+      for (StreamRecord& other : Streams)
+        if (other.Stream_File == s.Stream_File && &other != &s) other.Stream_File = nullptr;
+    }
     s.Stream_File = nullptr;
     if (s.Stream_Name != nullptr) MEM_FREE(s.Stream_Name);
     s.Stream_Name = nullptr;

@@ -240,6 +240,19 @@ void set_region_and_preview() {
   }
 }
 
+struct FrameWindow {
+  int first_column, last_column, first_line, last_line;
+};
+FrameWindow save_window() {
+  return {Options.First_Column, Options.Last_Column, Options.First_Line, Options.Last_Line};
+}
+void restore_window(const FrameWindow& w) {
+  Options.First_Column = w.first_column;
+  Options.Last_Column = w.last_column;
+  Options.First_Line = w.first_line;
+  Options.Last_Line = w.last_line;
+}
+
 void open_output_file() {
   OptionsRecord& o = Options;
   if (!(o.OptionFlags & OPT_OUTPUT_TO_FILE)) return;
@@ -306,6 +319,9 @@ void Init_Engine_Once() {
 void Render_Main(int argc, char** argv) {
   OptionsRecord& o = Options;
   Init_Engine_Once();
+  // Nothing of an earlier render's stop or timing may leak into this one; no frame has started.
+  Stop_Flag = 0;
+  frame_start_time = 0.0;
 
   o.Stage = STAGE_STARTUP;
   Win_Render_Messages_Start();
@@ -319,7 +335,7 @@ void Render_Main(int argc, char** argv) {
   Frame.objects = nullptr;
 
   o.Stage = STAGE_ENVIRONMENT;
-  if (const char* ini = std::getenv("KLNINI")) Read_INI_File(ini);
+  if (const char* ini = std::getenv("KLNINI"); ini != nullptr && ini[0] != '\0') Read_INI_File(ini);
 
   o.Stage = STAGE_INI_FILE;
   Win_Read_Default_Ini();
@@ -385,6 +401,7 @@ void Render_Frame() {
   OptionsRecord& o = Options;
   reset_frame_settings();
   frame_start_time = Current_Seconds();
+  Timers.Parse_Time = Timers.Photon_Time = Timers.Trace_Time = Timers.Post_Time = 0.0;
   Status_Info("\n\nParsing...");
   o.Parse_Done = 0;
 
@@ -394,6 +411,11 @@ void Render_Frame() {
   Init_Mesh_Queue();
   if (Frame_Parse_Hook != nullptr) Frame_Parse_Hook();
   else Parse_Scene_Frame();
+
+  // The render window and antialiasing are settled for this frame only; the next frame of an
+  // animation starts again from the options as given.
+  const FrameWindow given_window = save_window();
+  const bool antialias_given = (o.OptionFlags & OPT_ANTIALIAS) != 0;
 
   check_image_size();
   set_region_and_preview();
@@ -527,6 +549,8 @@ void Render_Frame() {
     clear_stats(Stats);
   }
   variable_store(2);
+  restore_window(given_window);
+  if (antialias_given) o.OptionFlags |= OPT_ANTIALIAS;
 }
 
 void Terminate_Render() {
@@ -541,6 +565,8 @@ void Terminate_Render() {
     handle->Close_File(handle);
     Free_Image_File_Handle(handle);
   }
+  // Scene, include and user files must not outlive a stopped render.
+  Close_Scene_Input(1);
   Free_Photon_Maps();
   free_shellout_slots();
   Free_Library_Paths();
@@ -569,6 +595,7 @@ void Terminate_Render() {
     Display_Close();
     o.Display_Open = 0;
   }
+  frame_start_time = 0.0;  // no frame is running any more
 }
 
 FILE* Locate_File(const char* name, const char* mode, const char* ext1, const char* ext2, char* found,
@@ -639,3 +666,5 @@ void Refuse_Scene_Overwrite(const char* path) {
   if (std::filesystem::equivalent(path, Options.Input_File_Name, ec) && !ec)
     Fatal_Error("Output file '%s' is the scene file itself; refusing to overwrite it.\n", path);
 }
+
+double Frame_Start_Seconds() { return frame_start_time; }

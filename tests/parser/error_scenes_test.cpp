@@ -204,7 +204,8 @@ TEST(Warnings, MissingSemicolonAfterNumericDeclaration) {
 
 TEST(Warnings, MessageDirectivesGoToTheirStreams) {
   const RenderResult r = Run_Scene_Text("#render \"r\"\n#statistics \"s\"\n#warning \"w\"\n#debug \"d\"\n");
-  EXPECT_EQ(r.render.find("r"), 0u) << r.render;
+  // The options summary comes first; the directive's text starts a line after it.
+  EXPECT_NE(r.render.find("\nr"), std::string::npos) << r.render;
   EXPECT_NE(r.statistics.find("s"), std::string::npos);
   EXPECT_NE(r.warning.find("w"), std::string::npos);
   EXPECT_EQ(r.debug, "d");

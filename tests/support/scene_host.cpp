@@ -8,6 +8,7 @@
 #include "core/engine_exit.h"
 #include "core/messages.h"
 #include "core/options.h"
+#include "core/render_main.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void on_status(const char* t) { capture(&RenderResult::status, t); }
 
 int on_test_abort(int value) {
   abort_calls++;
+  if (host_settings.on_abort_test) host_settings.on_abort_test();
   if (host_settings.stop_at_abort_test != 0 && abort_calls >= host_settings.stop_at_abort_test) Request_Stop();
   return Console_Test_Abort(value);
 }
@@ -69,6 +71,10 @@ RenderResult Render_In_Process(const std::vector<std::string>& args, const HostS
 }
 
 long Abort_Test_Calls() { return abort_calls; }
+
+void Empty_Frame_Parse() {}
+ScopedFrameParse::ScopedFrameParse(void (*parse)()) { Frame_Parse_Hook = parse; }
+ScopedFrameParse::~ScopedFrameParse() { Frame_Parse_Hook = nullptr; }
 
 ScopedTempDir::ScopedTempDir() {
   namespace fs = std::filesystem;

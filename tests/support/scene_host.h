@@ -1,6 +1,7 @@
 #pragma once
 // A test host: runs the real engine in this process with every callback captured.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,23 @@ struct HostSettings {
   long stop_at_abort_test = 0;
   // Read "kelna.ini" the way the console does when KLNINI is unset.
   bool read_default_ini = false;
+  // Called at every abort test, that is while the frame is traced.
+  std::function<void()> on_abort_test;
 };
 
 // Runs one render with these arguments (the program name is added).
 RenderResult Render_In_Process(const std::vector<std::string>& args, const HostSettings& settings = {});
+
+// While alive, every frame "parses" by calling the given routine instead of reading the scene
+// (by default it places nothing in the frame), so the frame driver runs without a scene file.
+void Empty_Frame_Parse();
+class ScopedFrameParse {
+ public:
+  explicit ScopedFrameParse(void (*parse)() = Empty_Frame_Parse);
+  ~ScopedFrameParse();
+  ScopedFrameParse(const ScopedFrameParse&) = delete;
+  ScopedFrameParse& operator=(const ScopedFrameParse&) = delete;
+};
 
 // How many times the abort test was called in the last render.
 long Abort_Test_Calls();
