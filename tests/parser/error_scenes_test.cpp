@@ -202,6 +202,17 @@ TEST(Warnings, MissingSemicolonAfterNumericDeclaration) {
   EXPECT_EQ(r.warning.find("semi-colon", r.warning.find("semi-colon") + 1), std::string::npos) << r.warning;
 }
 
+TEST(Warnings, GlobalSettingOutsideItsBlock) {
+  const RenderResult r = Run_Scene_Text("max_trace_level 7\nmax_intersections 100\n");
+  EXPECT_NE(r.warning.find("scene.kln:1: warning: 'max_trace_level' should be in 'global_settings{...}' statement.\n"),
+            std::string::npos)
+      << r.warning;
+  EXPECT_NE(r.warning.find("'max_intersections' should be in"), std::string::npos) << r.warning;
+  // Before version 3.00 the hint is not given.
+  const RenderResult old = Run_Scene_Text("#version 2.0;\nmax_trace_level 7\n");
+  EXPECT_EQ(old.warning.find("should be in"), std::string::npos) << old.warning;
+}
+
 TEST(Warnings, MessageDirectivesGoToTheirStreams) {
   const RenderResult r = Run_Scene_Text("#render \"r\"\n#statistics \"s\"\n#warning \"w\"\n#debug \"d\"\n");
   // The options summary comes first; the directive's text starts a line after it.
