@@ -2,6 +2,7 @@
 // fuzzer found are kept here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "scene_run.h"
@@ -106,6 +107,25 @@ TEST(RobustRuns, StopInsideMacroAndInclude) {
   EXPECT_EQ(stopped.code, -1);
   const RenderResult next = Run_Scene_Text("#debug \"again\"\n");
   EXPECT_EQ(next.debug, "again");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StandardInput, LoopsAndMacrosInAPipedScene) {
+  // Standard input cannot seek: the scene is held in memory so that #while and macros work.
+  ScopedTempDir dir;
+  dir.write("piped.txt",
+            "#macro M(N) #local I = 0; #while (I < N) #debug str(I, 0, 0) #local I = I + 1; #end #end\nM(3)\n"
+            "#debug \"|\"\n");
+  const std::string command = std::string("cat piped.txt | '") + KELNA_BINARY + "' +I- -F 2> out.txt";
+  const int status = std::system(command.c_str());
+  EXPECT_NE(status, 0);  // no objects in the scene
+  const std::string out = dir.read("out.txt");
+  EXPECT_NE(out.find("012|"), std::string::npos) << out;
+  EXPECT_NE(out.find("stdin:"), std::string::npos) << out;
+  EXPECT_NE(out.find("error: No objects or glows in scene."), std::string::npos) << out;
 }
 
 }  // namespace
