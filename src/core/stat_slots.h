@@ -1,12 +1,26 @@
 #pragma once
-// Indexes into Stats of the counters that the object framework and the bounding-box
-// traversal keep.
+// Indexes into Stats of the counters that the object framework, the bounding-box
+// traversal and the shapes keep.  Tests and successes of one kind are consecutive.
 enum StatSlot : int {
   BOUNDING_OBJECT_TESTS = 7,
   BOUNDING_OBJECT_SUCCEEDED = 8,
   CLIPPING_OBJECT_TESTS = 9,
   CLIPPING_OBJECT_SUCCEEDED = 10,
   ISTACK_OVERFLOWS = 11,
+  RAY_BOX_TESTS = 22,
+  RAY_BOX_TESTS_SUCCEEDED = 23,
+  RAY_PLANE_TESTS = 46,
+  RAY_PLANE_TESTS_SUCCEEDED = 47,
+  RAY_QUADRIC_TESTS = 56,
+  RAY_QUADRIC_TESTS_SUCCEEDED = 57,
+  RAY_SPHERE_TESTS = 62,
+  RAY_SPHERE_TESTS_SUCCEEDED = 63,
+  RAY_CSG_INTERSECTION_TESTS = 68,
+  RAY_CSG_INTERSECTION_TESTS_SUCCEEDED = 69,
+  RAY_CSG_MERGE_TESTS = 70,
+  RAY_CSG_MERGE_TESTS_SUCCEEDED = 71,
+  RAY_CSG_UNION_TESTS = 72,
+  RAY_CSG_UNION_TESTS_SUCCEEDED = 73,
   BOUNDING_BOX_TESTS = 108,
   BOUNDING_BOX_SUCCEEDED = 109,
 };
