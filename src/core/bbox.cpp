@@ -1,6 +1,7 @@
 #include "core/bbox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/frame.h"
@@ -11,7 +12,6 @@
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/ray.h"
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 #include "core/transform.h"
 #include "shading/shading_services.h"
@@ -41,6 +41,19 @@ struct WorkList {
 
 double half_area(double dx, double dy, double dz) { return dx * (dy + dz) + dy * dz; }
 
+// Stores a box computed in doubles as floats that still hold it: rounding to the nearest
+// float could shave a grazing hit off an object at the edge of its box.
+void store_box(BBox& b, const double lo[3], const double hi[3]) {
+  for (int a = 0; a < 3; a++) {
+    float l = static_cast<float>(lo[a]);
+    if (l > lo[a]) l = std::nextafter(l, -HUGE_VALF);
+    float len = static_cast<float>(hi[a] - static_cast<double>(l));
+    while (static_cast<double>(l) + static_cast<double>(len) < hi[a]) len = std::nextafter(len, HUGE_VALF);
+    b.Lower_Left[a] = l;
+    b.Lengths[a] = len;
+  }
+}
+
 struct Extent {
   double lo[3] = {BOUND_HUGE, BOUND_HUGE, BOUND_HUGE};
   double hi[3] = {-BOUND_HUGE, -BOUND_HUGE, -BOUND_HUGE};
@@ -53,7 +66,7 @@ struct Extent {
     }
   }
   double area() const { return half_area(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]); }
-  void store(BBox& b) const { Make_BBox(b, lo[0], lo[1], lo[2], hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]); }
+  void store(BBox& b) const { store_box(b, lo, hi); }
 };
 
 void union_of_children(BBoxNode* node) {
@@ -195,7 +208,7 @@ void Recompute_BBox(BBox* bbox, const Transform* transform) {
     if (lo[a] < -BOX_CLAMP) lo[a] = -BOX_CLAMP;
     if (hi[a] > BOX_CLAMP) hi[a] = BOX_CLAMP;
   }
-  Make_BBox(*bbox, lo[0], lo[1], lo[2], hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+  store_box(*bbox, lo, hi);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -219,7 +232,8 @@ void Priority_Queue_Insert(PriorityQueue* queue, double depth, BBoxNode* node) {
   if (queue->Count + 1 >= queue->Capacity) {
     if (queue->Count + 1 >= MAX_QUEUE_COUNT) Fatal_Error("Priority queue overflow.\n");
     const int64_t grown = std::min<int64_t>(2 * static_cast<int64_t>(queue->Capacity), int64_t{MAX_QUEUE_COUNT} + 1);
-    queue->Queue = static_cast<QElem*>(MEM_REALLOC(queue->Queue, sizeof(QElem) * static_cast<size_t>(grown), "priority queue"));
+    queue->Queue = static_cast<QElem*>(
+        MEM_REALLOC(queue->Queue, sizeof(QElem) * static_cast<size_t>(grown), "priority queue"));
     queue->Capacity = static_cast<int32_t>(grown);
   }
   QElem* q = queue->Queue;
@@ -278,7 +292,7 @@ void Check_And_Enqueue(PriorityQueue* queue, BBoxNode* node, const BBox* box, co
     Priority_Queue_Insert(queue, INFINITE_NODE_DEPTH, node);
     return;
   }
-  Stats[BOUNDING_BOX_TESTS]++;
+  Stats[BBox_Tests]++;
   double tmin = -BOUND_HUGE, tmax = BOUND_HUGE;
   for (int a = 0; a < 3; a++) {
     const double lower = box->Lower_Left[a];
@@ -296,7 +310,7 @@ void Check_And_Enqueue(PriorityQueue* queue, BBoxNode* node, const BBox* box, co
       return;
     }
   }
-  Stats[BOUNDING_BOX_SUCCEEDED]++;
+  Stats[BBox_Tests_Succeeded]++;
   Priority_Queue_Insert(queue, tmin, node);
 }
 
@@ -350,6 +364,7 @@ void Destroy_BBox_Tree(BBoxNode* node) {
 }
 
 void Build_Bounding_Slabs() {
+  Destroy_Bounding_Slabs();  // a tree left from an earlier frame would point at freed objects
   long total = 0, infinite = 0;
   for (SceneObject* o = Frame.objects; o != nullptr; o = o->Sibling) {
     SceneObject* b = bounded_object(o);

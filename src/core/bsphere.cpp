@@ -86,8 +86,9 @@ bool sort_and_split_spheres(WorkList& w, long first, long last) {
 
   long split = -1;
   if (size > 4) {
-    double* left = static_cast<double*>(MEM_ALLOC(sizeof(double) * static_cast<size_t>(size), "blob bounding hierarchy"));
-    double* right = static_cast<double*>(MEM_ALLOC(sizeof(double) * static_cast<size_t>(size), "blob bounding hierarchy"));
+    const size_t table_size = sizeof(double) * static_cast<size_t>(size);
+    double* left = static_cast<double*>(MEM_ALLOC(table_size, "blob bounding hierarchy"));
+    double* right = static_cast<double*>(MEM_ALLOC(table_size, "blob bounding hierarchy"));
     build_sphere_cost_table(nodes, size, left, right);
     double best = static_cast<double>(size - 3) * right[0];
     for (long i = 0; i < size - 1; i++) {

@@ -6,7 +6,6 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/ray.h"
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 #include "shading/shading_services.h"
 
@@ -95,7 +94,7 @@ void Return_Istack(Istack* stack) {
 
 void Push_Intersection(Istack* stack) {
   if (stack->Top + 1 >= stack->Capacity) {
-    Stats[ISTACK_OVERFLOWS]++;
+    Stats[Istack_Overflows]++;
     return;
   }
   stack->Top++;
@@ -166,19 +165,19 @@ int Inside_Object(const Vector& point, SceneObject* object) {
 
 int Ray_Passes_Bounds(const Ray* ray, SceneObject* bound) {
   for (SceneObject* b = bound; b != nullptr; b = b->Sibling) {
-    Stats[BOUNDING_OBJECT_TESTS]++;
+    Stats[Bounding_Region_Tests]++;
     Intersection hit;
     if (!Intersect_Object(&hit, b, ray) && !Inside_Object(ray->Origin, b)) return 0;
-    Stats[BOUNDING_OBJECT_SUCCEEDED]++;
+    Stats[Bounding_Region_Tests_Succeeded]++;
   }
   return 1;
 }
 
 int Point_In_Clip_List(const Vector& point, SceneObject* clip) {
   for (SceneObject* c = clip; c != nullptr; c = c->Sibling) {
-    Stats[CLIPPING_OBJECT_TESTS]++;
+    Stats[Clipping_Region_Tests]++;
     if (!Inside_Object(point, c)) return 0;
-    Stats[CLIPPING_OBJECT_SUCCEEDED]++;
+    Stats[Clipping_Region_Tests_Succeeded]++;
   }
   return 1;
 }

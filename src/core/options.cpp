@@ -404,8 +404,7 @@ void Set_Option(int id, const char* value) {
   }
   for (const ShelloutOption& s : shellout_options) {
     if (s.command_id == id) {
-      if (o.Shellout_Slots != nullptr)
-        Copy_Text(o.Shellout_Slots[s.slot].Command_Text, SHELLOUT_COMMAND_LENGTH, value);
+      set_shellout_command(s.slot, value);
       return;
     }
     if (s.return_id == id) {

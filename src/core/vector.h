@@ -41,7 +41,10 @@ inline void VAddEq(Vector& r, const Vector& a) { r[X] += a[X]; r[Y] += a[Y]; r[Z
 inline void VSubEq(Vector& r, const Vector& a) { r[X] -= a[X]; r[Y] -= a[Y]; r[Z] -= a[Z]; }
 inline void VScaleEq(Vector& r, double k) { r[X] *= k; r[Y] *= k; r[Z] *= k; }
 inline void VInverseScale(Vector& r, const Vector& a, double k) { VScale(r, a, 1.0 / k); }
-inline void VEvaluate(Vector& r, const Vector& a, const Vector& b) { r[X] = a[X] * b[X]; r[Y] = a[Y] * b[Y]; r[Z] = a[Z] * b[Z]; }
+// Component by component.
+inline void VEvaluate(Vector& r, const Vector& a, const Vector& b) {
+  r[X] = a[X] * b[X]; r[Y] = a[Y] * b[Y]; r[Z] = a[Z] * b[Z];
+}
 // r = a + k * b
 inline void VAddScaled(Vector& r, const Vector& a, double k, const Vector& b) {
   r[X] = a[X] + k * b[X]; r[Y] = a[Y] + k * b[Y]; r[Z] = a[Z] + k * b[Z];

@@ -8,6 +8,7 @@
 #include "parser/tokenizer.h"
 
 void Init_Tokenizer() {}
+int UnofficialLevel = -1;
 void Close_Scene_Input(int) {}
 void Where_Error() {}
 void Out_Of_Memory_Error(const char* description, long size) {

@@ -7,15 +7,19 @@
 #include "shading/photons.h"
 #include "shading/radiosity.h"
 #include "shading/shading_stacks.h"
-
-// Noise: only the reseed that every render relies on.
-void Init_Noise() { Set_Rand_Seed(0); }
-void Free_Noise() {}
+#include "shading/trace_levels.h"
 
 void Init_Light_Groups() {}
 void Free_Light_Groups() {}
 void Init_Shading_Stacks() {}
 void Free_Shading_Stacks() {}
+long Shading_Stacks_Size = 0;
+
+// Ray recursion globals, until the shading core defines them.
+int TraceLevel = 0;
+int MaxTraceLevel = 5;
+int HighestTraceLevel = 0;
+double ADCBailout = 0.0;
 void Init_Default_Maps() {}
 
 void Init_Photon_Maps() {}

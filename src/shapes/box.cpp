@@ -6,7 +6,6 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/ray.h"
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 
 namespace {
@@ -127,7 +126,7 @@ int Intersect_Box(const Ray* ray, const Box* box, double* depth1, double* depth2
 }
 
 int All_Box_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
-  Stats[RAY_BOX_TESTS]++;
+  Stats[Ray_Box_Tests]++;
   double d1, d2;
   int s1, s2;
   if (!Intersect_Box(ray, static_cast<Box*>(object), &d1, &d2, &s1, &s2)) return 0;
@@ -137,7 +136,7 @@ int All_Box_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
   // limit, or one the ray runs along on every axis): no surface was found there.
   if (s2 != SIDE_NONE) pushed |= push_hit(object, ray, d2, s2, stack);
   if (!pushed) return 0;
-  Stats[RAY_BOX_TESTS_SUCCEEDED]++;
+  Stats[Ray_Box_Tests_Succeeded]++;
   return 1;
 }
 

@@ -5,7 +5,6 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/ray.h"
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 #include "shapes/plane.h"
 #include "shapes/quadric.h"
@@ -153,7 +152,7 @@ const ObjectMethods CSG_Intersection_Methods = {
 
 int All_CSG_Union_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
   auto* csg = static_cast<CSG*>(object);
-  Stats[RAY_CSG_UNION_TESTS]++;
+  Stats[Ray_CSG_Union_Tests]++;
   int found = 0;
   if (csg->Clip == nullptr) {
     // Nothing to filter: the children push straight onto the caller's stack.
@@ -173,21 +172,21 @@ int All_CSG_Union_Intersections(SceneObject* object, const Ray* ray, Istack* sta
     }
     Return_Istack(spare);
   }
-  if (found) Stats[RAY_CSG_UNION_TESTS_SUCCEEDED]++;
+  if (found) Stats[Ray_CSG_Union_Tests_Succeeded]++;
   return found;
 }
 
 int All_CSG_Intersect_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
-  Stats[RAY_CSG_INTERSECTION_TESTS]++;
+  Stats[Ray_CSG_Intersection_Tests]++;
   const int found = filtered_hits(static_cast<CSG*>(object), ray, stack, false);
-  if (found) Stats[RAY_CSG_INTERSECTION_TESTS_SUCCEEDED]++;
+  if (found) Stats[Ray_CSG_Intersection_Tests_Succeeded]++;
   return found;
 }
 
 int All_CSG_Merge_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
-  Stats[RAY_CSG_MERGE_TESTS]++;
+  Stats[Ray_CSG_Merge_Tests]++;
   const int found = filtered_hits(static_cast<CSG*>(object), ray, stack, true);
-  if (found) Stats[RAY_CSG_MERGE_TESTS_SUCCEEDED]++;
+  if (found) Stats[Ray_CSG_Merge_Tests_Succeeded]++;
   return found;
 }
 

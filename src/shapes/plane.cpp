@@ -4,7 +4,6 @@
 
 #include "core/memory.h"
 #include "core/ray.h"
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 
 namespace {
@@ -23,13 +22,13 @@ const ObjectMethods Plane_Methods = {
 };
 
 int Intersect_Plane(const Ray* ray, const Plane* plane, double* depth) {
-  Stats[RAY_PLANE_TESTS]++;
+  Stats[Ray_Plane_Tests]++;
   const double nd = VDot(plane->Normal_Vector, ray->Direction);
   if (std::fabs(nd) < PARALLEL_TOLERANCE) return 0;
   const double t = -(VDot(plane->Normal_Vector, ray->Origin) + plane->Distance) / nd;
   if (t < DEPTH_TOLERANCE || t > MAX_DISTANCE) return 0;
   *depth = t;
-  Stats[RAY_PLANE_TESTS_SUCCEEDED]++;
+  Stats[Ray_Plane_Tests_Succeeded]++;
   return 1;
 }
 

@@ -5,7 +5,6 @@
 
 #include "core/memory.h"
 #include "core/ray.h"
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 #include "shapes/plane.h"
 
@@ -79,7 +78,7 @@ const ObjectMethods Quadric_Methods = {
 };
 
 int Intersect_Quadric(const Ray* ray, const Quadric* q, double* depth1, double* depth2) {
-  Stats[RAY_QUADRIC_TESTS]++;
+  Stats[Ray_Quadric_Tests]++;
   const Vector& s = q->Square_Terms;
   const Vector& m = q->Mixed_Terms;
   const Vector& l = q->Terms;
@@ -105,7 +104,7 @@ int Intersect_Quadric(const Ray* ray, const Quadric* q, double* depth1, double* 
     *depth1 = -c / (2.0 * b);
     *depth2 = MAX_DISTANCE;
   }
-  Stats[RAY_QUADRIC_TESTS_SUCCEEDED]++;
+  Stats[Ray_Quadric_Tests_Succeeded]++;
   return 1;
 }
 

@@ -4,7 +4,6 @@
 
 #include "core/memory.h"
 #include "core/ray.h"
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 
 namespace {
@@ -66,7 +65,7 @@ const ObjectMethods Ellipsoid_Methods = {
 };
 
 int Intersect_Sphere(const Ray* ray, const Vector& center, double radius_squared, double* depth1, double* depth2) {
-  Stats[RAY_SPHERE_TESTS]++;
+  Stats[Ray_Sphere_Tests]++;
   Vector w;
   VSub(w, center, ray->Origin);
   const double oc2 = VDot(w, w);
@@ -78,7 +77,7 @@ int Intersect_Sphere(const Ray* ray, const Vector& center, double radius_squared
   const double root = std::sqrt(h);
   *depth1 = t - root;
   *depth2 = t + root;
-  Stats[RAY_SPHERE_TESTS_SUCCEEDED]++;
+  Stats[Ray_Sphere_Tests_Succeeded]++;
   return 1;
 }
 

@@ -124,3 +124,13 @@ TEST(ConsoleSystem, ExitStatusMapping) {
 }
 
 }  // namespace
+
+namespace {
+TEST(ConsoleStatus, OneLineWithProgress) {
+  EXPECT_EQ(Format_Status_Line("\nRendering...\r"), "Rendering...");
+  EXPECT_EQ(Format_Status_Line("Rendering line   25 of  100"), "Rendering line   25 of  100 (25%)");
+  EXPECT_EQ(Format_Status_Line(". "), "");
+  EXPECT_EQ(Format_Status_Line("  0:00:01 "), "");
+  EXPECT_EQ(Format_Status_Line("abc"), "");
+}
+}  // namespace

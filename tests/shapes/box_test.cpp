@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 #include "shape_support.h"
 #include "shapes/box.h"
@@ -59,8 +58,8 @@ TEST_F(BoxTest, RaysThroughOppositeFacesGetBothFaces) {
     Vector p;
     VAddScaled(p, c.origin, c.d1, c.direction);
     Expect_Vector_Near(hits[0].IPoint, p, 1e-12);
-    EXPECT_EQ(Stats[RAY_BOX_TESTS], 1);
-    EXPECT_EQ(Stats[RAY_BOX_TESTS_SUCCEEDED], 1);
+    EXPECT_EQ(Stats[Ray_Box_Tests], 1);
+    EXPECT_EQ(Stats[Ray_Box_Tests_Succeeded], 1);
   }
   destroy(box);
 }
@@ -86,8 +85,8 @@ TEST_F(BoxTest, MissesAndParallelRays) {
   EXPECT_TRUE(All_Hits(box, Make_Ray(Vec(0, 2, -10), Vec(0, 0, 1))).empty());     // outside the y slab
   EXPECT_TRUE(All_Hits(box, Make_Ray(Vec(0, 0, 10), Vec(0, 0, 1))).empty());      // box behind
   EXPECT_TRUE(All_Hits(box, Make_Ray(Vec(-5, 0, -5), Vec(1, 0, -1))).empty());    // passes by
-  EXPECT_EQ(Stats[RAY_BOX_TESTS], 3);
-  EXPECT_EQ(Stats[RAY_BOX_TESTS_SUCCEEDED], 0);
+  EXPECT_EQ(Stats[Ray_Box_Tests], 3);
+  EXPECT_EQ(Stats[Ray_Box_Tests_Succeeded], 0);
   // Parallel to the x faces and within the slab: only y and z decide.
   EXPECT_EQ(Hit_Depths(box, Make_Ray(Vec(0.9, 0, -10), Vec(0, 0, 1))), std::vector<double>({9, 11}));
   // Along the face plane itself the faces count as inside the slab.

@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 #include "shape_support.h"
 #include "shapes/box.h"
@@ -153,10 +152,10 @@ TEST_F(CSGTest, UnionShowsEverySurfaceMergeOnlyTheOuterOnes) {
   ASSERT_EQ(merged.size(), 2u);
   EXPECT_NEAR(merged[0], 9, 1e-12);
   EXPECT_NEAR(merged[1], 12, 1e-12);
-  EXPECT_EQ(Stats[RAY_CSG_UNION_TESTS], 1);
-  EXPECT_EQ(Stats[RAY_CSG_UNION_TESTS_SUCCEEDED], 1);
-  EXPECT_EQ(Stats[RAY_CSG_MERGE_TESTS], 1);
-  EXPECT_EQ(Stats[RAY_CSG_MERGE_TESTS_SUCCEEDED], 1);
+  EXPECT_EQ(Stats[Ray_CSG_Union_Tests], 1);
+  EXPECT_EQ(Stats[Ray_CSG_Union_Tests_Succeeded], 1);
+  EXPECT_EQ(Stats[Ray_CSG_Merge_Tests], 1);
+  EXPECT_EQ(Stats[Ray_CSG_Merge_Tests_Succeeded], 1);
   // The hits name the child that was hit.
   for (const Intersection& hit : All_Hits(u, ALONG_Z)) EXPECT_EQ(hit.Object->Methods, &Sphere_Methods);
   EXPECT_TRUE(All_Hits(u, Make_Ray(Vec(0, 5, -10), Vec(0, 0, 1))).empty());
@@ -172,10 +171,10 @@ TEST_F(CSGTest, IntersectionKeepsTheLensBetweenTwoSpheres) {
   ASSERT_EQ(d.size(), 2u);
   EXPECT_NEAR(d[0], 10, 1e-12);
   EXPECT_NEAR(d[1], 11, 1e-12);
-  EXPECT_EQ(Stats[RAY_CSG_INTERSECTION_TESTS], 1);
-  EXPECT_EQ(Stats[RAY_CSG_INTERSECTION_TESTS_SUCCEEDED], 1);
+  EXPECT_EQ(Stats[Ray_CSG_Intersection_Tests], 1);
+  EXPECT_EQ(Stats[Ray_CSG_Intersection_Tests_Succeeded], 1);
   EXPECT_TRUE(All_Hits(i, Make_Ray(Vec(0, 0.9, -10), Vec(0, 0, 1))).empty());  // beside the lens
-  EXPECT_EQ(Stats[RAY_CSG_INTERSECTION_TESTS_SUCCEEDED], 1);
+  EXPECT_EQ(Stats[Ray_CSG_Intersection_Tests_Succeeded], 1);
   destroy(i);
 }
 

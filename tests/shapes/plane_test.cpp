@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 #include "shape_support.h"
 #include "shapes/plane.h"
@@ -59,8 +58,8 @@ TEST_F(PlaneTest, HitsWithinTheDepthWindow) {
     clear_stats(Stats);
     std::vector<Intersection> hits = All_Hits(plane, Make_Ray(c.origin, c.direction));
     ASSERT_EQ(static_cast<int>(hits.size()), c.hits);
-    EXPECT_EQ(Stats[RAY_PLANE_TESTS], 1);
-    EXPECT_EQ(Stats[RAY_PLANE_TESTS_SUCCEEDED], c.hits);
+    EXPECT_EQ(Stats[Ray_Plane_Tests], 1);
+    EXPECT_EQ(Stats[Ray_Plane_Tests_Succeeded], c.hits);
     if (c.hits == 0) continue;
     EXPECT_NEAR(hits[0].Depth, c.depth, 1e-12);
     EXPECT_NEAR(hits[0].IPoint[Z], 10, 1e-12);

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 #include "shape_support.h"
 #include "shapes/box.h"
@@ -64,8 +63,8 @@ TEST_F(QuadricTest, SphereQuadricHitsNormalsInsideAndBox) {
   clear_stats(Stats);
   std::vector<Intersection> hits = All_Hits(q, Make_Ray(Vec(0, 1, 0), Vec(0, 0, 1)));
   ASSERT_EQ(hits.size(), 2u);
-  EXPECT_EQ(Stats[RAY_QUADRIC_TESTS], 1);
-  EXPECT_EQ(Stats[RAY_QUADRIC_TESTS_SUCCEEDED], 1);
+  EXPECT_EQ(Stats[Ray_Quadric_Tests], 1);
+  EXPECT_EQ(Stats[Ray_Quadric_Tests_Succeeded], 1);
   const double h = std::sqrt(3.0);
   EXPECT_NEAR(std::min(hits[0].Depth, hits[1].Depth), 10 - h, 1e-9);
   EXPECT_NEAR(std::max(hits[0].Depth, hits[1].Depth), 10 + h, 1e-9);

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "core/memory.h"
-#include "core/stat_slots.h"
 #include "core/statistics.h"
 #include "shape_support.h"
 #include "shapes/sphere.h"
@@ -59,8 +58,8 @@ TEST_F(SphereTest, IntersectSphereGivesBothRootsOrNone) {
     Ray ray = Make_Ray(c.origin, c.direction);
     double d1 = 0, d2 = 0;
     EXPECT_EQ(Intersect_Sphere(&ray, Vec(0, 0, 0), 4.0, &d1, &d2), c.hit);
-    EXPECT_EQ(Stats[RAY_SPHERE_TESTS], 1);
-    EXPECT_EQ(Stats[RAY_SPHERE_TESTS_SUCCEEDED], c.hit);
+    EXPECT_EQ(Stats[Ray_Sphere_Tests], 1);
+    EXPECT_EQ(Stats[Ray_Sphere_Tests_Succeeded], c.hit);
     if (c.hit) {
       EXPECT_NEAR(d1, c.d1, 1e-12);
       EXPECT_NEAR(d2, c.d2, 1e-12);
@@ -82,7 +81,7 @@ TEST_F(SphereTest, HitsCarryDepthPointObjectAndTheNormal) {
     // (point - centre) / radius
     Expect_Vector_Near(Normal_Of(s, hit), Vec(0, 0.5, (hit.Depth - 10) / 2));
   }
-  EXPECT_EQ(Stats[RAY_SPHERE_TESTS_SUCCEEDED], 1);
+  EXPECT_EQ(Stats[Ray_Sphere_Tests_Succeeded], 1);
   destroy(s);
 }
 
