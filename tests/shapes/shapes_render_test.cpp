@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/camera.h"
 #include "core/frame.h"
 #include "core/frontend.h"
 #include "core/memory.h"
@@ -123,24 +124,61 @@ TEST_F(ShapeStatistics, EveryShapeCountsOnItsOwnLine) {
 // ---------------------------------------------------------------------------------------
 // A frame in memory.
 
+// A sphere whose Destroy is recorded: it tells whether the frame cleanup released the
+// frame's objects.
+ObjectMethods probe_methods;
+bool probe_destroyed = false;
+void destroy_probe(SceneObject* object) {
+  probe_destroyed = true;
+  Destroy_Sphere(object);
+}
+SceneObject* make_probe() {
+  probe_methods = Sphere_Methods;
+  probe_methods.Destroy = destroy_probe;
+  Sphere* probe = sphere(Vec(0, 0, -100), 1);
+  probe->Methods = &probe_methods;
+  return probe;
+}
+
 SceneObject* kept = nullptr;
 long baseline = 0;
+
+// Tracked blocks held by the pooled intersection stacks (a header and its entries each),
+// which rightly live for the whole render.
+long istack_blocks() {
+  long blocks = 0;
+  for (Istack* s = IstackPool; s != nullptr; s = s->Next) blocks += 2;
+  return blocks;
+}
 int frames_parsed = 0;
+
+void frame_settings() {
+  Frame.camera = Create_Camera();
+  Frame.antialias_threshold = Options.Antialias_Threshold;
+  Make_ColourA(Frame.background, 0, 0, 0, 0, 0);
+}
 
 // Frame 1 places the row; frame 2 checks that nothing but the row outlived frame 1.
 void place_row() {
   frames_parsed++;
   if (frames_parsed == 1) {
-    baseline = Mem_Live_Count();
-    kept = shape_row();
+    baseline = Mem_Live_Count() - istack_blocks();
+    probe_destroyed = false;
+    kept = make_probe();
+    kept->Sibling = shape_row();
     Frame.objects = kept;
+    frame_settings();
     return;
   }
-  // The frame cleanup that releases the frame's objects is not built yet; until it is,
-  // the row is released here.
-  if (Mem_Live_Count() != baseline) Destroy_Object_List(kept);
+  // Until the frame cleanup releases the frame's objects and camera, they are released here.
+  if (!probe_destroyed) Destroy_Object_List(kept);
   kept = nullptr;
-  EXPECT_EQ(Mem_Live_Count(), baseline) << "the first frame left tracked blocks alive";
+  if (Frame.camera != nullptr) {
+    Destroy_Camera(Frame.camera);
+    Frame.camera = nullptr;
+  }
+  EXPECT_EQ(Mem_Live_Count() - istack_blocks(), baseline) << "the first frame left tracked blocks alive";
+  frame_settings();
 }
 
 class ShapeFrame : public ::testing::Test {
@@ -162,8 +200,8 @@ TEST_F(ShapeFrame, FrameOfShapesRendersAndLeavesNothingBehind) {
   EXPECT_EQ(r.code, 0) << r.messages;
   EXPECT_TRUE(r.fatal.empty()) << r.fatal;
   EXPECT_EQ(frames_parsed, 2);
-  // The bounding tree was built over the row: all seven finite, the plane by its clip.
-  EXPECT_NE(r.render.find("\nScene contains 7 frame level objects; 0 infinite.\n"), std::string::npos) << r.render;
+  // The bounding tree was built over the probe and the row: all finite, the plane by its clip.
+  EXPECT_NE(r.render.find("\nScene contains 8 frame level objects; 0 infinite.\n"), std::string::npos) << r.render;
 }
 
 }  // namespace
