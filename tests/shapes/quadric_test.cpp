@@ -75,6 +75,10 @@ TEST_F(QuadricTest, SphereQuadricHitsNormalsInsideAndBox) {
     Expect_Vector_Near(Normal_Of(q, hit), expected, 1e-9);
   }
   EXPECT_TRUE(All_Hits(q, Make_Ray(Vec(0, 2.5, 0), Vec(0, 0, 1))).empty());
+  // A tangent ray: the discriminant is exactly 0.
+  clear_stats(Stats);
+  EXPECT_TRUE(All_Hits(q, Make_Ray(Vec(0, 2, 0), Vec(0, 0, 1))).empty());
+  EXPECT_EQ(Stats[Ray_Quadric_Tests_Succeeded], 0);
   EXPECT_TRUE(Inside_Object(Vec(0, 0, 11.9), q));
   EXPECT_TRUE(Inside_Object(Vec(0, 0, 12), q));  // the surface is inside
   EXPECT_FALSE(Inside_Object(Vec(0, 0, 12.1), q));
