@@ -319,9 +319,9 @@ void Init_Engine_Once() {
 void Render_Main(int argc, char** argv) {
   OptionsRecord& o = Options;
   Init_Engine_Once();
-  // Nothing of an earlier render's stop or timing may leak into this one.
+  // Nothing of an earlier render's stop or timing may leak into this one; no frame has started.
   Stop_Flag = 0;
-  frame_start_time = Current_Seconds();
+  frame_start_time = 0.0;
 
   o.Stage = STAGE_STARTUP;
   Win_Render_Messages_Start();
@@ -595,6 +595,7 @@ void Terminate_Render() {
     Display_Close();
     o.Display_Open = 0;
   }
+  frame_start_time = 0.0;  // no frame is running any more
 }
 
 FILE* Locate_File(const char* name, const char* mode, const char* ext1, const char* ext2, char* found,
