@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int SIZE = 64;
+constexpr double PI = 3.14159265358979323846;
 // Rays closer than this to an edge (in the measure of each predicate) are not judged.
 constexpr double MARGIN = 1e-3;
 
@@ -147,7 +148,7 @@ const Scene scenes[] = {
      },
      [](const Vector& d) {
        // Into object space: translate back, turn by -30 degrees, unstretch.
-       const double c = std::cos(-M_PI / 6), s = std::sin(-M_PI / 6);
+       const double c = std::cos(-PI / 6), s = std::sin(-PI / 6);
        auto to_object = [&](const Vector& p) { return Vec((c * p[X] - s * p[Y]) / 3, s * p[X] + c * p[Y], p[Z]); };
        const Vector o = to_object(Vec(0, 0, -10));
        Vector od = to_object(d);
@@ -163,7 +164,7 @@ const Scene scenes[] = {
        return b;
      },
      [](const Vector& d) {
-       const double c = std::cos(-M_PI / 6), s = std::sin(-M_PI / 6);
+       const double c = std::cos(-PI / 6), s = std::sin(-PI / 6);
        const Vector od = Vec(c * d[X] - s * d[Y], s * d[X] + c * d[Y], d[Z]);
        Interval chord;
        return box_chord(Vec(0, 0, -10), od, Vec(-2, -1, -1), Vec(2, 1, 1), &chord);
