@@ -7,6 +7,9 @@
 #include "core/messages.h"
 #include "core/ray.h"
 #include "core/statistics.h"
+#include "parser/expressions.h"
+#include "parser/object_statements.h"
+#include "parser/parse.h"
 
 namespace {
 
@@ -86,6 +89,19 @@ const ObjectMethods Box_Methods = {
     All_Box_Intersections, Inside_Box, Box_Normal,    Box_UVCoord,     Copy_Box,   Translate_Box,
     Rotate_Box,            Scale_Box,  Transform_Box, Toggle_Inverted, Destroy_Box,
 };
+
+SceneObject* Parse_Box_Object() {
+  Expect_Open_Brace();
+  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
+  Box* box = Create_Box();
+  Parse_Vector(box->Corner1);
+  Skip_Optional_Comma();
+  Parse_Vector(box->Corner2);
+  order_corners(box);  // the corners may be given in any order
+  Compute_Box_BBox(box);
+  Parse_Object_Modifiers(box);
+  return box;
+}
 
 int Intersect_Box(const Ray* ray, const Box* box, double* depth1, double* depth2, int* side1, int* side2) {
   Vector p = ray->Origin, d = ray->Direction;

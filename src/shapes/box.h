@@ -31,5 +31,8 @@ void Scale_Box(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Box(SceneObject* object, const Transform* t);
 void Destroy_Box(SceneObject* object);
 
+// The "box" statement, after its keyword.
+SceneObject* Parse_Box_Object();
+
 void Compute_Box_BBox(Box* box);
 Box* Create_Box();

@@ -4,8 +4,12 @@
 
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/options.h"
 #include "core/ray.h"
 #include "core/statistics.h"
+#include "parser/object_statements.h"
+#include "parser/parse.h"
+#include "parser/parse_error.h"
 #include "shapes/plane.h"
 #include "shapes/quadric.h"
 
@@ -149,6 +153,23 @@ const ObjectMethods CSG_Intersection_Methods = {
     Copy_CSG,                        Translate_CSG,           Rotate_CSG,    Scale_CSG,
     Transform_CSG,                   Invert_CSG_Intersection, Destroy_CSG,
 };
+
+SceneObject* Parse_Csg_Object(int kind_bits) {
+  Expect_Open_Brace();
+  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
+  CSG* csg = (kind_bits & CSG_UNION_TYPE)   ? Create_CSG_Union()
+             : (kind_bits & CSG_MERGE_TYPE) ? Create_CSG_Merge()
+                                            : Create_CSG_Intersection();
+  int count = 0;
+  while (SceneObject* child = Parse_Any_Object()) {
+    if (Add_CSG_Child(csg, child, kind_bits, ++count)) Parse_Warning(0, "Patch objects not allowed in intersection.");
+  }
+  Mark_CSG_Lights_Only(csg);
+  if (count < 2 && Options.LanguageVersion >= 150) Parse_Warning(150, "Should have at least 2 objects in csg.");
+  Compute_CSG_BBox(csg);
+  Parse_Object_Modifiers(csg);
+  return csg;
+}
 
 int All_CSG_Union_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
   auto* csg = static_cast<CSG*>(object);

@@ -38,6 +38,10 @@ void Invert_CSG_Union(SceneObject* object);
 void Invert_CSG_Intersection(SceneObject* object);
 void Destroy_CSG(SceneObject* object);
 
+// The CSG statements, after their keyword, with the kind bits above: union 1,
+// intersection 2, difference 6, merge 8.
+SceneObject* Parse_Csg_Object(int kind_bits);
+
 // Recomputes the box from the children; keeps the current one (with a warning) when the
 // children give none.
 void Compute_CSG_BBox(SceneObject* object);
