@@ -3,6 +3,7 @@
 
 #include "parser/object_statements.h"
 #include "parser/parse.h"
+#include "parser/parse_error.h"
 #include "parser/tokenizer.h"
 #include "shapes/box.h"
 #include "shapes/csg.h"
@@ -20,6 +21,9 @@ SceneObject* Parse_Any_Object() {
     case PLANE_TOKEN: return Parse_Plane_Object();
     case QUADRIC_TOKEN: return Parse_Quadric_Object();
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
+    case COMPOSITE_TOKEN:
+      Parse_Warning(150, "Use union instead of composite.");
+      return Parse_Csg_Object(CSG_UNION_TYPE);
     case INTERSECTION_TOKEN: return Parse_Csg_Object(CSG_INTERSECTION_TYPE);
     case DIFFERENCE_TOKEN: return Parse_Csg_Object(CSG_INTERSECTION_TYPE | CSG_DIFFERENCE_TYPE);
     case MERGE_TOKEN: return Parse_Csg_Object(CSG_MERGE_TYPE);

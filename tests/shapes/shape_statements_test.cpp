@@ -182,6 +182,14 @@ TEST_F(ShapeStatement, FewerThanTwoChildrenWarnFromVersionOnePointFiveOn) {
   destroy(empty);
 }
 
+TEST_F(ShapeStatement, CompositeIsAUnionWithAWarning) {
+  auto* csg = static_cast<CSG*>(parse("composite { sphere { 0, 1 } sphere { x, 1 } }"));
+  ASSERT_NE(csg, nullptr);
+  EXPECT_EQ(csg->Methods, &CSG_Union_Methods);
+  EXPECT_EQ(warnings(), "t.kln:1: warning: Use union instead of composite.\n");
+  destroy(csg);
+}
+
 TEST_F(ShapeStatement, DisjointIntersectionWarnsOfItsBox) {
   destroy(parse("intersection { box { <0,0,0>, <1,1,1> } box { <2,2,2>, <3,3,3> } }"));
   EXPECT_EQ(warnings(), "Degenerate CSG bounding box (not used!).\n");
