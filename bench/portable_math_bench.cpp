@@ -24,8 +24,7 @@ std::vector<double> arguments(double lo, double hi, uint64_t seed) {
   return v;
 }
 
-template <double (*F)(double)>
-void unary(benchmark::State& state, double lo, double hi) {
+void unary(benchmark::State& state, double (*F)(double), double lo, double hi) {
   const std::vector<double> x = arguments(lo, hi, 7);
   for (auto _ : state) {
     for (double v : x) benchmark::DoNotOptimize(F(v));
@@ -33,8 +32,8 @@ void unary(benchmark::State& state, double lo, double hi) {
   state.SetItemsProcessed(state.iterations() * COUNT);
 }
 
-template <double (*F)(double, double)>
-void binary(benchmark::State& state, double xlo, double xhi, double ylo, double yhi) {
+void binary(benchmark::State& state, double (*F)(double, double), double xlo, double xhi, double ylo,
+            double yhi) {
   const std::vector<double> x = arguments(xlo, xhi, 7), y = arguments(ylo, yhi, 11);
   for (auto _ : state) {
     for (int i = 0; i < COUNT; ++i) benchmark::DoNotOptimize(F(x[i], y[i]));
@@ -42,7 +41,7 @@ void binary(benchmark::State& state, double xlo, double xhi, double ylo, double 
   state.SetItemsProcessed(state.iterations() * COUNT);
 }
 
-// The C library's functions by address, so the calls are real calls as kmath's are.
+// The C library's functions, called through a pointer as kmath's are.
 double c_sin(double x) { return std::sin(x); }
 double c_cos(double x) { return std::cos(x); }
 double c_tan(double x) { return std::tan(x); }
@@ -64,17 +63,17 @@ double c_atan2(double y, double x) { return std::atan2(y, x); }
 double c_pow(double x, double y) { return std::pow(x, y); }
 double c_hypot(double x, double y) { return std::hypot(x, y); }
 
-#define PAIR_UNARY(name, lo, hi)                                             \
-  BENCHMARK_CAPTURE(unary<kmath::name>, kmath_##name, lo, hi);              \
-  BENCHMARK_CAPTURE(unary<c_##name>, std_##name, lo, hi);
-#define PAIR_BINARY(name, xlo, xhi, ylo, yhi)                                \
-  BENCHMARK_CAPTURE(binary<kmath::name>, kmath_##name, xlo, xhi, ylo, yhi); \
-  BENCHMARK_CAPTURE(binary<c_##name>, std_##name, xlo, xhi, ylo, yhi);
+#define PAIR_UNARY(name, lo, hi)                                   \
+  BENCHMARK_CAPTURE(unary, kmath_##name, kmath::name, lo, hi); \
+  BENCHMARK_CAPTURE(unary, std_##name, c_##name, lo, hi);
+#define PAIR_BINARY(name, xlo, xhi, ylo, yhi)                                    \
+  BENCHMARK_CAPTURE(binary, kmath_##name, kmath::name, xlo, xhi, ylo, yhi); \
+  BENCHMARK_CAPTURE(binary, std_##name, c_##name, xlo, xhi, ylo, yhi);
 
 PAIR_UNARY(sin, -10.0, 10.0)
 // Arguments that need the reduction with the long 2/pi.
-BENCHMARK_CAPTURE(unary<kmath::sin>, kmath_sin_huge, 1e7, 1e300);
-BENCHMARK_CAPTURE(unary<c_sin>, std_sin_huge, 1e7, 1e300);
+BENCHMARK_CAPTURE(unary, kmath_sin_huge, kmath::sin, 1e7, 1e300);
+BENCHMARK_CAPTURE(unary, std_sin_huge, c_sin, 1e7, 1e300);
 PAIR_UNARY(cos, -10.0, 10.0)
 PAIR_UNARY(tan, -10.0, 10.0)
 PAIR_UNARY(asin, -1.0, 1.0)

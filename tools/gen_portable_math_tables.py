@@ -87,3 +87,13 @@ print(f"constexpr double THIRD = {hexd(hi)};")
 for rem in range(3):
     hi, lo = dd(mpf(2) ** (mpf(rem) / 3))
     print(f"cbrt 2^{rem}/3: {{{hexd(hi)}, {hexd(lo)}}}")
+
+print("// exp: 64/ln2, ln2/64 split with a 36-bit leading part, and 2^(j/64) for j = 0..63")
+l = log(2) / 64
+lh = round_bits(l, 36)
+print(f"constexpr double INV_LN2_64 = {hexd(64 / log(2))};")
+print(f"constexpr double LN2_64_HI = {hexd(lh)}, LN2_64_LO = {hexd(l - lh)};")
+for j in range(64):
+    hi, lo = dd(mpf(2) ** (mpf(j) / 64))
+    print(f"    {{{hexd(hi)}, {hexd(lo)}}},")
+print("exp small (1/3!, 1/4!, 1/5!, 1/6!):", ", ".join(hexd(1 / fact[n]) for n in range(3, 7)))

@@ -50,6 +50,10 @@ constexpr uint32_t TWO_OVER_PI_BITS[42] = {
     0x56033046u, 0xfc7b6babu, 0xf0cfbc20u, 0x9af4361du, 0xa9e39161u, 0x5ee61b08u,
 };
 
+struct DD_Entry {
+  double hi, lo;
+};
+
 // For j = 91..181: r = the double nearest 128/j, and -log(r) as a double-double.
 struct Log_Entry {
   double r, t_hi, t_lo;
@@ -150,10 +154,7 @@ constexpr Log_Entry LOG_TABLE[91] = {
 };
 
 // atan(j/16) for j = 0..16 as double-doubles.
-struct Atan_Entry {
-  double hi, lo;
-};
-constexpr Atan_Entry ATAN_TABLE[17] = {
+constexpr DD_Entry ATAN_TABLE[17] = {
     {0x0.0p+0, 0x0.0p+0},
     {0x1.ff55bb72cfdeap-5, -0x1.c934d86d23f1dp-60},
     {0x1.fd5ba9aac2f6ep-4, -0x1.cd37686760c17p-59},
@@ -171,6 +172,81 @@ constexpr Atan_Entry ATAN_TABLE[17] = {
     {0x1.700a7c5784634p-1, -0x1.8c34d25aadef6p-56},
     {0x1.819d0b7158a4dp-1, -0x1.bf76229d3b917p-56},
     {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55},
+};
+
+// exp: x = (64 k + j) ln2/64 + r.  ln2/64 with a 36-bit leading part, so that n * LN2_64_HI is
+// exact for |n| < 2^17, and 2^(j/64) for j = 0..63 as double-doubles.
+constexpr double INV_LN2_64 = 0x1.71547652b82fep+6;
+constexpr double LN2_64_HI = 0x1.62e42fefa0000p-7, LN2_64_LO = 0x1.cf79abc9e3b3ap-46;
+constexpr DD_Entry EXP2_TABLE[64] = {
+    {0x1.0000000000000p+0, 0x0.0p+0},
+    {0x1.02c9a3e778061p+0, -0x1.19083535b085dp-56},
+    {0x1.059b0d3158574p+0, 0x1.d73e2a475b465p-55},
+    {0x1.0874518759bc8p+0, 0x1.186be4bb284ffp-57},
+    {0x1.0b5586cf9890fp+0, 0x1.8a62e4adc610bp-54},
+    {0x1.0e3ec32d3d1a2p+0, 0x1.03a1727c57b53p-59},
+    {0x1.11301d0125b51p+0, -0x1.6c51039449b3ap-54},
+    {0x1.1429aaea92de0p+0, -0x1.32fbf9af1369ep-54},
+    {0x1.172b83c7d517bp+0, -0x1.19041b9d78a76p-55},
+    {0x1.1a35beb6fcb75p+0, 0x1.e5b4c7b4968e4p-55},
+    {0x1.1d4873168b9aap+0, 0x1.e016e00a2643cp-54},
+    {0x1.2063b88628cd6p+0, 0x1.dc775814a8495p-55},
+    {0x1.2387a6e756238p+0, 0x1.9b07eb6c70573p-54},
+    {0x1.26b4565e27cddp+0, 0x1.2bd339940e9d9p-55},
+    {0x1.29e9df51fdee1p+0, 0x1.612e8afad1255p-55},
+    {0x1.2d285a6e4030bp+0, 0x1.0024754db41d5p-54},
+    {0x1.306fe0a31b715p+0, 0x1.6f46ad23182e4p-55},
+    {0x1.33c08b26416ffp+0, 0x1.32721843659a6p-54},
+    {0x1.371a7373aa9cbp+0, -0x1.63aeabf42eae2p-54},
+    {0x1.3a7db34e59ff7p+0, -0x1.5e436d661f5e3p-56},
+    {0x1.3dea64c123422p+0, 0x1.ada0911f09ebcp-55},
+    {0x1.4160a21f72e2ap+0, -0x1.ef3691c309278p-58},
+    {0x1.44e086061892dp+0, 0x1.89b7a04ef80d0p-59},
+    {0x1.486a2b5c13cd0p+0, 0x1.3c1a3b69062f0p-56},
+    {0x1.4bfdad5362a27p+0, 0x1.d4397afec42e2p-56},
+    {0x1.4f9b2769d2ca7p+0, -0x1.4b309d25957e3p-54},
+    {0x1.5342b569d4f82p+0, -0x1.07abe1db13cadp-55},
+    {0x1.56f4736b527dap+0, 0x1.9bb2c011d93adp-54},
+    {0x1.5ab07dd485429p+0, 0x1.6324c054647adp-54},
+    {0x1.5e76f15ad2148p+0, 0x1.ba6f93080e65ep-54},
+    {0x1.6247eb03a5585p+0, -0x1.383c17e40b497p-54},
+    {0x1.6623882552225p+0, -0x1.bb60987591c34p-54},
+    {0x1.6a09e667f3bcdp+0, -0x1.bdd3413b26456p-54},
+    {0x1.6dfb23c651a2fp+0, -0x1.bbe3a683c88abp-57},
+    {0x1.71f75e8ec5f74p+0, -0x1.16e4786887a99p-55},
+    {0x1.75feb564267c9p+0, -0x1.0245957316dd3p-54},
+    {0x1.7a11473eb0187p+0, -0x1.41577ee04992fp-55},
+    {0x1.7e2f336cf4e62p+0, 0x1.05d02ba15797ep-56},
+    {0x1.82589994cce13p+0, -0x1.d4c1dd41532d8p-54},
+    {0x1.868d99b4492edp+0, -0x1.fc6f89bd4f6bap-54},
+    {0x1.8ace5422aa0dbp+0, 0x1.6e9f156864b27p-54},
+    {0x1.8f1ae99157736p+0, 0x1.5cc13a2e3976cp-55},
+    {0x1.93737b0cdc5e5p+0, -0x1.75fc781b57ebcp-57},
+    {0x1.97d829fde4e50p+0, -0x1.d185b7c1b85d1p-54},
+    {0x1.9c49182a3f090p+0, 0x1.c7c46b071f2bep-56},
+    {0x1.a0c667b5de565p+0, -0x1.359495d1cd533p-54},
+    {0x1.a5503b23e255dp+0, -0x1.d2f6edb8d41e1p-54},
+    {0x1.a9e6b5579fdbfp+0, 0x1.0fac90ef7fd31p-54},
+    {0x1.ae89f995ad3adp+0, 0x1.7a1cd345dcc81p-54},
+    {0x1.b33a2b84f15fbp+0, -0x1.2805e3084d708p-57},
+    {0x1.b7f76f2fb5e47p+0, -0x1.5584f7e54ac3bp-56},
+    {0x1.bcc1e904bc1d2p+0, 0x1.23dd07a2d9e84p-55},
+    {0x1.c199bdd85529cp+0, 0x1.11065895048ddp-55},
+    {0x1.c67f12e57d14bp+0, 0x1.2884dff483cadp-54},
+    {0x1.cb720dcef9069p+0, 0x1.503cbd1e949dbp-56},
+    {0x1.d072d4a07897cp+0, -0x1.cbc3743797a9cp-54},
+    {0x1.d5818dcfba487p+0, 0x1.2ed02d75b3707p-55},
+    {0x1.da9e603db3285p+0, 0x1.c2300696db532p-54},
+    {0x1.dfc97337b9b5fp+0, -0x1.1a5cd4f184b5cp-54},
+    {0x1.e502ee78b3ff6p+0, 0x1.39e8980a9cc8fp-55},
+    {0x1.ea4afa2a490dap+0, -0x1.e9c23179c2893p-54},
+    {0x1.efa1bee615a27p+0, 0x1.dc7f486a4b6b0p-54},
+    {0x1.f50765b6e4540p+0, 0x1.9d3e12dd8a18bp-54},
+    {0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55},
+};
+// 1/3!, 1/4!, 1/5!, 1/6!: e^r - 1 - r - r^2/2 for |r| <= ln2/128.
+constexpr double EXP_SMALL[4] = {
+    0x1.5555555555555p-3, 0x1.5555555555555p-5, 0x1.1111111111111p-7, 0x1.6c16c16c16c17p-10,
 };
 
 // 1/3!, 1/4!, ..., 1/14!: e^r = 1 + r + r^2/2 + r^3 * (EXP_Q[0] + r EXP_Q[1] + ...).
@@ -238,6 +314,21 @@ double scale2(double x, int k) {
     return (x * pow2(k + 1000)) * 0x1p-1000;
   }
   return x * pow2(k);
+}
+
+// (hi + lo) * 2^k rounded once, for hi + lo in [0.9, 2): when the result is subnormal,
+// rounding hi + lo first and then scaling would round twice.  Below 2^-1021 the spacing of
+// doubles is 2^-1074, subnormal or not.
+double scale2_dd(double hi, double lo, int k) {
+  if (k > -1022) return scale2(hi + lo, k);
+  double y = scale2(hi, k);
+  // What the rounding of hi left over, exactly, plus lo; past half an ulp of the result
+  // (2^-1075 here, 2^(-1075 - k) in units of m) it moves y one ulp.
+  double rest = (hi - scale2(y, -k)) + lo;
+  double half = pow2(-1075 - k);
+  if (rest > half) y += 0x1p-1074;
+  else if (rest < -half) y -= 0x1p-1074;
+  return y;
 }
 
 // For positive finite nonzero x: returns m in [1, 2) with x = m * 2^e.
@@ -342,19 +433,23 @@ inline double horner(const double (&c)[N], double x, int first = 0) {
 
 // ---- exponential ----
 
-// e^(xh + xl) = (hi + lo) * 2^k with hi + lo in [0.7, 1.42]; needs |xh| < 1400.
-// xh = k ln2 + r, |r| <= ln2/2, with k * LN2_HI exact and the subtraction exact (Sterbenz).
+// e^(xh + xl) = (hi + lo) * 2^k with hi + lo in [0.99, 2); needs |xh| < 1100.
+// xh = n ln2/64 + r with |r| <= ln2/128, n = 64 k + j; the subtraction of n * LN2_64_HI is
+// exact (Sterbenz), and e^x = 2^k 2^(j/64) e^r.
 DD exp_core(double xh, double xl, int& k) {
-  double kd = round_nearest(xh * INV_LN2_HI);
-  k = static_cast<int>(kd);
-  DD r = two_sum(xh - kd * LN2_HI, xl - kd * LN2_LO);
+  double nd = round_nearest(xh * INV_LN2_64);
+  int n = static_cast<int>(nd);
+  int j = n & 63;
+  k = (n - j) / 64;
+  DD r = two_sum(xh - nd * LN2_64_HI, xl - nd * LN2_64_LO);
   double rh = r.hi;
-  double q = horner(EXP_Q, rh);
-  DD sq = two_prod(rh, rh);
-  DD s = two_sum(1.0, rh);
-  DD t = two_sum(s.hi, 0.5 * sq.hi);
-  double lo = s.lo + t.lo + 0.5 * sq.lo + (rh * sq.hi) * q + r.lo * (1.0 + rh + 0.5 * sq.hi);
-  return fast_two_sum(t.hi, lo);
+  // u = e^r - 1 = rh + ulo
+  double ulo = r.lo * (1.0 + rh) + (rh * rh) * (0.5 + rh * horner(EXP_SMALL, rh));
+  const DD_Entry& t = EXP2_TABLE[j];
+  DD a = two_prod(t.hi, rh);
+  DD s = two_sum(t.hi, a.hi);
+  double lo = s.lo + a.lo + t.lo * (1.0 + rh) + t.hi * ulo;
+  return fast_two_sum(s.hi, lo);
 }
 
 // e^x - 1 for |x| <= 45, as a double-double.
@@ -568,7 +663,7 @@ double exp(double x) {
   if (abs_of(x) < 0x1p-54) return 1.0 + x;
   int k;
   DD m = exp_core(x, 0.0, k);
-  return scale2(round_dd(m), k);
+  return scale2_dd(m.hi, m.lo, k);
 }
 
 double log(double x) {
@@ -640,7 +735,7 @@ double pow(double x, double y) {
   t.lo += y * L.lo;
   int k;
   DD m = exp_core(t.hi, t.lo, k);
-  return negate_if(negative, scale2(round_dd(m), k));
+  return negate_if(negative, scale2_dd(m.hi, m.lo, k));
 }
 
 double sin(double x) {
