@@ -423,12 +423,24 @@ constexpr DD PIO2_DD = {PIO2_HI, PIO2_LO};
 constexpr DD PI_DD = {PI_HI, PI_LO};
 constexpr DD LN2_DD = {LN2_DD_HI, LN2_DD_LO};
 
-// c[first] + x c[first + 1] + ... + x^(N - 1 - first) c[N - 1]
+// c[first] + x c[first + 1] + ... + x^(N - 1 - first) c[N - 1], by Estrin's scheme: pairs
+// c[i] + x c[i + 1], then pairs of those with x^2, and so on.  The order of the operations is
+// fixed by the code, so every build rounds the same; the shallow dependency chain is faster
+// than Horner's rule.
 template <int N>
-inline double horner(const double (&c)[N], double x, int first = 0) {
-  double p = c[N - 1];
-  for (int i = N - 2; i >= first; --i) p = p * x + c[i];
-  return p;
+inline double poly(const double (&c)[N], double x, int first = 0) {
+  double t[N];
+  int n = 0;
+  for (int i = first; i < N; ++i) t[n++] = c[i];
+  double p = x;
+  while (n > 1) {
+    int m = 0;
+    for (int i = 0; i + 1 < n; i += 2) t[m++] = t[i] + t[i + 1] * p;
+    if (n & 1) t[m++] = t[n - 1];
+    n = m;
+    p = p * p;
+  }
+  return t[0];
 }
 
 // ---- exponential ----
@@ -444,7 +456,7 @@ DD exp_core(double xh, double xl, int& k) {
   DD r = two_sum(xh - nd * LN2_64_HI, xl - nd * LN2_64_LO);
   double rh = r.hi;
   // u = e^r - 1 = rh + ulo
-  double ulo = r.lo * (1.0 + rh) + (rh * rh) * (0.5 + rh * horner(EXP_SMALL, rh));
+  double ulo = r.lo * (1.0 + rh) + (rh * rh) * (0.5 + rh * poly(EXP_SMALL, rh));
   const DD_Entry& t = EXP2_TABLE[j];
   DD a = two_prod(t.hi, rh);
   DD s = two_sum(t.hi, a.hi);
@@ -457,7 +469,7 @@ DD expm1_dd(double x) {
   if (abs_of(x) < HALF_LN2) {
     DD sq = two_prod(x, x);
     DD s = two_sum(x, 0.5 * sq.hi);
-    double lo = s.lo + 0.5 * sq.lo + (x * sq.hi) * horner(EXP_Q, x);
+    double lo = s.lo + 0.5 * sq.lo + (x * sq.hi) * poly(EXP_Q, x);
     return fast_two_sum(s.hi, lo);
   }
   int k;
@@ -492,7 +504,7 @@ DD log_part(double xh, double xl, int& e) {
   DD f = two_sum(p.hi - 1.0, p.lo);
   f = two_sum(f.hi, f.lo + ml * t.r);
   double fh = f.hi;
-  double tail = (fh * fh * fh) * horner(LOG1P_C, fh);
+  double tail = (fh * fh * fh) * poly(LOG1P_C, fh);
   DD sq = two_prod(fh, fh);
   DD u = two_sum(fh, -0.5 * sq.hi);
   double ulo = u.lo + (f.lo - (0.5 * sq.lo + fh * f.lo)) + tail;
@@ -520,7 +532,7 @@ DD sin_kernel(double rh, double rl) {
   cube.lo += rh * sq.lo;
   DD t = two_prod(cube.hi, SIN_C[0]);
   t.lo += cube.lo * SIN_C[0] + cube.hi * SIN_C0_LO;
-  double rest = (cube.hi * z) * horner(SIN_C, z, 1);
+  double rest = (cube.hi * z) * poly(SIN_C, z, 1);
   DD s = fast_two_sum(rh, t.hi);
   return fast_two_sum(s.hi, s.lo + (t.lo + rest + rl * (1.0 - 0.5 * z)));
 }
@@ -532,7 +544,7 @@ DD cos_kernel(double rh, double rl) {
   z2.lo += 2.0 * z * sq.lo;
   DD t = two_prod(z2.hi, COS_C[0]);
   t.lo += z2.lo * COS_C[0] + z2.hi * COS_C0_LO;
-  double rest = (z2.hi * z) * horner(COS_C, z, 1);
+  double rest = (z2.hi * z) * poly(COS_C, z, 1);
   DD w = fast_two_sum(1.0, -0.5 * z);
   DD u = fast_two_sum(w.hi, t.hi);
   double lo = w.lo + u.lo + (t.lo - 0.5 * sq.lo + rest - rh * rl);
@@ -634,7 +646,7 @@ DD atan_kernel(DD v) {
     t = dd_div(num, dd_add_d(vc, 1.0));
   }
   double th = t.hi, z = th * th;
-  double tail = (th * z) * horner(ATAN_C, z);
+  double tail = (th * z) * poly(ATAN_C, z);
   DD s = two_sum(ATAN_TABLE[j].hi, th);
   return fast_two_sum(s.hi, s.lo + ATAN_TABLE[j].lo + t.lo + tail);
 }
