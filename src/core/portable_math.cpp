@@ -502,7 +502,7 @@ DD log_part(double xh, double xl, int& e) {
   const Log_Entry& t = LOG_TABLE[j - LOG_TABLE_FIRST];
   DD p = two_prod(m, t.r);
   DD f = two_sum(p.hi - 1.0, p.lo);
-  f = two_sum(f.hi, f.lo + ml * t.r);
+  if (ml != 0.0) f = two_sum(f.hi, f.lo + ml * t.r);
   double fh = f.hi;
   double tail = (fh * fh * fh) * poly(LOG1P_C, fh);
   DD sq = two_prod(fh, fh);
