@@ -90,11 +90,7 @@ void end_open_line() {
 }
 
 void console_status(const char* text) {
-  if (std::strlen(text) <= 3 || text[0] == ' ') return;
-  // Status texts carry their own line breaks for a scrolling display; one line here.
-  std::string line;
-  for (const char* p = text; *p; p++)
-    if (*p != '\n' && *p != '\r') line += *p;
+  const std::string line = Format_Status_Line(text);
   if (line.empty()) return;
   end_open_line();
   if (status_on_terminal) {
@@ -119,6 +115,20 @@ void on_sigint(int) {
 [[noreturn]] void console_exit(int code) { throw EngineExit{code}; }
 
 }  // namespace
+
+std::string Format_Status_Line(const char* text) {
+  if (std::strlen(text) <= 3 || text[0] == ' ') return {};
+  // Status texts carry their own line breaks for a scrolling display; one line here.
+  std::string line;
+  for (const char* p = text; *p; p++)
+    if (*p != '\n' && *p != '\r') line += *p;
+  // Progress through the frame reads better with its share done.
+  int y = 0, h = 0;
+  if (const size_t at = line.find("line "); at != std::string::npos &&
+      std::sscanf(line.c_str() + at, "line %d of %d", &y, &h) == 2 && h > 0)
+    line += " (" + std::to_string(100 * y / h) + "%)";
+  return line;
+}
 
 void Request_Stop() { stop_requested = 1; }
 void Clear_Stop_Request() {

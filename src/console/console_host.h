@@ -1,5 +1,7 @@
 #pragma once
 // The console host: supplies the front-end callbacks on a terminal and runs one render.
+#include <string>
+
 #include "core/frontend.h"
 
 // The callbacks of the console program (all text to standard error).
@@ -7,6 +9,10 @@ FrontEndCallbacks Console_Callbacks();
 
 // Runs the engine once with these arguments and returns its exit code (0, 1, 2 or -1).
 int Run_Render(const FrontEndCallbacks& callbacks, int argc, char** argv);
+
+// The one line the status text shows: empty for texts that are not shown (3 characters or
+// less, or starting with a blank); line breaks removed; progress gets its percentage.
+std::string Format_Status_Line(const char* text);
 
 // The process exit status for an engine code: -1 (stop requested) becomes 130.
 int Exit_Status_For(int engine_code);

@@ -9,6 +9,7 @@
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/objects.h"
 #include "core/paths.h"
 #include "core/render_main.h"
 #include "core/shellout.h"
@@ -75,6 +76,7 @@ void set_option_defaults() {
   Frame.screen_width = 100;
   Frame.screen_height = 100;
   Frame.display_bits = 8;
+  MaxIntersections = MAX_INTERSECTIONS_DEFAULT;
   Init_Default_Maps();
 }
 
@@ -402,8 +404,7 @@ void Set_Option(int id, const char* value) {
   }
   for (const ShelloutOption& s : shellout_options) {
     if (s.command_id == id) {
-      if (o.Shellout_Slots != nullptr)
-        Copy_Text(o.Shellout_Slots[s.slot].Command_Text, SHELLOUT_COMMAND_LENGTH, value);
+      set_shellout_command(s.slot, value);
       return;
     }
     if (s.return_id == id) {

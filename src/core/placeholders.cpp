@@ -1,6 +1,5 @@
 // Placeholders for render-core components that are not built yet.  Each does the least
 // that lets a frame run; the change that builds a component deletes its entries here.
-#include "core/bbox.h"
 #include "core/frame.h"
 #include "core/frontend.h"
 #include "core/memory.h"
@@ -8,12 +7,8 @@
 #include "image/image_file.h"
 #include "core/light_buffer.h"
 #include "core/messages.h"
-#include "core/objects.h"
 #include "core/render.h"
-#include "core/shellout.h"
-#include "core/statistics.h"
 #include "core/trace.h"
-#include "core/usage.h"
 #include "core/vista_buffer.h"
 
 // Render loop: no rays are traced yet; every line of the window is the background, so
@@ -33,7 +28,13 @@ void Trace_Lines() {
   MEM_FREE(line);
 }
 void Trace_Lines_Adaptive() { Trace_Lines(); }
-void Check_User_Abort(int) {}
+// A forced stop (a shell-out's user-abort action) still ends the render as a user abort.
+void Check_User_Abort(int forced) {
+  if (forced) Stop_Flag = 1;
+  if (!Stop_Flag) return;
+  Render_Info("\nAborting render...\n");
+  Fatal_Error("User abort.\n");
+}
 
 // Trace entry and previews.
 void Read_Aborted_Output() {}
@@ -41,11 +42,7 @@ void Mosaic_Preview(int, int) {}
 void Radiosity_Pretrace(int, int) {}
 bool Focal_Blur_Is_Used() { return false; }
 
-// Bounding hierarchies and buffers: switched off.
-void Init_BBox_Queue() {}
-void Free_BBox_Queue() {}
-void Build_Bounding_Slabs() {}
-void Destroy_Bounding_Slabs() {}
+// Buffers: switched off.
 void Init_Node_Queue() {}
 void Destroy_Node_Queue() {}
 void Init_Vista_Buffer() {}
@@ -53,30 +50,3 @@ void Destroy_Vista_Buffer() {}
 void Draw_Vista_Buffer() {}
 void Build_Light_Buffers() {}
 void Free_Light_Buffers() {}
-
-// Object framework.
-void Free_Istacks() {}
-
-// Shell-out commands: none run.
-void init_shellout_slots() {}
-void free_shellout_slots() {}
-void set_shellout_action(int, const char*) {}
-int Run_Shellout(int) { return 0; }
-
-// Statistics.
-StatsRecord Stats;
-StatsRecord TotalStats;
-void clear_stats(StatsRecord& record) {
-  for (auto& c : record) c = 0;
-}
-void add_stats(StatsRecord& total, const StatsRecord& frame) {
-  for (int i = 0; i < MAX_STATS; i++) total[i] += frame[i];
-}
-void Print_Render_Statistics(const StatsRecord&) {}
-
-// Banner and help pages.
-void Print_Banner() {}
-void Print_Full_Usage() { Exit_Engine(0); }
-void Print_Usage_Page(int, int) {}
-void Print_Credits() {}
-void Print_Active_Options() {}

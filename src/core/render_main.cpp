@@ -319,6 +319,9 @@ void Init_Engine_Once() {
 void Render_Main(int argc, char** argv) {
   OptionsRecord& o = Options;
   Init_Engine_Once();
+  // Nothing of an earlier render's stop or timing may leak into this one; no frame has started.
+  Stop_Flag = 0;
+  frame_start_time = 0.0;
 
   o.Stage = STAGE_STARTUP;
   Win_Render_Messages_Start();
@@ -398,6 +401,7 @@ void Render_Frame() {
   OptionsRecord& o = Options;
   reset_frame_settings();
   frame_start_time = Current_Seconds();
+  Timers.Parse_Time = Timers.Photon_Time = Timers.Trace_Time = Timers.Post_Time = 0.0;
   Status_Info("\n\nParsing...");
   o.Parse_Done = 0;
 
@@ -591,6 +595,7 @@ void Terminate_Render() {
     Display_Close();
     o.Display_Open = 0;
   }
+  frame_start_time = 0.0;  // no frame is running any more
 }
 
 FILE* Locate_File(const char* name, const char* mode, const char* ext1, const char* ext2, char* found,
@@ -661,3 +666,5 @@ void Refuse_Scene_Overwrite(const char* path) {
   if (std::filesystem::equivalent(path, Options.Input_File_Name, ec) && !ec)
     Fatal_Error("Output file '%s' is the scene file itself; refusing to overwrite it.\n", path);
 }
+
+double Frame_Start_Seconds() { return frame_start_time; }

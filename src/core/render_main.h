@@ -22,3 +22,7 @@ extern void (*Frame_Parse_Hook)();
 
 // The run's clock, seconds.
 double Current_Seconds();
+
+// When the current frame started (Current_Seconds); read by the statistics of an
+// interrupted frame.
+double Frame_Start_Seconds();

@@ -1,4 +1,5 @@
 #pragma once
+// The engine's vector types and the straight-line helpers every shape uses.
 #include <cmath>
 
 // Component indexes of Vector, UV_Vector and Vector_4D.
@@ -32,3 +33,36 @@ inline void VCross(Vector& r, const Vector& a, const Vector& b) {
 }
 inline double VLength(const Vector& a) { return std::sqrt(VDot(a, a)); }
 inline void VNormalize(Vector& r, const Vector& a) { VScale(r, a, 1.0 / VLength(a)); }
+
+// Further helpers in the same style.
+inline void Make_UV_Vector(UV_Vector& a, double u, double v) { a[U] = u; a[V] = v; }
+inline void Assign_Vector(Vector& r, const Vector& a) { r = a; }
+inline void VAddEq(Vector& r, const Vector& a) { r[X] += a[X]; r[Y] += a[Y]; r[Z] += a[Z]; }
+inline void VSubEq(Vector& r, const Vector& a) { r[X] -= a[X]; r[Y] -= a[Y]; r[Z] -= a[Z]; }
+inline void VScaleEq(Vector& r, double k) { r[X] *= k; r[Y] *= k; r[Z] *= k; }
+inline void VInverseScale(Vector& r, const Vector& a, double k) { VScale(r, a, 1.0 / k); }
+// Component by component.
+inline void VEvaluate(Vector& r, const Vector& a, const Vector& b) {
+  r[X] = a[X] * b[X]; r[Y] = a[Y] * b[Y]; r[Z] = a[Z] * b[Z];
+}
+// r = a + k * b
+inline void VAddScaled(Vector& r, const Vector& a, double k, const Vector& b) {
+  r[X] = a[X] + k * b[X]; r[Y] = a[Y] + k * b[Y]; r[Z] = a[Z] + k * b[Z];
+}
+// r = ka * a + kb * b
+inline void VLinComb2(Vector& r, double ka, const Vector& a, double kb, const Vector& b) {
+  r[X] = ka * a[X] + kb * b[X]; r[Y] = ka * a[Y] + kb * b[Y]; r[Z] = ka * a[Z] + kb * b[Z];
+}
+inline double VSumSqr(const Vector& a) { return VDot(a, a); }
+inline double VDist(const Vector& a, const Vector& b) {
+  const double dx = a[X] - b[X], dy = a[Y] - b[Y], dz = a[Z] - b[Z];
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+inline bool VEqual(const Vector& a, const Vector& b) { return a[X] == b[X] && a[Y] == b[Y] && a[Z] == b[Z]; }
+
+// Zeroed heap values held by the scene language's declared identifiers; the owner frees
+// them with MEM_FREE.
+Vector* Create_Vector();
+double* Create_Float();
+UV_Vector* Create_UV_Vector();
+Vector_4D* Create_Vector_4D();

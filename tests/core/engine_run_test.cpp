@@ -282,8 +282,10 @@ TEST_F(EngineRun, WarningsAreFilteredByLanguageVersion) {
     Warning(310, "w310 ");
     Warning(400, "w400 ");
   };
-  EXPECT_EQ(Render_In_Process({"+Iscene.kln", "-F"}).warning, "w0 w300 ");
-  EXPECT_EQ(Render_In_Process({"+Iscene.kln", "-F", "+MV3.5"}).warning, "w0 w300 w310 ");
+  // The options summary warns first that nothing is written.
+  const std::string no_output = "  Rendering to nothing! No screen or file output.\n";
+  EXPECT_EQ(Render_In_Process({"+Iscene.kln", "-F"}).warning, no_output + "w0 w300 ");
+  EXPECT_EQ(Render_In_Process({"+Iscene.kln", "-F", "+MV3.5"}).warning, no_output + "w0 w300 w310 ");
 }
 
 TEST_F(EngineRun, AllTextFileCollectsEveryStreamInOrder) {
@@ -294,7 +296,7 @@ TEST_F(EngineRun, AllTextFileCollectsEveryStreamInOrder) {
   };
   RenderResult r = Render_In_Process({"+Iscene.kln", "-F", "+GAall.txt", "+GWwarn.txt"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(dir.read("warn.txt"), "first\n");
+  EXPECT_EQ(dir.read("warn.txt"), "  Rendering to nothing! No screen or file output.\nfirst\n");
   const std::string all = dir.read("all.txt");
   EXPECT_NE(all.find("first\nsecond\nthird\n"), std::string::npos) << all;
 }
@@ -395,6 +397,7 @@ namespace {
 
 TEST(EngineRunAnimation, EveryFrameSettlesTheWindowFromTheOptionsAsGiven) {
   ScopedTempDir dir;
+  ScopedFrameParse frames;
   std::vector<std::pair<int, int>> starts;
   int last_frame = -1;
   HostSettings watch;
@@ -411,6 +414,7 @@ TEST(EngineRunAnimation, EveryFrameSettlesTheWindowFromTheOptionsAsGiven) {
 
 TEST(EngineRunAnimation, ANumberReplacesAnEarlierFraction) {
   ScopedTempDir dir;
+  ScopedFrameParse frames;
   int first = -1;
   HostSettings watch;
   watch.on_abort_test = [&] { first = Options.First_Column; };
@@ -431,7 +435,13 @@ TEST(EngineRunStreams, StreamsNamingOneFileShareIt) {
   RenderResult r = Render_In_Process({"-F", "+GWlog.txt", "+GDlog.txt", "+GAlog.txt"});
   Frame_Parse_Hook = nullptr;
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(dir.read("log.txt"), "warned\ndebugged\n");
+  // One handle for the name: every text once, in order (the summary and statistics too).
+  const std::string log = dir.read("log.txt");
+  const size_t at = log.find("warned\ndebugged\n");
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("warned\n", at + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("Parsing Options\n"), 0u) << log;
+  EXPECT_EQ(log.find("Parsing Options\n", 1), std::string::npos) << log;
 }
 
 }  // namespace
