@@ -678,6 +678,25 @@ double exp(double x) {
   return scale2_dd(m.hi, m.lo, k);
 }
 
+double expm1(double x) {
+  if (is_nan(x)) return x + x;
+  if (x > 709.8) return INF;
+  if (x < -40.0) return -1.0;  // e^x is below half an ulp of 1
+  if (abs_of(x) < 0x1p-54) return x;
+  if (x > 45.0) return exp(x);  // the 1 is below half an ulp of e^x
+  return round_dd(expm1_dd(x));
+}
+
+double log1p(double x) {
+  if (is_nan(x)) return x + x;
+  if (x < -1.0) return NaN;
+  if (x == -1.0) return -INF;
+  if (x == INF) return x;
+  if (abs_of(x) < 0x1p-54) return x;
+  DD v = two_sum(1.0, x);  // 1 + x exactly
+  return round_dd(log_dd(v.hi, v.lo));
+}
+
 double log(double x) {
   if (is_nan(x)) return x + x;
   if (x < 0.0) return NaN;

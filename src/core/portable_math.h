@@ -25,6 +25,8 @@ double log(double x);
 double log10(double x);
 double log2(double x);
 double pow(double x, double y);
+double expm1(double x);  // e^x - 1, accurate near 0
+double log1p(double x);  // log(1 + x), accurate near 0
 
 double sinh(double x);
 double cosh(double x);

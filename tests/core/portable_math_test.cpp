@@ -105,6 +105,8 @@ long double ref_asinh(long double x) { return asinhl(x); }
 long double ref_acosh(long double x) { return acoshl(x); }
 long double ref_atanh(long double x) { return atanhl(x); }
 long double ref_cbrt(long double x) { return cbrtl(x); }
+long double ref_expm1(long double x) { return expm1l(x); }
+long double ref_log1p(long double x) { return log1pl(x); }
 
 const UnaryCase UNARY_CASES[] = {
     {"sin", kmath::sin, ref_sin, Spread::Uniform, -0.785, 0.785},
@@ -158,6 +160,12 @@ const UnaryCase UNARY_CASES[] = {
     {"atanh", kmath::atanh, ref_atanh, Spread::LogUniformSigned, 1e-300, 1e-3},
     {"cbrt", kmath::cbrt, ref_cbrt, Spread::LogUniformSigned, 1e-320, 1.7e308},
     {"cbrt", kmath::cbrt, ref_cbrt, Spread::Uniform, -10.0, 10.0},
+    {"expm1", kmath::expm1, ref_expm1, Spread::Uniform, -1.0, 1.0},
+    {"expm1", kmath::expm1, ref_expm1, Spread::Uniform, -50.0, 709.7},
+    {"expm1", kmath::expm1, ref_expm1, Spread::LogUniformSigned, 1e-300, 1e-3},
+    {"log1p", kmath::log1p, ref_log1p, Spread::Uniform, -1.0, 1.0},
+    {"log1p", kmath::log1p, ref_log1p, Spread::LogUniform, 1e-3, 1.7e308},
+    {"log1p", kmath::log1p, ref_log1p, Spread::LogUniformSigned, 1e-300, 1e-3},
 };
 
 void PrintTo(const UnaryCase& c, std::ostream* os) {
@@ -299,7 +307,8 @@ TEST(PortableMath, AnyBitPatternGivesASaneResult) {
         {"sinh", kmath::sinh(x), sinhl(x)},    {"cosh", kmath::cosh(x), coshl(x)},
         {"tanh", kmath::tanh(x), tanhl(x)},    {"asinh", kmath::asinh(x), asinhl(x)},
         {"acosh", kmath::acosh(x), acoshl(x)}, {"atanh", kmath::atanh(x), atanhl(x)},
-        {"cbrt", kmath::cbrt(x), cbrtl(x)},    {"atan2", kmath::atan2(x, y), atan2l(x, y)},
+        {"cbrt", kmath::cbrt(x), cbrtl(x)},    {"expm1", kmath::expm1(x), expm1l(x)},
+        {"log1p", kmath::log1p(x), log1pl(x)}, {"atan2", kmath::atan2(x, y), atan2l(x, y)},
         {"pow", kmath::pow(x, y), powl(x, y)}, {"hypot", kmath::hypot(x, y), hypotl(x, y)},
     };
     for (const Check& c : checks) {
@@ -364,6 +373,13 @@ const Special SPECIALS[] = {
     {"cbrt", kmath::cbrt, -0.0, -0.0},      {"cbrt", kmath::cbrt, -INF, -INF},
     {"cbrt", kmath::cbrt, -8.0, -2.0},      {"cbrt", kmath::cbrt, 0x1p-1074, 0x1p-358},
     {"cbrt", kmath::cbrt, NaN, NaN},
+    {"expm1", kmath::expm1, -0.0, -0.0},    {"expm1", kmath::expm1, INF, INF},
+    {"expm1", kmath::expm1, -INF, -1.0},    {"expm1", kmath::expm1, 710.0, INF},
+    {"expm1", kmath::expm1, 1e-300, 1e-300}, {"expm1", kmath::expm1, NaN, NaN},
+    {"log1p", kmath::log1p, -0.0, -0.0},    {"log1p", kmath::log1p, -1.0, -INF},
+    {"log1p", kmath::log1p, -1.5, NaN},     {"log1p", kmath::log1p, INF, INF},
+    {"log1p", kmath::log1p, -INF, NaN},     {"log1p", kmath::log1p, 1e-300, 1e-300},
+    {"log1p", kmath::log1p, NaN, NaN},
 };
 
 TEST(PortableMath, SpecialValues) {
