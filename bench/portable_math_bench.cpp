@@ -60,6 +60,7 @@ double c_acosh(double x) { return std::acosh(x); }
 double c_atanh(double x) { return std::atanh(x); }
 double c_cbrt(double x) { return std::cbrt(x); }
 double c_expm1(double x) { return std::expm1(x); }
+double c_exp2(double x) { return std::exp2(x); }
 double c_log1p(double x) { return std::log1p(x); }
 double c_atan2(double y, double x) { return std::atan2(y, x); }
 double c_pow(double x, double y) { return std::pow(x, y); }
@@ -92,6 +93,7 @@ PAIR_UNARY(asinh, -10.0, 10.0)
 PAIR_UNARY(acosh, 1.0, 10.0)
 PAIR_UNARY(atanh, -1.0, 1.0)
 PAIR_UNARY(cbrt, -100.0, 100.0)
+PAIR_UNARY(exp2, -50.0, 50.0)
 PAIR_UNARY(expm1, -1.0, 1.0)
 PAIR_UNARY(log1p, -0.5, 1.0)
 PAIR_BINARY(atan2, -10.0, 10.0, -10.0, 10.0)

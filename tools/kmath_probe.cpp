@@ -85,7 +85,7 @@ int main() {
       {"tanh", kmath::tanh, -5.0, 5.0},   {"asinh", kmath::asinh, -1e3, 1e3},
       {"acosh", kmath::acosh, 1.0, 1e3},  {"atanh", kmath::atanh, -1.0, 1.0},
       {"cbrt", kmath::cbrt, -1e3, 1e3},   {"expm1", kmath::expm1, -2.0, 2.0},
-      {"log1p", kmath::log1p, -1.0, 2.0},
+      {"log1p", kmath::log1p, -1.0, 2.0}, {"exp2", kmath::exp2, -1080.0, 1030.0},
   };
   const Binary binary[] = {
       {"atan2", kmath::atan2, -10.0, 10.0, -10.0, 10.0},

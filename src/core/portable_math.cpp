@@ -678,6 +678,19 @@ double exp(double x) {
   return scale2_dd(m.hi, m.lo, k);
 }
 
+double exp2(double x) {
+  if (is_nan(x)) return x + x;
+  if (x > 1024.0) return INF;
+  if (x < -1076.0) return 0.0;
+  if (abs_of(x) < 0x1p-54) return 1.0 + x;
+  // 2^x = e^(x ln2), with x ln2 as a double-double
+  DD t = two_prod(x, LN2_DD_HI);
+  t.lo += x * LN2_DD_LO;
+  int k;
+  DD m = exp_core(t.hi, t.lo, k);
+  return scale2_dd(m.hi, m.lo, k);
+}
+
 double expm1(double x) {
   if (is_nan(x)) return x + x;
   if (x > 709.8) return INF;

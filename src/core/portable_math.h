@@ -25,6 +25,7 @@ double log(double x);
 double log10(double x);
 double log2(double x);
 double pow(double x, double y);
+double exp2(double x);
 double expm1(double x);  // e^x - 1, accurate near 0
 double log1p(double x);  // log(1 + x), accurate near 0
 

@@ -106,6 +106,7 @@ long double ref_acosh(long double x) { return acoshl(x); }
 long double ref_atanh(long double x) { return atanhl(x); }
 long double ref_cbrt(long double x) { return cbrtl(x); }
 long double ref_expm1(long double x) { return expm1l(x); }
+long double ref_exp2(long double x) { return exp2l(x); }
 long double ref_log1p(long double x) { return log1pl(x); }
 
 const UnaryCase UNARY_CASES[] = {
@@ -160,6 +161,8 @@ const UnaryCase UNARY_CASES[] = {
     {"atanh", kmath::atanh, ref_atanh, Spread::LogUniformSigned, 1e-300, 1e-3},
     {"cbrt", kmath::cbrt, ref_cbrt, Spread::LogUniformSigned, 1e-320, 1.7e308},
     {"cbrt", kmath::cbrt, ref_cbrt, Spread::Uniform, -10.0, 10.0},
+    {"exp2", kmath::exp2, ref_exp2, Spread::Uniform, -1.0, 1.0},
+    {"exp2", kmath::exp2, ref_exp2, Spread::Uniform, -1075.0, 1024.0},
     {"expm1", kmath::expm1, ref_expm1, Spread::Uniform, -1.0, 1.0},
     {"expm1", kmath::expm1, ref_expm1, Spread::Uniform, -50.0, 709.7},
     {"expm1", kmath::expm1, ref_expm1, Spread::LogUniformSigned, 1e-300, 1e-3},
@@ -308,7 +311,8 @@ TEST(PortableMath, AnyBitPatternGivesASaneResult) {
         {"tanh", kmath::tanh(x), tanhl(x)},    {"asinh", kmath::asinh(x), asinhl(x)},
         {"acosh", kmath::acosh(x), acoshl(x)}, {"atanh", kmath::atanh(x), atanhl(x)},
         {"cbrt", kmath::cbrt(x), cbrtl(x)},    {"expm1", kmath::expm1(x), expm1l(x)},
-        {"log1p", kmath::log1p(x), log1pl(x)}, {"atan2", kmath::atan2(x, y), atan2l(x, y)},
+        {"log1p", kmath::log1p(x), log1pl(x)}, {"exp2", kmath::exp2(x), exp2l(x)},
+        {"atan2", kmath::atan2(x, y), atan2l(x, y)},
         {"pow", kmath::pow(x, y), powl(x, y)}, {"hypot", kmath::hypot(x, y), hypotl(x, y)},
     };
     for (const Check& c : checks) {
@@ -373,6 +377,10 @@ const Special SPECIALS[] = {
     {"cbrt", kmath::cbrt, -0.0, -0.0},      {"cbrt", kmath::cbrt, -INF, -INF},
     {"cbrt", kmath::cbrt, -8.0, -2.0},      {"cbrt", kmath::cbrt, 0x1p-1074, 0x1p-358},
     {"cbrt", kmath::cbrt, NaN, NaN},
+    {"exp2", kmath::exp2, -0.0, 1.0},       {"exp2", kmath::exp2, INF, INF},
+    {"exp2", kmath::exp2, -INF, 0.0},       {"exp2", kmath::exp2, 1024.0, INF},
+    {"exp2", kmath::exp2, -1074.0, 0x1p-1074}, {"exp2", kmath::exp2, -1075.0, 0.0},
+    {"exp2", kmath::exp2, 0.5, 0x1.6a09e667f3bcdp+0}, {"exp2", kmath::exp2, NaN, NaN},
     {"expm1", kmath::expm1, -0.0, -0.0},    {"expm1", kmath::expm1, INF, INF},
     {"expm1", kmath::expm1, -INF, -1.0},    {"expm1", kmath::expm1, 710.0, INF},
     {"expm1", kmath::expm1, 1e-300, 1e-300}, {"expm1", kmath::expm1, NaN, NaN},
@@ -488,6 +496,7 @@ TEST(PortableMath, ExactResults) {
     double two_k = std::ldexp(1.0, k);
     EXPECT_EQ(kmath::log2(two_k), k);
     EXPECT_EQ(kmath::pow(2.0, k), two_k);
+    EXPECT_EQ(kmath::exp2(k), two_k);
   }
   for (int k = 1; k <= 100000; k += 7) {
     double cube = static_cast<double>(k) * k * k;
