@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/objects.h"
 #include "core/options.h"
+#include "core/portable_math.h"
 #include "core/ray.h"
 #include "core/trace.h"
 #include "core/transform.h"
@@ -140,17 +141,17 @@ int create_ray(Ray* ray, double x, double y, int sample) {
       const double r = std::sqrt(vv * vv + a * a);
       if (r > 1.0) return 0;
       double phi = 0.0;
-      if (r != 0.0) phi = a >= 0.0 ? std::asin(vv / r) : std::numbers::pi - std::asin(vv / r);
+      if (r != 0.0) phi = a >= 0.0 ? kmath::asin(vv / r) : std::numbers::pi - kmath::asin(vv / r);
       double theta;
       if (c->Type == FISHEYE_CAMERA) {
         theta = r * c->Angle * std::numbers::pi / 360.0;
       } else {
         theta = 1.411269 * r - 0.09439 * r * r * r + 0.25674 * r * r * r * r * r;
-        if (std::sin(theta) * std::sin(phi) < std::tan(3.0 * std::numbers::pi / 4.0) * std::cos(theta)) return 0;
+        if (kmath::sin(theta) * kmath::sin(phi) < kmath::tan(3.0 * std::numbers::pi / 4.0) * kmath::cos(theta)) return 0;
       }
-      const double st = std::sin(theta), ct = std::cos(theta);
+      const double st = kmath::sin(theta), ct = kmath::cos(theta);
       for (int i = 0; i < 3; i++)
-        D[i] = ct * c->Direction[i] + st * std::cos(phi) * c->Right[i] + st * std::sin(phi) * c->Up[i];
+        D[i] = ct * c->Direction[i] + st * kmath::cos(phi) * c->Right[i] + st * kmath::sin(phi) * c->Up[i];
       p = phi;
       q = theta;
       break;
@@ -161,7 +162,7 @@ int create_ray(Ray* ray, double x, double y, int sample) {
       const double ax = u * c->Angle * DEG;
       const double ay = Camera_Scale * v * c->Angle * DEG;
       for (int i = 0; i < 3; i++)
-        D[i] = std::cos(ax) * std::cos(ay) * c->Direction[i] + std::sin(ay) * c->Up[i] + std::sin(ax) * c->Right[i];
+        D[i] = kmath::cos(ax) * kmath::cos(ay) * c->Direction[i] + kmath::sin(ay) * c->Up[i] + kmath::sin(ax) * c->Right[i];
       p = ax;
       q = ay;
       break;
@@ -172,8 +173,8 @@ int create_ray(Ray* ray, double x, double y, int sample) {
       const double ay = (2.0 * (H - 1.0 - y) / H - 1.0) * std::numbers::pi / 2.0;
       double t;
       if (std::fabs(std::numbers::pi / 2.0 - std::fabs(ay)) < 1e-10) t = ay > 0.0 ? 2e10 : -2e10;
-      else t = std::tan(ay);
-      for (int i = 0; i < 3; i++) D[i] = t * c->Up[i] + std::cos(ax) * c->Right[i] + std::sin(ax) * c->Direction[i];
+      else t = kmath::tan(ay);
+      for (int i = 0; i < 3; i++) D[i] = t * c->Up[i] + kmath::cos(ax) * c->Right[i] + kmath::sin(ax) * c->Direction[i];
       p = ax;
       q = ay;
       break;
@@ -184,7 +185,7 @@ int create_ray(Ray* ray, double x, double y, int sample) {
       measure_camera(c, VLength(c->Up));
       const double ax = u * c->Angle * DEG;
       const double h = v * Camera_Scale;
-      for (int i = 0; i < 3; i++) D[i] = std::sin(ax) * c->Right[i] + std::cos(ax) * c->Direction[i];
+      for (int i = 0; i < 3; i++) D[i] = kmath::sin(ax) * c->Right[i] + kmath::cos(ax) * c->Direction[i];
       if (c->Type == CYL_1_CAMERA) {
         for (int i = 0; i < 3; i++) D[i] += h * c->Up[i];
       } else {
@@ -201,7 +202,7 @@ int create_ray(Ray* ray, double x, double y, int sample) {
       measure_camera(c, VLength(c->Right));
       const double ay = v * c->Angle * DEG;
       const double w = u * Camera_Scale;
-      for (int i = 0; i < 3; i++) D[i] = std::sin(ay) * c->Up[i] + std::cos(ay) * c->Direction[i];
+      for (int i = 0; i < 3; i++) D[i] = kmath::sin(ay) * c->Up[i] + kmath::cos(ay) * c->Direction[i];
       if (c->Type == CYL_2_CAMERA) {
         for (int i = 0; i < 3; i++) D[i] += w * c->Right[i];
       } else {

@@ -1,3 +1,4 @@
+#include "core/portable_math.h"
 #include "core/render.h"
 
 #include <cmath>
@@ -275,7 +276,7 @@ void free_adaptive_buffers() {
 void gamma_correct(Colour& colour) {
   if (!(Options.OptionFlags & OPT_GAMMA_CORRECT)) return;
   for (int k = pRED; k <= pBLUE; k++)
-    colour[k] = static_cast<float>(std::pow(static_cast<double>(colour[k]), Options.Gamma_Exponent));
+    colour[k] = static_cast<float>(kmath::pow(static_cast<double>(colour[k]), Options.Gamma_Exponent));
 }
 
 void colour_to_bytes(const Colour& colour, int& red, int& green, int& blue, int& alpha) {
@@ -329,7 +330,7 @@ void Init_Render_Buffers() {
     Previous_Line_Flags = MEM_NEW_ARRAY(uint8_t, width + 1, "previous line flags");
     Current_Line_Flags = MEM_NEW_ARRAY(uint8_t, width + 1, "current line flags");
   }
-  Display_Max = std::pow(2.0, Frame.display_bits) - 1.0;
+  Display_Max = kmath::pow(2.0, Frame.display_bits) - 1.0;
   Init_Focal_Blur();
   RadiosityTraceLevel = 1;
   Start_Camera_Rays();

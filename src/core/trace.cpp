@@ -1,3 +1,4 @@
+#include "core/portable_math.h"
 #include "core/trace.h"
 
 #include <cmath>
@@ -375,7 +376,7 @@ void focal_blur_pixel(int x, int y, Colour& colour, PostProcessPixel* entry) {
 void Read_Aborted_Output() {
   OptionsRecord& o = Options;
   ImageFileHandle* handle = o.OutputFileHandle;
-  Display_Max = std::pow(2.0, Frame.display_bits) - 1.0;
+  Display_Max = kmath::pow(2.0, Frame.display_bits) - 1.0;
   Colour* line = Render_Previous_Line();
 
   // With no complete line read back the render starts at the first line of its window

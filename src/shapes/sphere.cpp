@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/memory.h"
+#include "core/portable_math.h"
 #include "core/ray.h"
 #include "core/statistics.h"
 #include "parser/expressions.h"
@@ -19,8 +20,8 @@ constexpr double PI = 3.14159265358979323846;
 
 // The uv mapping's arc functions.  They move to the engine's portable maths once it is in,
 // so that every platform maps the same texel.
-double arc_sine(double x) { return std::asin(x); }
-double arc_cosine(double x) { return std::acos(x); }
+double arc_sine(double x) { return kmath::asin(x); }
+double arc_cosine(double x) { return kmath::acos(x); }
 
 // Pushes a hit at the given world depth when the clipping list accepts its point.
 bool push_hit(SceneObject* object, const Ray* ray, double depth, Istack* stack) {
