@@ -70,7 +70,6 @@ int open_read(ImageFileHandle* handle, int* width, int* height, int buffer_size)
   int w = 0, h = 0;
   if (!read_header(handle->file, &w, &h) || w < 1 || h < 1 || w > IMAGE_MAX_DIMENSION || h > IMAGE_MAX_DIMENSION) {
     Image_Close_Stream(handle);
-    Status_Info("\n");
     return 0;
   }
   Image_Read_Back_Message(handle);

@@ -1,4 +1,20 @@
 #pragma once
-// The scene frame parse: scene file to Frame.
+// The scene frame parse: scene file to Frame, with the statement routines every statement
+// parser shares.
 void Parse_Scene_Frame();
 void Destroy_Frame_Contents(int destroy_all);
+void Init_Frame_Defaults();
+void Expect_Open_Brace();
+void Expect_Close_Brace();
+void Skip_Optional_Comma();
+void Skip_Optional_Semicolon();
+void Parse_Float_List(int maximum, int* count);
+void Parse_Frame_Items();
+
+constexpr int BRACE_STACK_SIZE = 200;
+constexpr int FLOAT_LIST_SIZE = 100;
+extern int* BraceStack;
+extern int BraceTop;
+extern short CheckPigmentType;
+extern int MotionBlurInScene;
+extern double FloatList[FLOAT_LIST_SIZE];

@@ -397,6 +397,7 @@ namespace {
 
 TEST(EngineRunAnimation, EveryFrameSettlesTheWindowFromTheOptionsAsGiven) {
   ScopedTempDir dir;
+  ScopedFrameParse frames;
   std::vector<std::pair<int, int>> starts;
   int last_frame = -1;
   HostSettings watch;
@@ -413,6 +414,7 @@ TEST(EngineRunAnimation, EveryFrameSettlesTheWindowFromTheOptionsAsGiven) {
 
 TEST(EngineRunAnimation, ANumberReplacesAnEarlierFraction) {
   ScopedTempDir dir;
+  ScopedFrameParse frames;
   int first = -1;
   HostSettings watch;
   watch.on_abort_test = [&] { first = Options.First_Column; };

@@ -15,6 +15,7 @@ namespace {
 
 class ShelloutRun : public ::testing::Test {
  protected:
+  ScopedFrameParse frames;
   void SetUp() override { unsetenv("KLNINI"); }
   void TearDown() override {
     Stop_Flag = 0;

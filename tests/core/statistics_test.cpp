@@ -387,6 +387,7 @@ TEST(StatisticsInRun, AnimationPrintsEachFrameThenTheTotals) {
 
 TEST(OptionsSummaryInRun, PrintedOnTheRenderStreamBeforeTheFrames) {
   ScopedTempDir dir;
+  ScopedFrameParse frames;
   const RenderResult r = Render_In_Process({"-F", "+W320", "+H200", "+KFI1", "+KFF3", "+A0.1", "+AM2", "+R4"});
   ASSERT_EQ(r.code, 0) << r.messages;
   EXPECT_EQ(r.render.rfind("Parsing Options\n", 0), 0u) << r.render;

@@ -121,6 +121,13 @@ inline void recording_frame() {
   if (frame_setup) frame_setup();
 }
 
+// After a render: the frame's camera and objects made by these hooks were released with
+// everything else the render held.
+inline void forget_frame() {
+  Frame.camera = nullptr;
+  Frame.objects = nullptr;
+}
+
 // A frame that parses through the real scene hook but keeps the real output handle.
 inline void plain_frame() {
   Frame.camera = Create_Camera();

@@ -2,6 +2,8 @@
 // Drives the output handles directly, with the engine's callbacks captured.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -216,5 +218,25 @@ inline void expect_row(const Row& read, const Row& written, const std::string& w
     for (int ch : {pRED, pGREEN, pBLUE})
       ASSERT_EQ(stored(read[x][ch]), static_cast<int>(written[x][ch] * 255.0f)) << where << " pixel " << x;
 }
+
+// Standard output, caught in a file for the length of the test.
+class StdoutCapture {
+ public:
+  explicit StdoutCapture(const std::string& file) {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    FILE* f = std::fopen(file.c_str(), "wb");
+    dup2(fileno(f), 1);
+    std::fclose(f);
+  }
+  ~StdoutCapture() {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
 
 }  // namespace image_test

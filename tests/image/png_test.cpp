@@ -87,11 +87,14 @@ TEST_F(PngTest, SamplePackingByBitsPerColour) {
       {5, 1.0f, 0.0f, {255, 255, 255, 255}},
       // v = 127 = 0b01111111: (127 & 0xF8) | (127 >> 5) = 123; alpha 255 - 127 = 128 -> 128 | 4 = 132.
       {5, 0.5f, 0.5f, {123, 123, 123, 132}},
+      {6, 0.5f, 0.0f, {125, 125, 125, 255}},  // (127 & 0xFC) | (127 >> 6)
       {7, 0.5f, 0.0f, {126, 126, 126, 255}},  // (127 & 0xFE) | (127 >> 7)
       {8, 0.5f, 0.25f, {127, 127, 127, 255 - 63}},
       // 16-bit samples: colours keep only the top bits of the low byte, alpha refills them.
       {12, 1.0f, 0.0f, {0xFF, 0xF0, 0xFF, 0xF0, 0xFF, 0xF0, 0xFF, 0xFF}},
       {12, 0.5f, 0.5f, {0x7F, 0xF0, 0x7F, 0xF0, 0x7F, 0xF0, 0x80, 0x08}},
+      {9, 0.5f, 0.0f, {0x7F, 0x80, 0x7F, 0x80, 0x7F, 0x80, 0xFF, 0xFF}},  // alpha: 0x80 | (65535 >> 9)
+      {15, 0.5f, 0.0f, {0x7F, 0xFE, 0x7F, 0xFE, 0x7F, 0xFE, 0xFF, 0xFF}},
       {16, 0.5f, 0.0f, {0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF}},
   };
   for (const Case& c : cases) {
@@ -244,6 +247,23 @@ TEST_F(PngTest, InterruptedFileKeepsEveryWrittenRowAndContinuesToTheSameFile) {
       EXPECT_EQ(run_tool("pngcheck -q " + path("Scene.png")).status, 0);
     }
   }
+}
+
+TEST_F(PngTest, FileClosedBeforeItsFirstRowContinues) {
+  Picture p = test_picture(7, 4);
+  ImageFileHandle* h = make(Get_PNG_File_Handle);
+  write_picture(h, path("whole.png"), p);
+  ASSERT_EQ(open(h, path("Scene.png"), 7, 4, IMAGE_WRITE), 1);
+  h->Close_File(h);
+  ReadBack r = read_back(h, path("Scene.png"));
+  ASSERT_EQ(r.opened, 1);
+  EXPECT_TRUE(r.lines.empty());
+  EXPECT_EQ(r.last, 0);
+  std::snprintf(Options.Scene_Name, sizeof Options.Scene_Name, "Scene");
+  ASSERT_EQ(open(h, path("Scene.png"), 7, 4, IMAGE_APPEND), 1);
+  write_lines(h, p, 0, 4);
+  h->Close_File(h);
+  EXPECT_EQ(file_bytes(path("Scene.png")), file_bytes(path("whole.png")));
 }
 
 TEST_F(PngTest, AppendTakesTheSampleFormatFromTheFile) {

@@ -1,7 +1,5 @@
 #include "image/ppm.h"
 
-#include <unistd.h>
-
 #include "image/bmp.h"
 #include "image/df3.h"
 #include "image/png.h"
@@ -144,26 +142,6 @@ TEST_F(PpmTest, IndependentDecoders) {
   EXPECT_NE(pam.output.find("8 by 3"), std::string::npos) << pam.output;
   EXPECT_EQ(run_tool("identify -format '%w %h' " + path("d.ppm")).output, "8 3");
 }
-
-// Standard output, caught in a file for the length of the test.
-class StdoutCapture {
- public:
-  explicit StdoutCapture(const std::string& file) {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    FILE* f = std::fopen(file.c_str(), "wb");
-    dup2(fileno(f), 1);
-    std::fclose(f);
-  }
-  ~StdoutCapture() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 TEST_F(PpmTest, StandardOutputGetsTheSameBytesAsAFile) {
   Picture p = test_picture(6, 4);

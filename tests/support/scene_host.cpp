@@ -8,6 +8,7 @@
 #include "core/engine_exit.h"
 #include "core/messages.h"
 #include "core/options.h"
+#include "core/render_main.h"
 
 namespace {
 
@@ -70,6 +71,10 @@ RenderResult Render_In_Process(const std::vector<std::string>& args, const HostS
 }
 
 long Abort_Test_Calls() { return abort_calls; }
+
+void Empty_Frame_Parse() {}
+ScopedFrameParse::ScopedFrameParse(void (*parse)()) { Frame_Parse_Hook = parse; }
+ScopedFrameParse::~ScopedFrameParse() { Frame_Parse_Hook = nullptr; }
 
 ScopedTempDir::ScopedTempDir() {
   namespace fs = std::filesystem;

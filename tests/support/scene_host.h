@@ -24,6 +24,17 @@ struct HostSettings {
 // Runs one render with these arguments (the program name is added).
 RenderResult Render_In_Process(const std::vector<std::string>& args, const HostSettings& settings = {});
 
+// While alive, every frame "parses" by calling the given routine instead of reading the scene
+// (by default it places nothing in the frame), so the frame driver runs without a scene file.
+void Empty_Frame_Parse();
+class ScopedFrameParse {
+ public:
+  explicit ScopedFrameParse(void (*parse)() = Empty_Frame_Parse);
+  ~ScopedFrameParse();
+  ScopedFrameParse(const ScopedFrameParse&) = delete;
+  ScopedFrameParse& operator=(const ScopedFrameParse&) = delete;
+};
+
 // How many times the abort test was called in the last render.
 long Abort_Test_Calls();
 

@@ -1,0 +1,267 @@
+#include "parser/builtins.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "core/frame.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/options.h"
+#include "core/render_main.h"
+#include "parser/directives.h"
+#include "parser/expressions.h"
+#include "parser/parse_error.h"
+#include "parser/random_streams.h"
+#include "parser/strings.h"
+#include "parser/tokenizer.h"
+
+double Chrono_Start = 0.0;
+
+namespace {
+
+void expect(int id) {
+  Get_Token();
+  if (CurrentToken.Token_Id != id) Expected_Token_Error(id);
+}
+
+double processor_milliseconds() { return static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC; }
+
+// A string argument in parentheses, freed after use.
+struct StringArgument {
+  char* text;
+  StringArgument() {
+    expect(LEFT_PAREN_TOKEN);
+    text = Parse_String();
+    expect(RIGHT_PAREN_TOKEN);
+  }
+  ~StringArgument() { MEM_FREE(text); }
+};
+
+// trunc() held to the int range: huge values and NaN stay defined.
+int to_int(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(std::trunc(v));
+}
+
+double parse_strcmp() {
+  expect(LEFT_PAREN_TOKEN);
+  char* a = Parse_String();
+  expect(COMMA_TOKEN);
+  char* b = Parse_String();
+  expect(RIGHT_PAREN_TOKEN);
+  int r = 0;
+  for (const unsigned char *p = reinterpret_cast<unsigned char*>(a), *q = reinterpret_cast<unsigned char*>(b);; p++, q++) {
+    if (*p != *q) {
+      r = *p < *q ? -1 : 1;
+      break;
+    }
+    if (*p == 0) break;
+  }
+  MEM_FREE(a);
+  MEM_FREE(b);
+  return r;
+}
+
+double parse_val() {
+  StringArgument s;
+  double value = 0.0;
+  if (std::sscanf(s.text, "%lf", &value) != 1) value = 0.0;
+  return value;
+}
+
+double parse_file_exists() {
+  StringArgument s;
+  FILE* f = Locate_File(s.text, "rb", "", "", nullptr, 0);
+  if (f == nullptr) return 0.0;
+  std::fclose(f);
+  return 1.0;
+}
+
+double parse_rand() {
+  const int n = to_int(Parse_Float_Param());
+  if (n < 0 || n >= Random_Stream_Count()) {
+    if (Evaluation_Suppressed) return 0.0;
+    Fatal_Error("Illegal random number generator.");
+  }
+  // The unchosen branch of a conditional leaves the stream where it is.
+  if (Evaluation_Suppressed) return 0.0;
+  return random_stream_next(n);
+}
+
+double parse_seed() {
+  const int seed = to_int(Parse_Float_Param());
+  if (Evaluation_Suppressed) return 0.0;
+  return create_random_stream(seed);
+}
+
+double inverse_hyperbolic(int id, double v) {
+  switch (id) {
+    case ATANH_TOKEN: return std::atanh(v);
+    case ACOSH_TOKEN: return std::acosh(v);
+    default: return std::asinh(v);
+  }
+}
+
+}  // namespace
+
+double Parse_Float_Function(int id) {
+  double a, b;
+  switch (id) {
+    case ABS_TOKEN: return std::fabs(Parse_Float_Param());
+    case ATAN2_TOKEN:
+      Parse_Float_Param2(&a, &b);
+      if (std::fabs(a) < 1e-10 && std::fabs(b) < 1e-10) {
+        if (Evaluation_Suppressed) return 0.0;
+        Fatal_Error("Domain error in atan2\n");
+      }
+      return std::atan2(a, b);
+    case CEIL_TOKEN: return std::ceil(Parse_Float_Param());
+    case CLOCK_TOKEN: return Options.Clock;
+    case CLOCK_ON_TOKEN:
+      Check_Unofficial_Version(60);
+      return Options.Animation ? 1.0 : 0.0;
+    case FRAME_NUMBER_TOKEN: return Options.Frame_Number;
+    case INITIAL_FRAME_TOKEN: return Options.Initial_Frame;
+    case FINAL_FRAME_TOKEN: return Options.Final_Frame;
+    case INITIAL_CLOCK_TOKEN: return Options.Initial_Clock;
+    case FINAL_CLOCK_TOKEN: return Options.Final_Clock;
+    case IMAGE_WIDTH_TOKEN: return Frame.screen_width;
+    case IMAGE_HEIGHT_TOKEN: return Frame.screen_height;
+    case UNOFFICIAL_VERSION_TOKEN: return Current_Unofficial_Version() * 0.01;
+    case COS_TOKEN: return std::cos(Parse_Float_Param());
+    case COSH_TOKEN: Check_Unofficial_Version(40); return std::cosh(Parse_Float_Param());
+    case SINH_TOKEN: Check_Unofficial_Version(40); return std::sinh(Parse_Float_Param());
+    case TANH_TOKEN: Check_Unofficial_Version(40); return std::tanh(Parse_Float_Param());
+    // Given the form of their neighbours: one float, edition level 0.40.
+    case ATANH_TOKEN: case ACOSH_TOKEN: case ASINH_TOKEN:
+      Check_Unofficial_Version(40);
+      return inverse_hyperbolic(id, Parse_Float_Param());
+    case CREAL_TOKEN: case CIMAG_TOKEN: case CABS2_TOKEN: {
+      Check_Unofficial_Version(40);
+      Vector v;
+      parse_vector_param(v);
+      if (id == CREAL_TOKEN) return v[X];
+      if (id == CIMAG_TOKEN) return v[Y];
+      return v[X] * v[X] + v[Y] * v[Y];
+    }
+    case DEGREES_TOKEN: return Parse_Float_Param() * 57.29577951308232;
+    case DIV_TOKEN:
+      Parse_Float_Param2(&a, &b);
+      // A zero divisor gives 0: no integer is defined for it.
+      if (b == 0.0) return 0.0;
+      return std::trunc(a / b);
+    case EXP_TOKEN: return std::exp(Parse_Float_Param());
+    case FLOOR_TOKEN: return std::floor(Parse_Float_Param());
+    case INT_TOKEN: return std::trunc(Parse_Float_Param());
+    case LOG_TOKEN:
+      a = Parse_Float_Param();
+      if (a <= 0.0) {
+        if (Evaluation_Suppressed) return 0.0;
+        Fatal_Error("Log of negative number %lf\n", a);
+      }
+      return std::log(a);
+    case MAX_TOKEN:
+      Parse_Float_Param2(&a, &b);
+      return a > b ? a : b;
+    case MIN_TOKEN:
+      Parse_Float_Param2(&a, &b);
+      return a >= b ? b : a;
+    case MOD_TOKEN:
+      Parse_Float_Param2(&a, &b);
+      return std::fmod(a, b);
+    case PI_TOKEN: return 3.141592653589793;
+    case SQR_TOKEN: a = Parse_Float_Param(); return a * a;
+    case CUBE_TOKEN: a = Parse_Float_Param(); return a * a * a;
+    case POW_TOKEN:
+      Parse_Float_Param2(&a, &b);
+      if (b < 0.0 && std::fabs(b - std::trunc(b)) > 1e-10) {
+        if (Evaluation_Suppressed) return 0.0;
+        Fatal_Error("You cannot use pow() with a negative fractional power.");
+      }
+      return std::pow(a, b);
+    case RADIANS_TOKEN: return Parse_Float_Param() * 0.017453292519943295;
+    case SIN_TOKEN: return std::sin(Parse_Float_Param());
+    case SQRT_TOKEN:
+      a = Parse_Float_Param();
+      if (a < 0.0) {
+        if (Evaluation_Suppressed) return 0.0;
+        Fatal_Error("sqrt of negative number %lf\n", a);
+      }
+      return std::sqrt(a);
+    case VDOT_TOKEN: {
+      Vector u, v;
+      parse_vector_param2(u, v);
+      return VDot(u, v);
+    }
+    case VLENGTH_TOKEN: {
+      Vector v;
+      parse_vector_param(v);
+      return VLength(v);
+    }
+    case VERSION_TOKEN: return Options.LanguageVersion * 0.01;
+    case ON_TOKEN: case TRUE_TOKEN: case YES_TOKEN: return 1.0;
+    case OFF_TOKEN: case FALSE_TOKEN: case NO_TOKEN: return 0.0;
+    case ACOS_TOKEN: return std::acos(Parse_Float_Param());
+    case ASIN_TOKEN: return std::asin(Parse_Float_Param());
+    case TAN_TOKEN: return std::tan(Parse_Float_Param());
+    case ASC_TOKEN: {
+      StringArgument s;
+      return static_cast<unsigned char>(s.text[0]);
+    }
+    case STRLEN_TOKEN: {
+      StringArgument s;
+      return static_cast<double>(std::strlen(s.text));
+    }
+    case VAL_TOKEN: return parse_val();
+    case FILE_EXISTS_TOKEN: return parse_file_exists();
+    case STRCMP_TOKEN: return parse_strcmp();
+    case SEED_TOKEN: return parse_seed();
+    case RAND_TOKEN: return parse_rand();
+    case START_CHRONO_TOKEN:
+      Chrono_Start = processor_milliseconds();
+      return 0.0;
+    case CURRENT_CHRONO_TOKEN: return (processor_milliseconds() - Chrono_Start) * 0.001;
+    case TICK_COUNT_TOKEN: return processor_milliseconds();
+    case CLOCK_DELTA_TOKEN: return Options.Clock_Delta;
+    case DEFINED_TOKEN: return Parse_Ifdef_Condition() ? 1.0 : 0.0;
+    default:
+      // Functions of subsystems not present in this build read as an unknown factor.
+      Expected_Error("numeric expression");
+  }
+}
+
+void Parse_Vector_Function(int id, Vector& out) {
+  Vector a, b;
+  switch (id) {
+    case VCROSS_TOKEN:
+      parse_vector_param2(a, b);
+      VCross(out, a, b);
+      return;
+    case VNORMALIZE_TOKEN: {
+      parse_vector_param(a);
+      const double length = VLength(a);
+      if (length == 0.0) Make_Vector(out, 0, 0, 0);
+      else VScale(out, a, 1.0 / length);
+      return;
+    }
+    case X_TOKEN: Make_Vector(out, 1, 0, 0); return;
+    case Y_TOKEN: Make_Vector(out, 0, 1, 0); return;
+    case Z_TOKEN: Make_Vector(out, 0, 0, 1); return;
+    case CCONJ_TOKEN:
+      Check_Unofficial_Version(40);
+      parse_vector_param(a);
+      Make_Vector(out, a[X], -a[Y], 0);
+      return;
+    case CSQR_TOKEN:
+      Check_Unofficial_Version(40);
+      parse_vector_param(a);
+      Make_Vector(out, a[X] * a[X] - a[Y] * a[Y], 2 * a[X] * a[Y], 0);
+      return;
+    default:
+      Expected_Error("numeric expression");
+  }
+}

@@ -1,0 +1,178 @@
+#include "parser/parse.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "core/frame.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/options.h"
+#include "parser/builtins.h"
+#include "parser/directives.h"
+#include "parser/expressions.h"
+#include "parser/parse_error.h"
+#include "parser/symbols.h"
+#include "parser/tokenizer.h"
+
+int* BraceStack = nullptr;
+int BraceTop = 0;
+short CheckPigmentType = 0;
+int MotionBlurInScene = 0;
+double FloatList[FLOAT_LIST_SIZE];
+
+namespace {
+
+void free_brace_stack() {
+  if (BraceStack != nullptr) MEM_FREE(BraceStack);
+  BraceStack = nullptr;
+  BraceTop = 0;
+}
+
+// A directive word written without its # at the top level.
+void undecorated_directive(int id) {
+  Unget_Token();
+  if (id == DECLARE_TOKEN) Parse_Warning(299, "Should have '#' before 'declare'.");
+  else if (id == INCLUDE_TOKEN) Parse_Warning(299, "Should have '#' before 'include'.");
+  Parse_Directive(0);
+  while (CurrentToken.Look_Ahead && Run_Pending_Directive_Token(id == DECLARE_TOKEN)) {
+  }
+}
+
+}  // namespace
+
+void Init_Frame_Defaults() {
+  // The camera joins with the camera statement.
+  Frame.camera = nullptr;
+  Frame.light_count = 0;
+  Frame.light_sources = nullptr;
+  Frame.glows = nullptr;
+  Frame.glow_count = 0;
+  Frame.atmosphere_ior = 1.0;
+  Frame.atmosphere_dispersion = 1.0;
+  Frame.antialias_threshold = Options.Antialias_Threshold;
+  Make_ColourA(Frame.irid_wavelengths, 0.25f, 0.18f, 0.14f, 0, 0);
+  Make_ColourA(Frame.background, 0, 0, 0, 0, 0);
+  Make_ColourA(Frame.ambient_light, 1, 1, 1, 0, 0);
+  Frame.atmosphere_media = nullptr;
+  Frame.fogs = nullptr;
+  Frame.rainbows = nullptr;
+  Frame.sky_sphere = nullptr;
+}
+
+void Expect_Open_Brace() {
+  BraceTop += 1;
+  if (BraceTop >= BRACE_STACK_SIZE) {
+    Parse_Warning(0, "Too many nested '{' braces.\n");
+    BraceTop = BRACE_STACK_SIZE - 1;
+  }
+  BraceStack[BraceTop] = CurrentToken.Token_Id;
+  Get_Token();
+  if (CurrentToken.Token_Id != LEFT_CURLY_TOKEN) {
+    Where_Error();
+    Error_Info("Missing { after %s, ", Token_Keyword_Text(BraceStack[BraceTop]));
+    Found_Instead_Error();
+  }
+}
+
+void Expect_Close_Brace() {
+  Get_Token();
+  if (CurrentToken.Token_Id != RIGHT_CURLY_TOKEN) {
+    Where_Error();
+    Error_Info("No matching } in %s,", Token_Keyword_Text(BraceStack[BraceTop]));
+    Found_Instead_Error();
+  }
+  BraceTop -= 1;
+  if (BraceTop < 0) {
+    Parse_Warning(0, "Possible '}' brace missmatch.");
+    BraceTop = 0;
+  }
+}
+
+void Skip_Optional_Comma() {
+  Get_Token();
+  if (CurrentToken.Token_Id != COMMA_TOKEN) Unget_Token();
+}
+
+void Skip_Optional_Semicolon() {
+  Get_Token();
+  if (CurrentToken.Token_Id == SEMI_COLON_TOKEN) return;
+  Unget_Token();
+  if (Options.LanguageVersion >= 310)
+    Parse_Warning(0, "All #version and #declares of float, vector, and color require semi-colon ';' at end.\n");
+}
+
+void Parse_Float_List(int maximum, int* count) {
+  if (maximum <= 0 || maximum > FLOAT_LIST_SIZE) maximum = FLOAT_LIST_SIZE;
+  Get_Token();
+  if (CurrentToken.Token_Id != LEFT_ANGLE_TOKEN) Expected_Token_Error(LEFT_ANGLE_TOKEN);
+  int n = 0;
+  for (;;) {
+    FloatList[n++] = Parse_Float();
+    if (n >= maximum) break;
+    Get_Token();
+    if (CurrentToken.Token_Id != COMMA_TOKEN) {
+      Unget_Token();
+      break;
+    }
+  }
+  Get_Token();
+  if (CurrentToken.Token_Id != RIGHT_ANGLE_TOKEN) Expected_Token_Error(RIGHT_ANGLE_TOKEN);
+  *count = n;
+}
+
+void Parse_Frame_Items() {
+  for (;;) {
+    Get_Token();
+    const int id = CurrentToken.Token_Id;
+    if (id == END_OF_FILE_TOKEN) return;
+    switch (id) {
+      case BACKGROUND_TOKEN:
+        Expect_Open_Brace();
+        Parse_Colour(Frame.background);
+        Expect_Close_Brace();
+        continue;
+      case DECLARE_TOKEN:
+      case INCLUDE_TOKEN:
+        undecorated_directive(id);
+        continue;
+      case FLOAT_FUNCT_TOKEN:
+        if (CurrentToken.Function_Id == VERSION_TOKEN) {
+          undecorated_directive(VERSION_TOKEN);
+          continue;
+        }
+        Expected_Error("object or directive");
+      default:
+        // Object statements join with the object framework.
+        Expected_Error("object or directive");
+    }
+  }
+}
+
+void Parse_Scene_Frame() {
+  Chrono_Start = static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+  Open_Scene_Input();
+  BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
+  BraceTop = 0;
+  CheckPigmentType = 1;
+  DirectivesEnabled = 1;
+  Allow_Uninitialized_Elements = 0;
+  MotionBlurInScene = 0;
+  Init_Frame_Defaults();
+  Options.Stage = STAGE_PARSING;
+  Parse_Frame_Items();
+  if (Frame.objects == nullptr && Frame.glow_count == 0) Fatal_Error("No objects or glows in scene.");
+  Options.Stage = STAGE_CLEANUP_PARSE;
+  Close_Scene_Input(0);
+  free_brace_stack();
+}
+
+void Destroy_Frame_Contents(int) {
+  // Objects, atmosphere and glows are released by their own statements' teardown, which
+  // join with those statements; the parse itself leaves nothing in the frame yet.
+  Frame.objects = nullptr;
+  Frame.light_sources = nullptr;
+  Frame.light_count = 0;
+  Frame.glows = nullptr;
+  Frame.glow_count = 0;
+  free_brace_stack();
+}

@@ -1,0 +1,388 @@
+#include "parser/symbols.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/vector.h"
+#include "core/colour.h"
+#include "parser/directives.h"
+#include "parser/expressions.h"
+#include "parser/macros.h"
+#include "parser/parse.h"
+#include "parser/parse_error.h"
+#include "parser/strings.h"
+#include "parser/tokenizer.h"
+
+SymbolTable* SymbolTables[MAX_NUMBER_OF_TABLES];
+int SymbolTableLevel = -1;
+int Reserved_Words_Loaded = 0;
+int Allow_Uninitialized_Elements = 0;
+
+namespace {
+
+void free_entry(SymbolEntry* entry, int level) {
+  Destroy_Identifier_Data(entry->data, entry->Token_Number);
+  if (level != 0 && entry->name != nullptr) MEM_FREE(entry->name);
+  MEM_FREE(entry);
+}
+
+template <class T>
+T* copy_block(const void* data, const char* description) {
+  T* copy = MEM_NEW(T, description);
+  std::memcpy(copy, data, sizeof(T));
+  return copy;
+}
+
+bool is_shared_kind(int id) {
+  switch (id) {
+    case CAMERA_ID_TOKEN: case COLOUR_MAP_ID_TOKEN: case FINISH_ID_TOKEN: case OBJECT_ID_TOKEN:
+    case PIGMENT_ID_TOKEN: case TEXTURE_ID_TOKEN: case NORMAL_ID_TOKEN: case TRANSFORM_ID_TOKEN:
+    case PIGMENT_MAP_ID_TOKEN: case NORMAL_MAP_ID_TOKEN: case SLOPE_MAP_ID_TOKEN: case TEXTURE_MAP_ID_TOKEN:
+    case RAINBOW_ID_TOKEN: case FOG_ID_TOKEN: case SKY_SPHERE_ID_TOKEN: case MEDIA_ID_TOKEN: case DENSITY_ID_TOKEN:
+    case INTERIOR_ID_TOKEN: case ARRAY_ID_TOKEN: case DENSITY_MAP_ID_TOKEN: case MATERIAL_ID_TOKEN:
+    case SPLINE_ID_TOKEN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Stores a value of a new kind through the slots, checking the redefinition rule.
+void store_value(int old_kind, int* kind_slot, void** data_slot, int new_kind, void* value) {
+  void* old_data = *data_slot;
+  *kind_slot = new_kind;
+  Check_Identifier_Redefinition(old_kind, kind_slot, old_data);
+  *data_slot = value;
+}
+
+
+}  // namespace
+
+unsigned Full_Symbol_Hash(const char* name) {
+  uint32_t h = 0;
+  for (const char* p = name; *p != '\0'; p++) {
+    const int32_t c = static_cast<signed char>(*p);
+    h = (h + h) ^ static_cast<uint32_t>(c);
+  }
+  return h;
+}
+
+int Hash_Symbol_Name(const char* name) { return static_cast<int>(Full_Symbol_Hash(name) % SYMBOL_TABLE_SIZE); }
+
+void Push_Symbol_Table(const char* name) {
+  if (SymbolTableLevel >= MAX_NUMBER_OF_TABLES - 1) Fatal_Error("Too many nested symbol tables");
+  auto* t = MEM_NEW(SymbolTable, "symbol table");
+  t->name = Mem_Strdup(name != nullptr ? name : "");
+  SymbolTables[++SymbolTableLevel] = t;
+}
+
+void Pop_Symbol_Table(int level) {
+  if (level < 0 || level >= MAX_NUMBER_OF_TABLES) return;
+  SymbolTable* t = SymbolTables[level];
+  if (t == nullptr) return;
+  SymbolTables[level] = nullptr;
+  for (SymbolEntry*& head : t->table) {
+    while (head != nullptr) {
+      SymbolEntry* next = head->next;
+      free_entry(head, level);
+      head = next;
+    }
+  }
+  MEM_FREE(t->name);
+  MEM_FREE(t);
+}
+
+void Free_Symbol_Tables() {
+  while (SymbolTableLevel >= 0) {
+    Pop_Symbol_Table(SymbolTableLevel);
+    SymbolTableLevel--;
+  }
+  Reserved_Words_Loaded = 0;
+}
+
+SymbolEntry* Create_Symbol_Entry(int copy_name, const char* name, int kind) {
+  auto* e = MEM_NEW(SymbolEntry, "symbol table entry");
+  e->name = copy_name ? Mem_Strdup(name) : const_cast<char*>(name);
+  e->data = nullptr;
+  e->Token_Number = kind;
+  e->hash = Full_Symbol_Hash(name);
+  return e;
+}
+
+SymbolEntry* Add_Symbol(int level, const char* name, int kind) {
+  SymbolEntry* e = Create_Symbol_Entry(level != 0, name, kind);
+  Insert_Symbol(level, e);
+  return e;
+}
+
+void Insert_Symbol(int level, SymbolEntry* entry) {
+  SymbolTable* t = SymbolTables[level];
+  const int bucket = static_cast<int>(entry->hash % SYMBOL_TABLE_SIZE);
+  entry->next = t->table[bucket];
+  t->table[bucket] = entry;
+}
+
+SymbolEntry* Find_Symbol(int level, const char* name) {
+  if (level < 0 || level > SymbolTableLevel || SymbolTables[level] == nullptr) return nullptr;
+  const unsigned h = Full_Symbol_Hash(name);
+  for (SymbolEntry* e = SymbolTables[level]->table[h % SYMBOL_TABLE_SIZE]; e != nullptr; e = e->next)
+    if (e->hash == h && std::strcmp(e->name, name) == 0) return e;
+  return nullptr;
+}
+
+void Remove_Symbol(int level, const char* name) {
+  SymbolTable* t = (level >= 0 && level <= SymbolTableLevel) ? SymbolTables[level] : nullptr;
+  if (t != nullptr) {
+    SymbolEntry** link = &t->table[Hash_Symbol_Name(name)];
+    for (; *link != nullptr; link = &(*link)->next) {
+      if (std::strcmp((*link)->name, name) == 0) {
+        SymbolEntry* e = *link;
+        *link = e->next;
+        free_entry(e, level);
+        return;
+      }
+    }
+  }
+  Fatal_Error("Tried to free undefined symbol");
+}
+
+void Init_Reserved_Words() {
+  Push_Symbol_Table("reserved words");
+  for (const ReservedWord& row : ReservedWords) Add_Symbol(0, row.Token_Name, row.Token_Number);
+  Push_Symbol_Table("global identifiers");
+  Reserved_Words_Loaded = 1;
+}
+
+bool Is_Declarable_Kind(int id, int function_id) {
+  if ((id == FLOAT_FUNCT_TOKEN && function_id == FLOAT_ID_TOKEN) ||
+      (id == VECTOR_FUNCT_TOKEN && function_id == VECTOR_ID_TOKEN))
+    return true;
+  switch (id) {
+    case COLOUR_ID_TOKEN: case STRING_ID_TOKEN: case UV_ID_TOKEN: case VECTOR_4D_ID_TOKEN:
+      return true;
+    default:
+      return is_shared_kind(id) && id != SPLINE_ID_TOKEN;
+  }
+}
+
+void Parse_Declaration(int kind) {
+  int target_level = kind == DECLARE_LOCAL || kind == DECLARE_PERCENT ? SymbolTableLevel : 1;
+  const int saved = DirectivesEnabled;
+  DirectivesEnabled = 0;
+  if (kind == DECLARE_SET) {
+    Get_Token();
+    bool found = false;
+    if (CurrentToken.Token_Id != IDENTIFIER_TOKEN && CurrentToken.NumberPtr != nullptr) found = true;
+    if (!found && CurrentToken.Token_Id == IDENTIFIER_TOKEN) {
+      DirectivesEnabled = saved;
+      Fatal_Error("#set cannot assign to uninitialized identifier %s.\n", CurrentToken.Token_String);
+    }
+    Unget_Token();
+  }
+  Allow_Uninitialized_Elements = 1;
+  Get_Token();
+  Allow_Uninitialized_Elements = 0;
+  DirectivesEnabled = saved;
+
+  const int id = CurrentToken.Token_Id;
+  int* kind_slot = nullptr;
+  void** data_slot = nullptr;
+  int old_kind = IDENTIFIER_TOKEN;
+  const bool local = kind == DECLARE_LOCAL || kind == DECLARE_PERCENT;
+
+  auto add_new = [&]() {
+    SymbolEntry* e = Add_Symbol(target_level, CurrentToken.Token_String, IDENTIFIER_TOKEN);
+    kind_slot = &e->Token_Number;
+    data_slot = &e->data;
+    old_kind = IDENTIFIER_TOKEN;
+  };
+
+  if (id == IDENTIFIER_TOKEN) {
+    if (kind == DECLARE_SET) Fatal_Error("#set cannot assign to uninitialized identifier %s.\n", CurrentToken.Token_String);
+    add_new();
+  } else if (CurrentToken.NumberPtr != nullptr &&
+             (Is_Declarable_Kind(id, CurrentToken.Function_Id) || id == TRIMMED_BY_ID_TOKEN ||
+              id == FUNCT_ID_TOKEN || id == SPLINE_ID_TOKEN || id == EMPTY_ARRAY_TOKEN)) {
+    if (id == TRIMMED_BY_ID_TOKEN || id == FUNCT_ID_TOKEN || id == SPLINE_ID_TOKEN) Check_Unofficial_Version(30);
+    if (local && CurrentToken.Table_Index != SymbolTableLevel && id != EMPTY_ARRAY_TOKEN) {
+      add_new();
+    } else {
+      kind_slot = CurrentToken.NumberPtr;
+      data_slot = CurrentToken.DataPtr;
+      old_kind = id == FLOAT_FUNCT_TOKEN || id == VECTOR_FUNCT_TOKEN ? CurrentToken.Function_Id : id;
+      old_kind = *kind_slot;
+    }
+  } else {
+    Expected_Token_Error(IDENTIFIER_TOKEN);
+  }
+
+  Get_Token();
+  if (CurrentToken.Token_Id != EQUALS_TOKEN) Expected_Token_Error(EQUALS_TOKEN);
+  if (!Parse_Declaration_Value(old_kind, kind_slot, data_slot, 0, 1)) Expected_Error("RValue to declare");
+}
+
+int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int is_macro_argument,
+                            int is_declaration) {
+  const int saved = DirectivesEnabled;
+  struct Restore {
+    int value;
+    ~Restore() { DirectivesEnabled = value; }
+  } restore{saved};
+
+  Get_Token();
+  const int id = CurrentToken.Token_Id;
+  const int fid = CurrentToken.Function_Id;
+
+  // Lone float, vector, uv and 4-D identifiers pass a macro argument by reference.
+  const bool numeric_identifier = (id == FLOAT_FUNCT_TOKEN && fid == FLOAT_ID_TOKEN) ||
+                                  (id == VECTOR_FUNCT_TOKEN && fid == VECTOR_ID_TOKEN) || id == UV_ID_TOKEN ||
+                                  id == VECTOR_4D_ID_TOKEN;
+
+  if (id == FLOAT_FUNCT_TOKEN || id == VECTOR_FUNCT_TOKEN || id == DASH_TOKEN || id == LEFT_ANGLE_TOKEN ||
+      id == LEFT_PAREN_TOKEN || id == PLUS_TOKEN || id == U_TOKEN || id == V_TOKEN || id == UV_ID_TOKEN ||
+      id == VECTOR_4D_ID_TOKEN) {
+    int* ref_kind = CurrentToken.NumberPtr;
+    void** ref_data = CurrentToken.DataPtr;
+    const int start_count = TokenCount;
+    Unget_Token();
+    DirectivesEnabled = 0;
+    ExpressionValue value = {0, 0, 0, 0, 0};
+    const int width = Parse_Unknown_Vector(value);
+    if (is_macro_argument && numeric_identifier && ref_kind != nullptr) {
+      // The identifier alone, then the separator: one more token read.
+      const int read = TokenCount - start_count;
+      if (read == 1 || read == -999) {
+        auto* reference = MEM_NEW(ParameterReference, "parameter");
+        reference->NumberPtr = ref_kind;
+        reference->DataPtr = ref_data;
+        *kind_slot = PARAMETER_ID_TOKEN;
+        *data_slot = reference;
+        return 1;
+      }
+    }
+    void* block = nullptr;
+    int new_kind = FLOAT_ID_TOKEN;
+    switch (width) {
+      case 1: {
+        auto* d = MEM_NEW(double, "float");
+        *d = value[0];
+        block = d;
+        new_kind = FLOAT_ID_TOKEN;
+        break;
+      }
+      case 2: {
+        auto* uv = MEM_NEW(UV_Vector, "uv vector");
+        (*uv)[0] = value[0];
+        (*uv)[1] = value[1];
+        block = uv;
+        new_kind = UV_ID_TOKEN;
+        break;
+      }
+      case 3: {
+        auto* v = MEM_NEW(Vector, "vector");
+        Make_Vector(*v, value[0], value[1], value[2]);
+        block = v;
+        new_kind = VECTOR_ID_TOKEN;
+        break;
+      }
+      case 4: {
+        auto* v = MEM_NEW(Vector_4D, "4d vector");
+        for (int i = 0; i < 4; i++) (*v)[i] = value[i];
+        block = v;
+        new_kind = VECTOR_4D_ID_TOKEN;
+        break;
+      }
+      default: {
+        auto* c = MEM_NEW(Colour, "colour");
+        for (int i = 0; i < 5; i++) (*c)[i] = static_cast<float>(value[i]);
+        block = c;
+        new_kind = COLOUR_ID_TOKEN;
+        break;
+      }
+    }
+    if (is_declaration) Skip_Optional_Semicolon();
+    store_value(old_kind, kind_slot, data_slot, new_kind, block);
+    return 1;
+  }
+
+  if (id == COLOUR_KEY_TOKEN || id == COLOUR_TOKEN || id == COLOUR_ID_TOKEN) {
+    Unget_Token();
+    DirectivesEnabled = 0;
+    auto* c = MEM_NEW(Colour, "colour");
+    Parse_Colour(*c);
+    if (is_declaration) Skip_Optional_Semicolon();
+    store_value(old_kind, kind_slot, data_slot, COLOUR_ID_TOKEN, c);
+    return 1;
+  }
+
+  if (is_shared_kind(id) && CurrentToken.DataPtr != nullptr) {
+    if (is_macro_argument) {
+      auto* reference = MEM_NEW(ParameterReference, "parameter");
+      reference->NumberPtr = CurrentToken.NumberPtr;
+      reference->DataPtr = CurrentToken.DataPtr;
+      *kind_slot = PARAMETER_ID_TOKEN;
+      *data_slot = reference;
+      return 1;
+    }
+    void* copy = Copy_Identifier_Data(CurrentToken.Data, id);
+    store_value(old_kind, kind_slot, data_slot, id, copy);
+    return 1;
+  }
+
+  if (Token_Starts_String()) {
+    Unget_Token();
+    char* text = Parse_String();
+    store_value(old_kind, kind_slot, data_slot, STRING_ID_TOKEN, text);
+    return 1;
+  }
+
+  if (id == IDENTIFIER_TOKEN) {
+    if (is_macro_argument) Fatal_Error("Cannot pass uninitialized identifier as macro parameter.\nInitialize first.\n");
+    Fatal_Error("Cannot assign uninitialized identifier.\n");
+  }
+
+  // Anything else would be an object statement; none is known to this reader yet.
+  Unget_Token();
+  return 0;
+}
+
+void Check_Identifier_Redefinition(int old_kind, int* new_kind_slot, void* old_data) {
+  if (old_kind == IDENTIFIER_TOKEN || old_kind == EMPTY_ARRAY_TOKEN) return;
+  if (Current_Unofficial_Version() < 1 && *new_kind_slot != old_kind) {
+    const int new_kind = *new_kind_slot;
+    *new_kind_slot = old_kind;
+    Fatal_Error("Attempted to redefine %s as %s.", Token_Keyword_Text(old_kind), Token_Keyword_Text(new_kind));
+  }
+  Destroy_Identifier_Data(old_data, old_kind);
+}
+
+void* Copy_Identifier_Data(void* data, int kind) {
+  if (data == nullptr) return nullptr;
+  switch (kind) {
+    case FLOAT_ID_TOKEN: return copy_block<double>(data, "float");
+    case VECTOR_ID_TOKEN: return copy_block<Vector>(data, "vector");
+    case UV_ID_TOKEN: return copy_block<UV_Vector>(data, "uv vector");
+    case VECTOR_4D_ID_TOKEN: return copy_block<Vector_4D>(data, "4d vector");
+    case COLOUR_ID_TOKEN: return copy_block<Colour>(data, "colour");
+    case STRING_ID_TOKEN: return Mem_Strdup(static_cast<const char*>(data));
+    default: Fatal_Error("Cannot copy identifier");
+  }
+}
+
+void Destroy_Identifier_Data(void* data, int kind) {
+  if (data == nullptr) return;
+  switch (kind) {
+    case FLOAT_ID_TOKEN: case VECTOR_ID_TOKEN: case COLOUR_ID_TOKEN: case FINISH_ID_TOKEN:
+    case TRANSFORM_ID_TOKEN: case STRING_ID_TOKEN: case PARAMETER_ID_TOKEN: case UV_ID_TOKEN:
+    case VECTOR_4D_ID_TOKEN:
+      MEM_FREE(data);
+      break;
+    case MACRO_ID_TOKEN:
+      Destroy_Macro(static_cast<Macro*>(data));
+      break;
+    default:
+      break;
+  }
+}

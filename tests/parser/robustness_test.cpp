@@ -1,0 +1,96 @@
+// Malformed and hostile scenes end with a message, never a crash or a hang; inputs the
+// fuzzer found are kept here.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scene_run.h"
+
+namespace {
+
+struct RobustCase {
+  const char* name;
+  std::string scene;
+  const char* expected;  // a piece of the fatal text
+};
+
+const RobustCase robust_cases[] = {
+    // A NUL inside a macro body ends the replayed text early; the error names a source
+    // whose name was already freed when it is reported.
+    {"NulInMacroBody",
+     std::string("#macro Inc(V) #declare V =#undef V + 1; #end\n#macro Twice(W) Inc((W* Inc(W)") + std::string(20, '\0') +
+         " #end\n#declare X = 1;\nTwice(X)\n",
+     "error:"},
+    // A declaration inside a macro called within an expression replaces a value whose
+    // identifier token is waiting as the next token.
+    {"ValueReplacedWhileTokenWaits",
+     "#macro Inc(V) #declare V =2 V + 1; #end\n#declare V = <1, 2, 3> + 1 #macro Twice(W) Inc(W* Inc(W) #end\n"
+     "#declare X = 1;\nTwice(X)\n",
+     "error:"},
+    // The condition of a #while runs on into the loop's own #end.
+    {"WhileConditionReachesItsEnd",
+     std::string("#declare I = 0;\n#while (I < <1, 2,1, 2, ") + std::string(15, '\0') + " <1, 2,1" + std::string(6, '\0') +
+         " <1, 2,1, \n#end\n",
+     "error:"},
+    // The #end of a loop reached inside an expression of its own body restarts the body
+    // inside that expression, again and again.
+    {"WhileEndInsideBodyExpression",
+     "#declare I = 0;\n#while (I < 4)\n  #debug str(I,//declare I = 0;\n#while (I < 4)\n  #debug str(I<// 0, 0)\n"
+     "  #declare I =\n#while (I < 4)\n  #debug str(I,!#render#end\n",
+     "nested too deeply."},
+    {"DeeplyNestedExpression", "#declare A = " + std::string(100000, '(') + "1;\n", "Expression nested too deeply."},
+    {"HugeStrPrecision", "#debug str(3.14159, -8, 1/0)\n", "No objects or glows in scene."},
+    {"HugeVersion", "#version 1e13;\n", "No objects or glows in scene."},
+    {"IncludeItself", "#include \"scene.kln\"\n", "Too many nested include files.\n"},
+    {"EndlessMacroRecursion", "#macro M() M() #end\nM()\n", "Too many nested symbol tables"},
+    {"IncludeNameRunsIntoEnd", "#include concat(\"a\"", "error:"},
+    {"UnclosedConditionalInSkippedMacroBody", "#macro M() #if (1) #end\nM()\n", "error:"},
+    {"MacroEndInsideInclude", "#macro M() #include \"scene.kln\" #end\n#if (0)\n", "error:"},
+    {"HugeSubscriptLikeNumbers", "#declare A = chr(1e300);\n", "Value 2147483647 cannot be used in chr(...).\n"},
+    {"StrOfHugeValueIsWhole", "#declare S = str(1e300, 0, 2)\n#debug S\n", "No objects or glows in scene."},
+    {"ManyNestedParentheses", std::string(3000, '(') + "1", "error:"},
+    {"DeclareWithMacroName", "#macro M() #end\n#declare M = 1;\n", "undeclared identifier expected but macro identifier"},
+    {"VersionAtEnd", "#version", "error:"},
+    {"CaseAtEnd", "#switch (1) #case", "error:"},
+    {"WhileConditionAtEnd", "#while (", "error:"},
+    {"PeriodAtEnd", "#declare A = <1,2,3>.", "error:"},
+    {"StringEscapeAtEnd", "#debug \"\\", "Unterminated string literal."},
+    {"ParameterNameIsReservedWord", "#macro M(sin) #end\n", "identifier or expression. expected but float function 'sin' found instead.\n"},
+    {"RedefineMacroInsideItself", "#macro M() #macro M() #end #end\nM()\n", "Cannot redefine macro M while it is being called."},
+    {"UndefTargetOfReference", "#declare A = 1;\n#macro M(P) #undef A #end\nM(A)\n", "Cannot undefine A while a macro parameter refers to it."},
+};
+
+class RobustScenes : public ::testing::TestWithParam<RobustCase> {};
+
+TEST_P(RobustScenes, EndWithAMessage) {
+  const RobustCase& c = GetParam();
+  const RenderResult r = Run_Scene_Text(c.scene);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.fatal.find(c.expected), std::string::npos) << r.fatal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RobustScenes, ::testing::ValuesIn(robust_cases),
+                         [](const ::testing::TestParamInfo<RobustCase>& info) { return std::string(info.param.name); });
+
+TEST(RobustRuns, StopDuringParseThenRunAgain) {
+  // An endless loop on one line still reaches the abort test through the token count.
+  Stop_At_Abort_Test = 3;
+  const RenderResult stopped = Run_Scene_Text("#declare I = 0; #while (1) #declare I = I + 1; #end\n");
+  Stop_At_Abort_Test = 0;
+  EXPECT_EQ(stopped.code, -1);
+  // Nothing of the stopped run is used by the next one.
+  const RenderResult next = Run_Scene_Text("#declare I = 5;\n#debug str(I, 0, 0)\n");
+  EXPECT_EQ(next.debug, "5") << next.fatal;
+}
+
+TEST(RobustRuns, StopInsideMacroAndInclude) {
+  Stop_At_Abort_Test = 2;
+  const RenderResult stopped = Run_Scene({{"scene.kln", "#macro M() #include \"loop.inc\" #end\nM()\n"},
+                                          {"loop.inc", "#while (1)\n#end\n"}});
+  Stop_At_Abort_Test = 0;
+  EXPECT_EQ(stopped.code, -1);
+  const RenderResult next = Run_Scene_Text("#debug \"again\"\n");
+  EXPECT_EQ(next.debug, "again");
+}
+
+}  // namespace
