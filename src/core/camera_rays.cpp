@@ -1,6 +1,7 @@
 #include "core/camera_rays.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "core/bbox.h"
 #include "core/camera.h"
@@ -17,7 +18,7 @@ double Camera_Scale = 1.0;
 
 namespace {
 
-constexpr double DEG = M_PI / 180.0;
+constexpr double DEG = std::numbers::pi / 180.0;
 constexpr int MAX_CAMERA_INTERIORS = 100;
 
 // The first ray of a frame measures the camera and finds the interiors around it.
@@ -139,13 +140,13 @@ int create_ray(Ray* ray, double x, double y, int sample) {
       const double r = std::sqrt(vv * vv + a * a);
       if (r > 1.0) return 0;
       double phi = 0.0;
-      if (r != 0.0) phi = a >= 0.0 ? std::asin(vv / r) : M_PI - std::asin(vv / r);
+      if (r != 0.0) phi = a >= 0.0 ? std::asin(vv / r) : std::numbers::pi - std::asin(vv / r);
       double theta;
       if (c->Type == FISHEYE_CAMERA) {
-        theta = r * c->Angle * M_PI / 360.0;
+        theta = r * c->Angle * std::numbers::pi / 360.0;
       } else {
         theta = 1.411269 * r - 0.09439 * r * r * r + 0.25674 * r * r * r * r * r;
-        if (std::sin(theta) * std::sin(phi) < std::tan(3.0 * M_PI / 4.0) * std::cos(theta)) return 0;
+        if (std::sin(theta) * std::sin(phi) < std::tan(3.0 * std::numbers::pi / 4.0) * std::cos(theta)) return 0;
       }
       const double st = std::sin(theta), ct = std::cos(theta);
       for (int i = 0; i < 3; i++)
@@ -167,10 +168,10 @@ int create_ray(Ray* ray, double x, double y, int sample) {
     }
 
     case PANORAMIC_CAMERA: {
-      const double ax = (1.0 - x / W) * M_PI;
-      const double ay = (2.0 * (H - 1.0 - y) / H - 1.0) * M_PI / 2.0;
+      const double ax = (1.0 - x / W) * std::numbers::pi;
+      const double ay = (2.0 * (H - 1.0 - y) / H - 1.0) * std::numbers::pi / 2.0;
       double t;
-      if (std::fabs(M_PI / 2.0 - std::fabs(ay)) < 1e-10) t = ay > 0.0 ? 2e10 : -2e10;
+      if (std::fabs(std::numbers::pi / 2.0 - std::fabs(ay)) < 1e-10) t = ay > 0.0 ? 2e10 : -2e10;
       else t = std::tan(ay);
       for (int i = 0; i < 3; i++) D[i] = t * c->Up[i] + std::cos(ax) * c->Right[i] + std::sin(ax) * c->Direction[i];
       p = ax;

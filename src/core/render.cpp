@@ -51,7 +51,6 @@ uint32_t Jitter_Counter = 0;
 int Line_Supersamples = 0;
 long Line_Radiosity_Start = 0;
 double Frame_Trace_Start = 0.0;
-Camera* Default_Frame_Camera = nullptr;
 
 // Half the extent of the supersampling grid, in grid steps, by Antialias_Depth.
 constexpr int16_t Half_Extent[10] = {0, 0, 1, 1, 3, 2, 5, 3, 7, 4};
@@ -315,9 +314,8 @@ Colour* Render_Previous_Line() { return Previous_Line; }
 
 void Init_Render_Buffers() {
   Free_Render_Buffers();
-  // A frame without a camera statement is seen through the default camera, made here
-  // and released with the buffers.
-  if (Frame.camera == nullptr) Frame.camera = Default_Frame_Camera = Create_Camera();
+  // A frame placed in memory without a camera gets the default one; the frame owns it.
+  if (Frame.camera == nullptr) Frame.camera = Create_Camera();
   const size_t width = static_cast<size_t>(Frame.screen_width);
   Previous_Line = MEM_NEW_ARRAY(Colour, width + 1, "previous line buffer");
   Current_Line = MEM_NEW_ARRAY(Colour, width + 1, "current line buffer");
@@ -348,11 +346,6 @@ void Free_Render_Buffers() {
   free_adaptive_buffers();
   Free_Focal_Blur();
   Free_Pretrace_Buffers();
-  if (Default_Frame_Camera != nullptr) {
-    if (Frame.camera == Default_Frame_Camera) Frame.camera = nullptr;
-    Destroy_Camera(Default_Frame_Camera);
-    Default_Frame_Camera = nullptr;
-  }
   // The terminate routine calls this at the end of every render: the next render in this
   // process starts its jitter afresh.
   if (Options.Terminated) Jitter_Counter = 0;

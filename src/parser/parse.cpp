@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/camera.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/objects.h"
 #include "core/options.h"
 #include "parser/builtins.h"
 #include "parser/directives.h"
@@ -41,8 +43,9 @@ void undecorated_directive(int id) {
 }  // namespace
 
 void Init_Frame_Defaults() {
-  // The camera joins with the camera statement.
-  Frame.camera = nullptr;
+  // Every frame starts from the default camera; the camera statement changes it.
+  Destroy_Camera(Frame.camera);
+  Frame.camera = Create_Camera();
   Frame.light_count = 0;
   Frame.light_sources = nullptr;
   Frame.glows = nullptr;
@@ -166,10 +169,15 @@ void Parse_Scene_Frame() {
   free_brace_stack();
 }
 
-void Destroy_Frame_Contents(int) {
-  // Objects, atmosphere and glows are released by their own statements' teardown, which
-  // join with those statements; the parse itself leaves nothing in the frame yet.
-  Frame.objects = nullptr;
+void Destroy_Frame_Contents(int destroy_all) {
+  // Atmosphere and glows are released by their own statements' teardown, which join with
+  // those statements.
+  if (destroy_all) {
+    Destroy_Object_List(Frame.objects);
+    Frame.objects = nullptr;
+  }
+  Destroy_Camera(Frame.camera);
+  Frame.camera = nullptr;
   Frame.light_sources = nullptr;
   Frame.light_count = 0;
   Frame.glows = nullptr;

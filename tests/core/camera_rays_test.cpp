@@ -272,7 +272,6 @@ class CameraFrames : public ::testing::Test {
   void TearDown() override {
     Frame_Parse_Hook = nullptr;
     test_frames::frame_setup = nullptr;
-    test_frames::forget_frame();
     EXPECT_EQ(Mem_Live_Count(), 0);
   }
   ScopedTempDir dir;

@@ -40,7 +40,6 @@ class ContinueTrace : public ::testing::TestWithParam<Format> {
   void TearDown() override {
     Frame_Parse_Hook = nullptr;
     frame_setup = nullptr;
-    forget_frame();
     EXPECT_EQ(Mem_Live_Count(), 0);
   }
   RenderResult render(const std::string& name, std::vector<std::string> extra, long stop_at = 0) {

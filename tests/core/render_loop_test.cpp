@@ -34,7 +34,6 @@ class RenderLoop : public ::testing::Test {
     Frame_Parse_Hook = nullptr;
     frame_setup = nullptr;
     TimeStepCount = 1;
-    forget_frame();
     EXPECT_EQ(Mem_Live_Count(), 0) << "a render left tracked blocks alive";
   }
   RenderResult render(std::vector<std::string> args, const HostSettings& settings = {}) {
