@@ -16,6 +16,8 @@
 #include "parser/random_streams.h"
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
+#include "core/transform.h"
+#include "shading/noise.h"
 
 double Chrono_Start = 0.0;
 
@@ -106,6 +108,78 @@ double inverse_hyperbolic(int id, double v) {
   }
 }
 
+void expect_comma() {
+  Get_Token();
+  if (CurrentToken.Token_Id != COMMA_TOKEN) Expected_Token_Error(COMMA_TOKEN);
+}
+
+// vtransform and vinv_transform: a point, then transformations composed in the order
+// written, up to the closing parenthesis.
+void parse_vtransform(bool inverse, Vector& out) {
+  expect(LEFT_PAREN_TOKEN);
+  Vector point;
+  Parse_Vector(point);
+  expect_comma();
+  Transform* total = Create_Transform();
+  Transform step;
+  for (;;) {
+    Get_Token();
+    Vector v;
+    bool composed = true;
+    switch (CurrentToken.Token_Id) {
+      case ROTATE_TOKEN:
+        Parse_Vector(v);
+        Rotation_Transform(&step, v);
+        break;
+      case SCALE_TOKEN:
+        Parse_Scale_Vector(v);
+        Scaling_Transform(&step, v);
+        break;
+      case TRANSLATE_TOKEN:
+        Parse_Vector(v);
+        Translation_Transform(&step, v);
+        break;
+      case TRANSFORM_ID_TOKEN:
+        if (CurrentToken.Data == nullptr) {
+          composed = false;
+          break;
+        }
+        step = *static_cast<Transform*>(CurrentToken.Data);
+        break;
+      default:
+        composed = false;
+        break;
+    }
+    if (!composed) break;
+    Compose_Transform(total, &step);
+  }
+  if (CurrentToken.Token_Id != RIGHT_PAREN_TOKEN) {
+    MEM_FREE(total);
+    Expected_Token_Error(RIGHT_PAREN_TOKEN);
+  }
+  if (inverse) Inverse_Transform_Point(out, point, total);
+  else Transform_Point(out, point, total);
+  MEM_FREE(total);
+}
+
+void parse_vturbulence(Vector& out) {
+  expect(LEFT_PAREN_TOKEN);
+  TurbulenceParams turb;
+  turb.lambda = static_cast<float>(Parse_Float());
+  expect_comma();
+  turb.omega = static_cast<float>(Parse_Float());
+  expect_comma();
+  int octaves = to_int(Parse_Float());
+  if (octaves < 1) octaves = 1;
+  if (octaves > 10) octaves = 10;
+  turb.octaves = octaves;
+  expect_comma();
+  Vector point;
+  Parse_Vector(point);
+  expect(RIGHT_PAREN_TOKEN);
+  Vector_Turbulence(out, point, turb);
+}
+
 }  // namespace
 
 double Parse_Float_Function(int id) {
@@ -183,6 +257,11 @@ double Parse_Float_Function(int id) {
         Fatal_Error("You cannot use pow() with a negative fractional power.");
       }
       return std::pow(a, b);
+    case NOISE3D_TOKEN: {
+      Vector v;
+      parse_vector_param(v);
+      return Solid_Noise(v);
+    }
     case RADIANS_TOKEN: return Parse_Float_Param() * 0.017453292519943295;
     case SIN_TOKEN: return std::sin(Parse_Float_Param());
     case SQRT_TOKEN:
@@ -248,6 +327,42 @@ void Parse_Vector_Function(int id, Vector& out) {
       else VScale(out, a, 1.0 / length);
       return;
     }
+    case VROTATE_TOKEN: {
+      parse_vector_param2(a, b);
+      Transform t;
+      Rotation_Transform(&t, b);
+      Transform_Point(out, a, &t);
+      return;
+    }
+    case VAXIS_ROTATE_TOKEN: {
+      expect(LEFT_PAREN_TOKEN);
+      Parse_Vector(a);
+      expect_comma();
+      Parse_Vector(b);
+      expect_comma();
+      const double angle = Parse_Float();
+      expect(RIGHT_PAREN_TOKEN);
+      // A zero axis names no rotation: the point stays where it is.
+      if (VLength(b) == 0.0) {
+        out = a;
+        return;
+      }
+      Transform t;
+      Axis_Angle_Transform(&t, b, angle * 0.017453292519943295);
+      Transform_Point(out, a, &t);
+      return;
+    }
+    case VTURBULENCE_TOKEN:
+      parse_vturbulence(out);
+      return;
+    case VTRANSFORM_TOKEN:
+      Check_Unofficial_Version(40);
+      parse_vtransform(false, out);
+      return;
+    case VINV_TRANSFORM_TOKEN:
+      Check_Unofficial_Version(50);
+      parse_vtransform(true, out);
+      return;
     case X_TOKEN: Make_Vector(out, 1, 0, 0); return;
     case Y_TOKEN: Make_Vector(out, 0, 1, 0); return;
     case Z_TOKEN: Make_Vector(out, 0, 0, 1); return;

@@ -262,6 +262,9 @@ void parse_logical(ExpressionValue e, int* terms) {
 
 void parse_conditional(ExpressionValue e, int* terms) {
   const int wanted = *terms;
+  // The condition (or the whole value, when no ? follows) is read as a float first, then
+  // widened to the width the caller wants.
+  *terms = 1;
   parse_logical(e, terms);
   Get_Token();
   if (CurrentToken.Token_Id != QUESTION_TOKEN) {
