@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
+#include "core/portable_math.h"
 #include "core/render_main.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
@@ -17,6 +18,8 @@
 #include "parser/random_streams.h"
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
+#include "core/transform.h"
+#include "shading/noise.h"
 
 double Chrono_Start = 0.0;
 
@@ -101,10 +104,82 @@ double parse_seed() {
 
 double inverse_hyperbolic(int id, double v) {
   switch (id) {
-    case ATANH_TOKEN: return std::atanh(v);
-    case ACOSH_TOKEN: return std::acosh(v);
-    default: return std::asinh(v);
+    case ATANH_TOKEN: return kmath::atanh(v);
+    case ACOSH_TOKEN: return kmath::acosh(v);
+    default: return kmath::asinh(v);
   }
+}
+
+void expect_comma() {
+  Get_Token();
+  if (CurrentToken.Token_Id != COMMA_TOKEN) Expected_Token_Error(COMMA_TOKEN);
+}
+
+// vtransform and vinv_transform: a point, then transformations composed in the order
+// written, up to the closing parenthesis.
+void parse_vtransform(bool inverse, Vector& out) {
+  expect(LEFT_PAREN_TOKEN);
+  Vector point;
+  Parse_Vector(point);
+  expect_comma();
+  Transform* total = Create_Transform();
+  Transform step;
+  for (;;) {
+    Get_Token();
+    Vector v;
+    bool composed = true;
+    switch (CurrentToken.Token_Id) {
+      case ROTATE_TOKEN:
+        Parse_Vector(v);
+        Rotation_Transform(&step, v);
+        break;
+      case SCALE_TOKEN:
+        Parse_Scale_Vector(v);
+        Scaling_Transform(&step, v);
+        break;
+      case TRANSLATE_TOKEN:
+        Parse_Vector(v);
+        Translation_Transform(&step, v);
+        break;
+      case TRANSFORM_ID_TOKEN:
+        if (CurrentToken.Data == nullptr) {
+          composed = false;
+          break;
+        }
+        step = *static_cast<Transform*>(CurrentToken.Data);
+        break;
+      default:
+        composed = false;
+        break;
+    }
+    if (!composed) break;
+    Compose_Transform(total, &step);
+  }
+  if (CurrentToken.Token_Id != RIGHT_PAREN_TOKEN) {
+    MEM_FREE(total);
+    Expected_Token_Error(RIGHT_PAREN_TOKEN);
+  }
+  if (inverse) Inverse_Transform_Point(out, point, total);
+  else Transform_Point(out, point, total);
+  MEM_FREE(total);
+}
+
+void parse_vturbulence(Vector& out) {
+  expect(LEFT_PAREN_TOKEN);
+  TurbulenceParams turb;
+  turb.lambda = static_cast<float>(Parse_Float());
+  expect_comma();
+  turb.omega = static_cast<float>(Parse_Float());
+  expect_comma();
+  int octaves = to_int(Parse_Float());
+  if (octaves < 1) octaves = 1;
+  if (octaves > 10) octaves = 10;
+  turb.octaves = octaves;
+  expect_comma();
+  Vector point;
+  Parse_Vector(point);
+  expect(RIGHT_PAREN_TOKEN);
+  Vector_Turbulence(out, point, turb);
 }
 
 }  // namespace
@@ -119,7 +194,7 @@ double Parse_Float_Function(int id) {
         if (Evaluation_Suppressed) return 0.0;
         Fatal_Error("Domain error in atan2\n");
       }
-      return std::atan2(a, b);
+      return kmath::atan2(a, b);
     case CEIL_TOKEN: return std::ceil(Parse_Float_Param());
     case CLOCK_TOKEN: return Options.Clock;
     case CLOCK_ON_TOKEN:
@@ -133,10 +208,10 @@ double Parse_Float_Function(int id) {
     case IMAGE_WIDTH_TOKEN: return Frame.screen_width;
     case IMAGE_HEIGHT_TOKEN: return Frame.screen_height;
     case UNOFFICIAL_VERSION_TOKEN: return Current_Unofficial_Version() * 0.01;
-    case COS_TOKEN: return std::cos(Parse_Float_Param());
-    case COSH_TOKEN: Check_Unofficial_Version(40); return std::cosh(Parse_Float_Param());
-    case SINH_TOKEN: Check_Unofficial_Version(40); return std::sinh(Parse_Float_Param());
-    case TANH_TOKEN: Check_Unofficial_Version(40); return std::tanh(Parse_Float_Param());
+    case COS_TOKEN: return kmath::cos(Parse_Float_Param());
+    case COSH_TOKEN: Check_Unofficial_Version(40); return kmath::cosh(Parse_Float_Param());
+    case SINH_TOKEN: Check_Unofficial_Version(40); return kmath::sinh(Parse_Float_Param());
+    case TANH_TOKEN: Check_Unofficial_Version(40); return kmath::tanh(Parse_Float_Param());
     // Given the form of their neighbours: one float, edition level 0.40.
     case ATANH_TOKEN: case ACOSH_TOKEN: case ASINH_TOKEN:
       Check_Unofficial_Version(40);
@@ -155,7 +230,7 @@ double Parse_Float_Function(int id) {
       // A zero divisor gives 0: no integer is defined for it.
       if (b == 0.0) return 0.0;
       return std::trunc(a / b);
-    case EXP_TOKEN: return std::exp(Parse_Float_Param());
+    case EXP_TOKEN: return kmath::exp(Parse_Float_Param());
     case FLOOR_TOKEN: return std::floor(Parse_Float_Param());
     case INT_TOKEN: return std::trunc(Parse_Float_Param());
     case LOG_TOKEN:
@@ -164,7 +239,7 @@ double Parse_Float_Function(int id) {
         if (Evaluation_Suppressed) return 0.0;
         Fatal_Error("Log of negative number %lf\n", a);
       }
-      return std::log(a);
+      return kmath::log(a);
     case MAX_TOKEN:
       Parse_Float_Param2(&a, &b);
       return a > b ? a : b;
@@ -183,9 +258,14 @@ double Parse_Float_Function(int id) {
         if (Evaluation_Suppressed) return 0.0;
         Fatal_Error("You cannot use pow() with a negative fractional power.");
       }
-      return std::pow(a, b);
+      return kmath::pow(a, b);
+    case NOISE3D_TOKEN: {
+      Vector v;
+      parse_vector_param(v);
+      return Solid_Noise(v);
+    }
     case RADIANS_TOKEN: return Parse_Float_Param() * 0.017453292519943295;
-    case SIN_TOKEN: return std::sin(Parse_Float_Param());
+    case SIN_TOKEN: return kmath::sin(Parse_Float_Param());
     case SQRT_TOKEN:
       a = Parse_Float_Param();
       if (a < 0.0) {
@@ -206,9 +286,9 @@ double Parse_Float_Function(int id) {
     case VERSION_TOKEN: return Options.LanguageVersion * 0.01;
     case ON_TOKEN: case TRUE_TOKEN: case YES_TOKEN: return 1.0;
     case OFF_TOKEN: case FALSE_TOKEN: case NO_TOKEN: return 0.0;
-    case ACOS_TOKEN: return std::acos(Parse_Float_Param());
-    case ASIN_TOKEN: return std::asin(Parse_Float_Param());
-    case TAN_TOKEN: return std::tan(Parse_Float_Param());
+    case ACOS_TOKEN: return kmath::acos(Parse_Float_Param());
+    case ASIN_TOKEN: return kmath::asin(Parse_Float_Param());
+    case TAN_TOKEN: return kmath::tan(Parse_Float_Param());
     case ASC_TOKEN: {
       StringArgument s;
       return static_cast<unsigned char>(s.text[0]);
@@ -252,6 +332,42 @@ void Parse_Vector_Function(int id, Vector& out) {
     }
     case EVAL_PIGMENT_TOKEN: Eval_Pigment_Function(out); return;
     case VWARP_TOKEN: Vwarp_Function(out); return;
+    case VROTATE_TOKEN: {
+      parse_vector_param2(a, b);
+      Transform t;
+      Rotation_Transform(&t, b);
+      Transform_Point(out, a, &t);
+      return;
+    }
+    case VAXIS_ROTATE_TOKEN: {
+      expect(LEFT_PAREN_TOKEN);
+      Parse_Vector(a);
+      expect_comma();
+      Parse_Vector(b);
+      expect_comma();
+      const double angle = Parse_Float();
+      expect(RIGHT_PAREN_TOKEN);
+      // A zero axis names no rotation: the point stays where it is.
+      if (VLength(b) == 0.0) {
+        out = a;
+        return;
+      }
+      Transform t;
+      Axis_Angle_Transform(&t, b, angle * 0.017453292519943295);
+      Transform_Point(out, a, &t);
+      return;
+    }
+    case VTURBULENCE_TOKEN:
+      parse_vturbulence(out);
+      return;
+    case VTRANSFORM_TOKEN:
+      Check_Unofficial_Version(40);
+      parse_vtransform(false, out);
+      return;
+    case VINV_TRANSFORM_TOKEN:
+      Check_Unofficial_Version(50);
+      parse_vtransform(true, out);
+      return;
     case X_TOKEN: Make_Vector(out, 1, 0, 0); return;
     case Y_TOKEN: Make_Vector(out, 0, 1, 0); return;
     case Z_TOKEN: Make_Vector(out, 0, 0, 1); return;

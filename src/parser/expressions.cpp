@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "core/options.h"
+#include "core/portable_math.h"
 #include "parser/builtins.h"
 #include "parser/directives.h"
 #include "parser/parse_error.h"
@@ -203,7 +204,7 @@ void apply(ExpressionValue a, int* ta, ExpressionValue b, int* tb, int op) {
           a[i] /= b[i];
         }
         break;
-      case HAT_TOKEN: a[i] = std::pow(a[i], b[i]); break;
+      case HAT_TOKEN: a[i] = kmath::pow(a[i], b[i]); break;
       case AMPERSAND_TOKEN: a[i] = (is_true(a[i]) && is_true(b[i])) ? 1.0 : 0.0; break;
       case BAR_TOKEN: a[i] = (is_true(a[i]) || is_true(b[i])) ? 1.0 : 0.0; break;
       case EQUALS_TOKEN: a[i] = std::fabs(a[i] - b[i]) <= 1e-10 ? 1.0 : 0.0; break;
@@ -262,6 +263,9 @@ void parse_logical(ExpressionValue e, int* terms) {
 
 void parse_conditional(ExpressionValue e, int* terms) {
   const int wanted = *terms;
+  // The condition (or the whole value, when no ? follows) is read as a float first, then
+  // widened to the width the caller wants.
+  *terms = 1;
   parse_logical(e, terms);
   Get_Token();
   if (CurrentToken.Token_Id != QUESTION_TOKEN) {

@@ -21,6 +21,19 @@ bool is_parameter_name_kind(int id, int function_id) {
   return Is_Declarable_Kind(id, function_id);
 }
 
+InputSource* open_source_named(const char* name) {
+  auto matches = [name](InputSource* s) {
+    return s->handle != nullptr && s->name != nullptr && !Is_Memory_Source(s) && std::strcmp(s->name, name) == 0;
+  };
+  for (int i = IncludeDepth; i >= 0; i--)
+    if (matches(&IncludeStack[i])) return &IncludeStack[i];
+  for (int i = CondLevel; i > 0; i--) {
+    CondStackEntry& e = ConditionalStack[i];
+    if (e.Cond_Type == INVOKING_MACRO_COND && matches(&e.Saved_Source)) return &e.Saved_Source;
+  }
+  return nullptr;
+}
+
 // Reads the body bytes of a macro into its cache.
 void read_macro_text(Macro* m) {
   const int length = m->Macro_End - m->Macro_File_Pos;
@@ -34,20 +47,25 @@ void read_macro_text(Macro* m) {
     size_t n = 0;
     if (start <= available) n = available - start < wanted ? available - start : wanted;
     std::memcpy(text, m->Memory_Base + start, n);
-  } else if (CurrentSource->name != nullptr && !Is_Memory_Source(CurrentSource) &&
-             std::strcmp(CurrentSource->name, m->Macro_Filename) == 0 && CurrentSource->handle != nullptr) {
-    FILE* f = static_cast<FILE*>(CurrentSource->handle);
-    const long back = std::ftell(f);
-    if (std::fseek(f, m->Macro_File_Pos, SEEK_SET) != 0) {
+  } else if (InputSource* open = open_source_named(m->Macro_Filename)) {
+    // The defining file is still open (the current source, an includer, or a caller whose
+    // place a replay holds): read through it and put it back where it was.
+    const int back = open->tell(open);
+    if (open->seek(open, m->Macro_File_Pos) < 0) {
       MEM_FREE(text);
       Fatal_Error("Unable to seek to beginning of macro in #macro");
     }
-    const size_t n = std::fread(text, 1, wanted, f);
+    size_t n = 0;
+    while (n < wanted) {
+      const int c = open->get_char(open);
+      if (c < 0) break;
+      text[n++] = static_cast<char>(c);
+    }
     if (n < static_cast<size_t>(length)) {
       MEM_FREE(text);
       Fatal_Error("Unable to read #macro");
     }
-    if (back < 0 || std::fseek(f, back, SEEK_SET) != 0) {
+    if (back < 0 || open->seek(open, back) < 0) {
       MEM_FREE(text);
       Fatal_Error("Unable to seek to end of macro after #macro");
     }

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/camera.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/objects.h"
 #include "core/options.h"
 #include "parser/builtins.h"
 #include "parser/directives.h"
@@ -13,12 +15,14 @@
 #include "parser/parse_error.h"
 #include "parser/symbols.h"
 #include "parser/tokenizer.h"
+#include "shading/trace_levels.h"
 
 int* BraceStack = nullptr;
 int BraceTop = 0;
 short CheckPigmentType = 0;
 int MotionBlurInScene = 0;
 double FloatList[FLOAT_LIST_SIZE];
+Camera* DefaultCamera = nullptr;
 
 namespace {
 
@@ -38,11 +42,27 @@ void undecorated_directive(int id) {
   }
 }
 
+void Global_Setting_Outside_Warning(int keyword) {
+  if (Options.LanguageVersion < 300) return;
+  Warning(0, "%s:%d: warning: '%s' should be in 'global_settings{...}' statement.\n",
+          CurrentToken.Filename != nullptr ? CurrentToken.Filename : "", CurrentToken.Token_Line_No + 1,
+          Token_Keyword_Text(keyword));
+}
+
+// The integer part of a float, held to the int range.
+int parse_int() {
+  const double v = Parse_Float();
+  if (!(v > -2147483648.0)) return -2147483647 - 1;
+  if (v >= 2147483647.0) return 2147483647;
+  return static_cast<int>(v);
+}
+
 }  // namespace
 
 void Init_Frame_Defaults() {
-  // The camera joins with the camera statement.
-  Frame.camera = nullptr;
+  if (Frame.camera != nullptr) Destroy_Camera(Frame.camera);
+  // A frame placed in memory (no parse, so no default camera) gets a fresh camera.
+  Frame.camera = DefaultCamera != nullptr ? Copy_Camera(DefaultCamera) : Create_Camera();
   Frame.light_count = 0;
   Frame.light_sources = nullptr;
   Frame.glows = nullptr;
@@ -135,6 +155,14 @@ void Parse_Frame_Items() {
       case INCLUDE_TOKEN:
         undecorated_directive(id);
         continue;
+      case MAX_TRACE_LEVEL_TOKEN:
+        Global_Setting_Outside_Warning(id);
+        MaxTraceLevel = parse_int();
+        continue;
+      case MAX_INTERSECTIONS_TOKEN:
+        Global_Setting_Outside_Warning(id);
+        MaxIntersections = parse_int();
+        continue;
       case FLOAT_FUNCT_TOKEN:
         if (CurrentToken.Function_Id == VERSION_TOKEN) {
           undecorated_directive(VERSION_TOKEN);
@@ -151,8 +179,11 @@ void Parse_Frame_Items() {
 void Parse_Scene_Frame() {
   Chrono_Start = static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
   Open_Scene_Input();
+  MaxTraceLevel = 5;
   BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
   BraceTop = 0;
+  if (DefaultCamera != nullptr) Destroy_Camera(DefaultCamera);
+  DefaultCamera = Create_Camera();
   CheckPigmentType = 1;
   DirectivesEnabled = 1;
   Allow_Uninitialized_Elements = 0;
@@ -163,16 +194,32 @@ void Parse_Scene_Frame() {
   if (Frame.objects == nullptr && Frame.glow_count == 0) Fatal_Error("No objects or glows in scene.");
   Options.Stage = STAGE_CLEANUP_PARSE;
   Close_Scene_Input(0);
+  Destroy_Camera(DefaultCamera);
+  DefaultCamera = nullptr;
   free_brace_stack();
 }
 
-void Destroy_Frame_Contents(int) {
-  // Objects, atmosphere and glows are released by their own statements' teardown, which
-  // join with those statements; the parse itself leaves nothing in the frame yet.
-  Frame.objects = nullptr;
+void Destroy_Frame_Contents(int destroy_all) {
+  Destroy_Camera(Frame.camera);
+  Frame.camera = nullptr;
+  // Fogs, rainbows, the sky sphere, atmospheric media and glows are released here once
+  // their statements build them; until then the parse leaves those fields empty.
+  if (destroy_all) {
+    Destroy_Object_List(Frame.objects);
+    Frame.objects = nullptr;
+  } else {
+    // Only labelled objects live on into the next frame, in their order.
+    while (Frame.objects != nullptr && Frame.objects->Label == nullptr) Destroy_Single_Object(&Frame.objects);
+    for (SceneObject* kept = Frame.objects; kept != nullptr;) {
+      if (kept->Sibling != nullptr && kept->Sibling->Label == nullptr) Destroy_Single_Object(&kept->Sibling);
+      else kept = kept->Sibling;
+    }
+  }
+  // The light list points into the objects: it is rebuilt by every frame.
   Frame.light_sources = nullptr;
   Frame.light_count = 0;
-  Frame.glows = nullptr;
-  Frame.glow_count = 0;
+  // A parse that stopped half-way leaves its defaults behind.
+  Destroy_Camera(DefaultCamera);
+  DefaultCamera = nullptr;
   free_brace_stack();
 }

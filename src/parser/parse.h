@@ -18,3 +18,5 @@ extern int BraceTop;
 extern short CheckPigmentType;
 extern int MotionBlurInScene;
 extern double FloatList[FLOAT_LIST_SIZE];
+struct Camera;
+extern Camera* DefaultCamera;

@@ -172,10 +172,9 @@ void Parse_Declaration(int kind) {
   const int saved = DirectivesEnabled;
   DirectivesEnabled = 0;
   if (kind == DECLARE_SET) {
+    // #set only assigns: the name must already stand at some level.
     Get_Token();
-    bool found = false;
-    if (CurrentToken.Token_Id != IDENTIFIER_TOKEN && CurrentToken.NumberPtr != nullptr) found = true;
-    if (!found && CurrentToken.Token_Id == IDENTIFIER_TOKEN) {
+    if (CurrentToken.Token_Id == IDENTIFIER_TOKEN) {
       DirectivesEnabled = saved;
       Fatal_Error("#set cannot assign to uninitialized identifier %s.\n", CurrentToken.Token_String);
     }
@@ -211,7 +210,6 @@ void Parse_Declaration(int kind) {
     } else {
       kind_slot = CurrentToken.NumberPtr;
       data_slot = CurrentToken.DataPtr;
-      old_kind = id == FLOAT_FUNCT_TOKEN || id == VECTOR_FUNCT_TOKEN ? CurrentToken.Function_Id : id;
       old_kind = *kind_slot;
     }
   } else {

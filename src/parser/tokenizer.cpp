@@ -128,6 +128,65 @@ int memory_seek(InputSource* s, int position) {
   return 0;
 }
 
+// ---- a whole file held in memory: the scene read from standard input, which cannot seek ----
+
+struct BufferHandle {
+  unsigned char* data;
+  size_t size;
+  size_t position;
+};
+
+BufferHandle* buffer_of(InputSource* s) { return static_cast<BufferHandle*>(s->handle); }
+
+void buffer_close(InputSource* s) {
+  if (BufferHandle* b = buffer_of(s)) {
+    if (b->data != nullptr) MEM_FREE(b->data);
+    MEM_FREE(b);
+  }
+  s->handle = nullptr;
+}
+int buffer_get_char(InputSource* s) {
+  BufferHandle* b = buffer_of(s);
+  if (b == nullptr || b->position >= b->size) return -1;
+  return b->data[b->position++];
+}
+void buffer_unget_char(InputSource* s, int c) {
+  BufferHandle* b = buffer_of(s);
+  if (b != nullptr && c >= 0 && b->position > 0) b->position--;
+}
+int buffer_tell(InputSource* s) {
+  BufferHandle* b = buffer_of(s);
+  return b == nullptr ? -1 : static_cast<int>(b->position);
+}
+int buffer_seek(InputSource* s, int position) {
+  BufferHandle* b = buffer_of(s);
+  if (b == nullptr || position < 0) return -1;
+  b->position = static_cast<size_t>(position) > b->size ? b->size : static_cast<size_t>(position);
+  return 0;
+}
+
+// Reads the whole stream into a source that can seek (for #while) and re-read (for macros).
+void init_buffer_source(InputSource* s, FILE* f) {
+  auto* b = MEM_NEW(BufferHandle, "file data");
+  size_t capacity = 0;
+  for (;;) {
+    if (b->size == capacity) {
+      capacity = capacity == 0 ? 65536 : capacity * 2;
+      b->data = static_cast<unsigned char*>(MEM_REALLOC(b->data, capacity, "file data"));
+    }
+    const size_t n = std::fread(b->data + b->size, 1, capacity - b->size, f);
+    if (n == 0) break;
+    b->size += n;
+  }
+  s->handle = b;
+  s->close = buffer_close;
+  s->get_char = buffer_get_char;
+  s->unget_char = buffer_unget_char;
+  s->put_char = [](InputSource*, int) {};
+  s->tell = buffer_tell;
+  s->seek = buffer_seek;
+}
+
 // ---- echo ring ----
 
 void free_echo_ring() {
@@ -590,9 +649,7 @@ void Open_Scene_Input() {
   InputSource* s = &IncludeStack[0];
   Init_File_Source(s);
   if (Options.OptionFlags & OPT_FROM_STDIN) {
-    s->handle = stdin;
-    // Standard input is never closed by the engine.
-    s->close = [](InputSource* src) { src->handle = nullptr; };
+    init_buffer_source(s, stdin);
   } else {
     char found[FILE_NAME_LENGTH];
     s->handle = Locate_File(Options.Input_File_Name, "rb", ".kln", ".KLN", found, 1);

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = [] {
-    char tmpl[] = "/tmp/kelna-fuzz-XXXXXX";
+    char tmpl[] = "/tmp/kelna-image-fuzz-XXXXXX";
     const char* made = mkdtemp(tmpl);
     if (made == nullptr) std::abort();
     return std::string(made) + "/";

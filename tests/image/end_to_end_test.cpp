@@ -79,7 +79,8 @@ TEST_F(EndToEnd, PngWithAlphaAndDepth) {
   EXPECT_EQ(png.channels, 4);
   EXPECT_EQ(png.max_value, 65535);
   EXPECT_EQ(png.at(4, 2, 0), 65535);
-  EXPECT_EQ(png.at(4, 2, 3), 65535);
+  // Rays that leave the scene see the background fully transmitted: no coverage.
+  EXPECT_EQ(png.at(4, 2, 3), 0);
 }
 
 TEST_F(EndToEnd, RegionRenderPlacesItsLines) {

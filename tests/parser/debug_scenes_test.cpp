@@ -28,11 +28,6 @@ std::string stream_values(uint32_t seed, int count) {
   return text;
 }
 
-std::string fixed(double v, const char* format) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, v);
-  return buffer;
-}
 
 const DebugCase debug_cases[] = {
     {"WhileLoop", "#declare I = 0;\n#while (I < 4)\n  #debug str(I, 0, 0)\n  #declare I = I + 1;\n#end\n", "0123"},
@@ -136,6 +131,20 @@ const DebugCase debug_cases[] = {
      "#debug concat(str(div(7, 2), 0, 0), str(div(-7, 2), 0, 0), \" \", str(int(-2.5), 0, 0), \" \", str(pow(2, -2), 0, 2), \" \","
      " str(pow(-8, 1), 0, 0), \" \", str(mod(7, 3), 0, 0), \" \", str(atan2(0, 1e-9), 0, 0), \" \", str(degrees(pi), 0, 0))\n",
      "3-3 -2 0.25 -8 1 0 180"},
+    {"Rotations",
+     "#declare A = vrotate(<1, 0, 0>, <0, 0, 90>);\n#declare B = vaxis_rotate(<1, 0, 0>, <0, 0, 1>, 90);\n"
+     "#declare C = vaxis_rotate(<1, 2, 3>, <0, 0, 0>, 45);\n"
+     "#debug concat(str(((abs(A.x) < 1e-9) & (abs(A.y - 1) < 1e-9)), 0, 0), str((vlength(A - B) < 1e-9), 0, 0), str(C.z, 0, 0))\n",
+     "113"},
+    {"Transforms",
+     "#version unofficial Quorvan 0.5;\n#declare P = vtransform(<1, 2, 3>, scale 2 translate <1, 0, 0>);\n"
+     "#declare Q = vinv_transform(P, scale 2 translate <1, 0, 0>);\n"
+     "#debug concat(str(P.x, 0, 0), str(P.y, 0, 0), str(P.z, 0, 0), \" \", str(Q.x, 0, 0), str(Q.y, 0, 0), str(Q.z, 0, 0))\n",
+     "346 123"},
+    {"NoiseInRange",
+     "#declare N = noise3d(<0.3, 1.7, -2.2>);\n#declare T = vturbulence(2, 0.5, 6, <0.3, 1.7, -2.2>);\n"
+     "#debug concat(str(((N >= 0) & (N <= 1)), 0, 0), str((vlength(T) >= 0), 0, 0))\n",
+     "11"},
     {"MinMaxPickSecond", "#debug concat(str(max(1, 2), 0, 0), str(min(1, 2), 0, 0), str(abs(-3), 0, 0), str(floor(2.5), 0, 0), str(ceil(2.5), 0, 0))",
      "21323"},
     {"Defined", "#declare A = 1;\n#debug concat(str(defined(A), 0, 0), str(defined(B), 0, 0))\n", "10"},

@@ -149,6 +149,20 @@ TEST(ErrorEcho, IncludeNotFoundNamesTheFileAndTheLibraryHint) {
   EXPECT_NE(r.fatal.find("+L switch"), std::string::npos) << r.fatal;
 }
 
+TEST(ErrorFiles, MissingSceneFile) {
+  const RenderResult r = Run_Missing_Scene("absent.kln");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.fatal.find("Could not find file 'absent.kln'"), std::string::npos) << r.fatal;
+  EXPECT_NE(r.fatal.find("\nScene file parser initialization error.\nCannot open input file."), std::string::npos)
+      << r.fatal;
+}
+
+TEST(ErrorFiles, SceneFoundWithItsExtension) {
+  // "scene" names scene.kln.
+  const RenderResult r = Run_Scene({{"scene", "not a scene"}, {"scene.kln", "#debug \"found\"\n"}});
+  EXPECT_EQ(r.debug, "found") << r.fatal;
+}
+
 TEST(ErrorFiles, WhileEndingInIncludedFile) {
   const RenderResult r = Run_Scene({{"scene.kln", "#while (1)\n#include \"end.inc\"\n"}, {"end.inc", "#end\n"}});
   EXPECT_EQ(r.code, 1);
@@ -186,6 +200,17 @@ TEST(Warnings, MissingSemicolonAfterNumericDeclaration) {
       << r.warning;
   // Only the float declaration lacks it; the string form takes no semicolon.
   EXPECT_EQ(r.warning.find("semi-colon", r.warning.find("semi-colon") + 1), std::string::npos) << r.warning;
+}
+
+TEST(Warnings, GlobalSettingOutsideItsBlock) {
+  const RenderResult r = Run_Scene_Text("max_trace_level 7\nmax_intersections 100\n");
+  EXPECT_NE(r.warning.find("scene.kln:1: warning: 'max_trace_level' should be in 'global_settings{...}' statement.\n"),
+            std::string::npos)
+      << r.warning;
+  EXPECT_NE(r.warning.find("'max_intersections' should be in"), std::string::npos) << r.warning;
+  // Before version 3.00 the hint is not given.
+  const RenderResult old = Run_Scene_Text("#version 2.0;\nmax_trace_level 7\n");
+  EXPECT_EQ(old.warning.find("should be in"), std::string::npos) << old.warning;
 }
 
 TEST(Warnings, MessageDirectivesGoToTheirStreams) {

@@ -2,6 +2,7 @@
 // fuzzer found are kept here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "scene_run.h"
@@ -83,6 +84,21 @@ TEST(RobustRuns, StopDuringParseThenRunAgain) {
   EXPECT_EQ(next.debug, "5") << next.fatal;
 }
 
+TEST(RobustRuns, AbortTestOncePerLineAndPerThousandTokens) {
+  std::string lines;
+  for (int i = 0; i < 50; i++) lines += "// line\n";
+  Run_Scene_Text(lines);
+  const long per_line = Last_Abort_Test_Calls;
+  EXPECT_GE(per_line, 50);
+  // 3000 tokens on one line: three more calls from the token count.
+  std::string tokens = "#declare A = 0";
+  for (int i = 0; i < 1500; i++) tokens += "+1";
+  tokens += ";";
+  const RenderResult r = Run_Scene_Text(tokens);
+  EXPECT_GE(Last_Abort_Test_Calls, 3);
+  EXPECT_NE(r.status.find("..."), std::string::npos);
+}
+
 TEST(RobustRuns, StopInsideMacroAndInclude) {
   Stop_At_Abort_Test = 2;
   const RenderResult stopped = Run_Scene({{"scene.kln", "#macro M() #include \"loop.inc\" #end\nM()\n"},
@@ -91,6 +107,25 @@ TEST(RobustRuns, StopInsideMacroAndInclude) {
   EXPECT_EQ(stopped.code, -1);
   const RenderResult next = Run_Scene_Text("#debug \"again\"\n");
   EXPECT_EQ(next.debug, "again");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StandardInput, LoopsAndMacrosInAPipedScene) {
+  // Standard input cannot seek: the scene is held in memory so that #while and macros work.
+  ScopedTempDir dir;
+  dir.write("piped.txt",
+            "#macro M(N) #local I = 0; #while (I < N) #debug str(I, 0, 0) #local I = I + 1; #end #end\nM(3)\n"
+            "#debug \"|\"\n");
+  const std::string command = std::string("cat piped.txt | '") + KELNA_BINARY + "' +I- -F 2> out.txt";
+  const int status = std::system(command.c_str());
+  EXPECT_NE(status, 0);  // no objects in the scene
+  const std::string out = dir.read("out.txt");
+  EXPECT_NE(out.find("012|"), std::string::npos) << out;
+  EXPECT_NE(out.find("stdin:"), std::string::npos) << out;
+  EXPECT_NE(out.find("error: No objects or glows in scene."), std::string::npos) << out;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/options.h"
 
 long Stop_At_Abort_Test = 0;
+long Last_Abort_Test_Calls = 0;
 
 namespace {
 
@@ -30,10 +31,27 @@ void set_scene_options() {
 
 }  // namespace
 
+namespace {
+
+RenderResult run_named(const std::string& name, const std::vector<std::string>& extra);
+
+}  // namespace
+
 RenderResult Run_Scene(const std::vector<SceneFile>& files, const std::vector<std::string>& extra) {
   ScopedTempDir dir;
   for (const SceneFile& f : files) dir.write(f.name, f.text);
-  scene_name = files.front().name;
+  return run_named(files.front().name, extra);
+}
+
+RenderResult Run_Missing_Scene(const std::string& name) {
+  ScopedTempDir dir;
+  return run_named(name, {});
+}
+
+namespace {
+
+RenderResult run_named(const std::string& name, const std::vector<std::string>& extra) {
+  scene_name = name;
   RenderResult result;
   capture = &result;
   FrontEndCallbacks cb = Console_Callbacks();
@@ -46,8 +64,11 @@ RenderResult Run_Scene(const std::vector<SceneFile>& files, const std::vector<st
   cb.Win_Status_Info = [](const char* t) { add(&RenderResult::status, t); };
   cb.Win_Read_Default_Ini = set_scene_options;
   abort_calls = 0;
+  Last_Abort_Test_Calls = 0;
   cb.Win_Test_Abort = [](int value) {
-    if (Stop_At_Abort_Test > 0 && ++abort_calls >= Stop_At_Abort_Test) Request_Stop();
+    ++abort_calls;
+    Last_Abort_Test_Calls = abort_calls;
+    if (Stop_At_Abort_Test > 0 && abort_calls >= Stop_At_Abort_Test) Request_Stop();
     return Console_Test_Abort(value);
   };
   std::vector<std::string> words = {"kelna", "+I" + scene_name, "-F"};
@@ -59,5 +80,7 @@ RenderResult Run_Scene(const std::vector<SceneFile>& files, const std::vector<st
   capture = nullptr;
   return result;
 }
+
+}  // namespace
 
 RenderResult Run_Scene_Text(const std::string& text) { return Run_Scene({{"scene.kln", text}}); }
