@@ -85,10 +85,11 @@ void add_colour_entry(EntryList& list, float value, const Colour& colour) {
 }
 
 void parse_list_pattern(TPATTERN* tpat, int mode, int count, const Blend_Map* defaults) {
-  // An eval_pattern argument takes neither colours nor maps.
-  if (mode == EVAL_PATTERN_MODE) return;
+  // An eval_pattern argument takes neither colours nor maps; the lists of normals, textures
+  // and densities come with those statements.
+  if (mode != PIGMENT_MODE) return;
   Destroy_Blend_Map(tpat->blend_map);
-  tpat->blend_map = Parse_Blend_List(count, defaults, mode == PIGMENT_MODE ? PIGMENT_TYPE : mode);
+  tpat->blend_map = Parse_Blend_List(count, defaults, PIGMENT_TYPE);
 }
 
 // The pattern keyword; false when the token is none (it is pushed back).
@@ -614,6 +615,7 @@ Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
 }
 
 Blend_Map* Parse_Blend_List(int count, const Blend_Map* default_map, int type) {
+  if (type != PIGMENT_TYPE && type != COLOUR_TYPE) Fatal_Error("Type not implemented yet.");
   if (count > MAX_BLEND_MAP_ENTRIES) count = MAX_BLEND_MAP_ENTRIES;
   Get_Token();
   // A pigment list is one of colours unless it starts with a pigment.
