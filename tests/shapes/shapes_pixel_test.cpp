@@ -1,5 +1,3 @@
-// Waits for the render loop: moves up into tests/shapes/ once the render loop is on main
-// (it checks pixels that the placeholder trace does not draw).
 // Silhouettes of the first shapes and of CSG objects rendered through the render core:
 // every pixel of a small image is compared with the analytic answer for its camera ray
 // (inside, outside and on both sides of every edge), leaving out only rays that pass
@@ -11,7 +9,6 @@
 #include <functional>
 #include <string>
 
-#include "core/camera.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/options.h"
@@ -251,12 +248,8 @@ const Scene scenes[] = {
 
 const Scene* current = nullptr;
 
-void place_scene() {
-  Frame.camera = Create_Camera();
-  Frame.antialias_threshold = Options.Antialias_Threshold;
-  Make_ColourA(Frame.background, 0, 0, 0, 0, 0);
-  Frame.objects = current->build();
-}
+// The frame defaults give the default camera and a black background.
+void place_scene() { Frame.objects = current->build(); }
 
 class ShapePixels : public ::testing::Test {
  protected:
