@@ -166,6 +166,22 @@ const Scene scenes[] = {
        Interval chord;
        return box_chord(Vec(0, 0, -10), od, Vec(-2, -1, -1), Vec(2, 1, 1), &chord);
      }},
+    // A cube sheared by a matrix (x gains half of y) and moved to z = 10 by its last row.
+    {"sheared box",
+     [] {
+       SceneObject* b = box(Vec(-1, -1, -1), Vec(1, 1, 1));
+       Matrix m;
+       Matrix_Identity(m);
+       m[1][0] = 0.5;
+       m[3][2] = 10;
+       Apply_Matrix(b, m);
+       return b;
+     },
+     [](const Vector& d) {
+       auto to_object = [](const Vector& p) { return Vec(p[X] - 0.5 * p[Y], p[Y], p[Z]); };
+       Interval chord;
+       return box_chord(Vec(0, 0, -10), to_object(d), Vec(-1, -1, -1), Vec(1, 1, 1), &chord);
+     }},
     {"floor plane",
      [] {
        Plane* p = Create_Plane();  // y = -1, solid below
