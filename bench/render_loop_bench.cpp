@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "console/console_host.h"
-#include "core/camera.h"
 #include "core/colour.h"
 #include "core/frame.h"
 #include "core/frontend.h"
@@ -24,8 +23,6 @@ void after_frame() { frame_peak = Mem_Peak_Total(); }
 
 void background_frame() {
   Front_End.Display_Finished = after_frame;
-  Frame.camera = Create_Camera();
-  Frame.antialias_threshold = Options.Antialias_Threshold;
   Make_ColourA(Frame.background, 0.2f, 0.3f, 0.4f, 0.0f, 0.0f);
 }
 

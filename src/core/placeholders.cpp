@@ -1,14 +1,7 @@
 // Placeholders for render-core components that are not built yet.  Each does the least
 // that lets a frame run; the change that builds a component deletes its entries here.
-#include "core/bbox.h"
-#include "core/frame.h"
-#include "core/frontend.h"
-#include "core/memory.h"
-#include "core/options.h"
-#include "image/image_file.h"
 #include "core/light_buffer.h"
-#include "core/messages.h"
-#include "core/render.h"
+#include "core/options.h"
 #include "core/trace.h"
 #include "core/vista_buffer.h"
 

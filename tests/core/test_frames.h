@@ -105,8 +105,8 @@ inline void rec_plot(int x, int y, int r, int g, int b, int a) {
 }
 inline void rec_rect(int x1, int y1, int x2, int y2, int, int, int, int) { recorded.rects.push_back({x1, y1, x2, y2}); }
 
-// The parse hook: records through the output handle and the front end, then runs the
-// test's frame setup.
+// The parse hook (the frame driver has set the frame's defaults and default camera):
+// records through the output handle and the front end, then runs the test's frame setup.
 inline void recording_frame() {
   ImageFileHandle* h = Options.OutputFileHandle;
   h->Open_File = rec_open;
@@ -115,17 +115,11 @@ inline void recording_frame() {
   Front_End.Win_Pre_Pixel = rec_pre_pixel;
   Front_End.Display_Plot = rec_plot;
   Front_End.Display_Plot_Rect = rec_rect;
-  Frame.camera = Create_Camera();
-  Frame.antialias_threshold = Options.Antialias_Threshold;
-  Make_ColourA(Frame.background, 0, 0, 0, 0, 0);
   if (frame_setup) frame_setup();
 }
 
 // A frame that parses through the real scene hook but keeps the real output handle.
 inline void plain_frame() {
-  Frame.camera = Create_Camera();
-  Frame.antialias_threshold = Options.Antialias_Threshold;
-  Make_ColourA(Frame.background, 0, 0, 0, 0, 0);
   if (frame_setup) frame_setup();
 }
 
