@@ -44,7 +44,7 @@ Vector camera_direction(int column, int row) {
 // Chord of the line o + t d (|d| = 1) through a sphere: false when it misses; the margin
 // is the squared-distance slack.
 struct Interval {
-  double lo, hi;
+  double lo = 0.0, hi = 0.0;
 };
 Expect sphere_chord(const Vector& o, const Vector& d, const Vector& c, double r, Interval* chord) {
   Vector w;
