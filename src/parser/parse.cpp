@@ -177,6 +177,11 @@ void Parse_Frame_Items() {
 }
 
 void Parse_Scene_Frame() {
+  // Every frame reads the scene at the language version the options set: a #version met
+  // in one frame does not carry into the start of the next.
+  static int options_language_version = 0;
+  if (Options.Frame_Number == Options.Initial_Frame) options_language_version = Options.LanguageVersion;
+  else Options.LanguageVersion = options_language_version;
   Chrono_Start = static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
   Open_Scene_Input();
   MaxTraceLevel = 5;
