@@ -28,10 +28,10 @@ namespace {
 constexpr const char* NO_OBJECTS = "No objects or glows in scene.";
 constexpr const char* EDITION = "#version unofficial Quorvan 0.7;\n";
 
-RenderResult run_scene(const std::string& text) {
+RenderResult run_scene(const std::string& text, const std::string& option = "-F") {
   ScopedTempDir dir;
   dir.write("scene.kln", text);
-  return Render_In_Process({"+Iscene.kln", "-F"});
+  return Render_In_Process({"+Iscene.kln", "-F", option});
 }
 
 std::string f6(double v) {
@@ -203,6 +203,15 @@ TEST(PatternScenes, EvalPigmentWithDefaultAndGivenMaps) {
   add("pigment { gradient x pigment_map { [0 rgb 0] [1 gradient x color_map { [0 rgb 0] [1 rgb <1, 0, 0>] }] } }",
       "<0.5, 0, 0>", 0.25, 0, 0);
   expect_debug(scene, expected);
+}
+
+TEST(PatternScenes, QuickColourReplacesThePigmentOnlyAtLowQuality) {
+  const std::string scene = debug_vector("eval_pigment(pigment { gradient x quick_color rgb <1, 0, 0> }, <0.5, 0, 0>)");
+  // Quality 9 leaves the pattern; quality 1 (quick colours) makes it the plain colour.
+  RenderResult r = run_scene(scene, "+Q9");
+  EXPECT_EQ(r.debug, colour_text(0.5, 0.5, 0.5)) << r.fatal;
+  r = run_scene(scene, "+Q1");
+  EXPECT_EQ(r.debug, colour_text(1, 0, 0)) << r.fatal;
 }
 
 TEST(PatternScenes, PigmentMapEntriesSeeOnlyTheWarpsBeforeResetChildren) {
