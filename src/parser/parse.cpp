@@ -10,6 +10,10 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "parser/builtins.h"
+#include "parser/camera_statement.h"
+#include "parser/global_settings.h"
+#include "parser/maps_statements.h"
+#include "parser/object_statements.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/parse_error.h"
@@ -168,15 +172,30 @@ void Parse_Frame_Items() {
           continue;
         }
         Expected_Error("object or directive");
-      default:
-        // Object statements join with the object framework.
-        Expected_Error("object or directive");
+      case CAMERA_TOKEN:
+        Parse_Camera_Body(&Frame.camera);
+        continue;
+      case GLOBAL_SETTINGS_TOKEN:
+        Parse_Global_Settings();
+        continue;
+      case DEFAULT_TOKEN:
+        Parse_Default_Block();
+        continue;
+      default: {
+        Unget_Token();
+        SceneObject* object = Parse_Any_Object();
+        if (object == nullptr) Expected_Error("object or directive");
+        Finish_Parsed_Object(object, nullptr);
+        Add_Object_To_Frame(object);
+        continue;
+      }
     }
   }
 }
 
 void Parse_Scene_Frame() {
   Chrono_Start = static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+  Reset_Global_Settings();
   Open_Scene_Input();
   MaxTraceLevel = 5;
   BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
