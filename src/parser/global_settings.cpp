@@ -263,11 +263,8 @@ void Parse_Global_Settings() {
       case INI_OPTION_TOKEN: {
         Check_Unofficial_Version(30);
         char* text = Parse_String();
-        struct Release {
-          char* text;
-          ~Release() { MEM_FREE(text); }
-        } release{text};
         Parse_Option_Text(text);
+        MEM_FREE(text);
         continue;
       }
       case REFLECTION_BLUR_MAX_TOKEN: Reflection_Blur_Max = parse_int(); continue;

@@ -46,13 +46,8 @@ Blend_Map* Parse_Colour_Map() {
 
   // Scratch of the largest map; trimmed to the count at the end.
   Blend_Map_Entry* entries = Create_Blend_Map_Entries(MAX_BLEND_MAP_ENTRIES);
+  // A fatal error releases every tracked block itself: nothing here frees on unwinding.
   int count = 0;
-  struct Scratch {
-    Blend_Map_Entry*& entries;
-    ~Scratch() {
-      if (entries != nullptr) MEM_FREE(entries);
-    }
-  } scratch{entries};
 
   for (;;) {
     Get_Token();
@@ -116,7 +111,6 @@ Blend_Map* Parse_Colour_Map() {
   map->Number_Of_Entries = static_cast<int16_t>(kept);
   map->Blend_Map_Entries = static_cast<Blend_Map_Entry*>(
       MEM_REALLOC(entries, sizeof(Blend_Map_Entry) * static_cast<size_t>(kept), "blend map entries"));
-  entries = nullptr;
   Expect_Close_Brace();
   return map;
 }
@@ -171,13 +165,6 @@ Transform* Parse_Transform_Block() {
   // Reached through a reference the keyword is one token back: name the block for errors.
   BraceStack[BraceTop] = TRANSFORM_TOKEN;
   Transform* result = Create_Transform();
-  struct Guard {
-    Transform*& t;
-    bool done = false;
-    ~Guard() {
-      if (!done && t != nullptr) MEM_FREE(t);
-    }
-  } guard{result};
   bool inverse = false;
   Transform local;
   for (;;) {
@@ -239,7 +226,6 @@ Transform* Parse_Transform_Block() {
         result->Inverse[i][j] = t;
       }
   }
-  guard.done = true;
   return result;
 }
 
