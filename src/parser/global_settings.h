@@ -3,8 +3,9 @@
 
 void Parse_Global_Settings();
 
-// Scene-settable values kept outside the option record, returned to their defaults before
-// every frame's parse.
+// Scene-settable values kept outside the option record, returned to their defaults at the
+// start of every frame's parse (the reflection-blur limit follows the trace-level limit as
+// the parse starts, never a value left by an earlier frame or render).
 void Reset_Global_Settings();
 
 // Motion blur: time steps per pixel (1: none) and the clock span they cover.

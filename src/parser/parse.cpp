@@ -195,9 +195,9 @@ void Parse_Frame_Items() {
 
 void Parse_Scene_Frame() {
   Chrono_Start = static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
-  Reset_Global_Settings();
   Open_Scene_Input();
   MaxTraceLevel = 5;
+  Reset_Global_Settings();
   BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
   BraceTop = 0;
   if (DefaultCamera != nullptr) Destroy_Camera(DefaultCamera);
