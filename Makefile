@@ -22,6 +22,7 @@ render: build
 test: setup
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELNA_SANITIZE=ON -DKELNA_TESTS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
+	scripts/check-portable-math
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: setup

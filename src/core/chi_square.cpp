@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/messages.h"
+#include "core/portable_math.h"
 
 namespace {
 
@@ -89,15 +90,15 @@ double inverse_incomplete_gamma(double a, double y0) {
     // For small a and y0 near 1 the approximation falls below zero although the root is a
     // small positive x.  There the lower integral is about x^a / gamma(a + 1), which gives
     // the start instead.
-    x = std::exp((std::log1p(-y0) + log_gamma(a + 1.0)) / a);
+    x = kmath::exp((kmath::log1p(-y0) + log_gamma(a + 1.0)) / a);
   }
 
   for (int i = 0; i < NEWTON_STEPS; i++) {
     if (!(x > 0.0)) return 0.0;
     y = incomplete_gamma_complement(a, x);
-    double t = (a - 1.0) * std::log(x) - x - lgm;
+    double t = (a - 1.0) * kmath::log(x) - x - lgm;
     if (t < -MAXLOG) return x;
-    t = -std::exp(t);
+    t = -kmath::exp(t);
     if (t == 0.0) return x;
     const double dx = (y - y0) / t;
     x = x - dx;
@@ -110,7 +111,7 @@ double incomplete_gamma_complement(double a, double x) {
   if (x <= 0.0 || a <= 0.0) return 1.0;
   if (x < 1.0 || x < a) return 1.0 - incomplete_gamma(a, x);
 
-  const double ax = a * std::log(x) - x - log_gamma(a);
+  const double ax = a * kmath::log(x) - x - log_gamma(a);
   if (ax < -MAXLOG) return 0.0;
 
   // Continued fraction.
@@ -149,14 +150,14 @@ double incomplete_gamma_complement(double a, double x) {
       qkm1 *= BIGINV;
     }
   } while (t > MACHEP && ++terms < MAX_TERMS);
-  return ans * std::exp(ax);
+  return ans * kmath::exp(ax);
 }
 
 double incomplete_gamma(double a, double x) {
   if (x <= 0.0 || a <= 0.0) return 0.0;
   if (x > 1.0 && x > a) return 1.0 - incomplete_gamma_complement(a, x);
 
-  const double ax = a * std::log(x) - x - log_gamma(a);
+  const double ax = a * kmath::log(x) - x - log_gamma(a);
   if (ax < -MAXLOG) return 0.0;
 
   // Power series.
@@ -169,7 +170,7 @@ double incomplete_gamma(double a, double x) {
     c *= x / r;
     ans += c;
   } while (c / ans > MACHEP && ++terms < MAX_TERMS);
-  return ans * std::exp(ax) / a;
+  return ans * kmath::exp(ax) / a;
 }
 
 double log_gamma(double x) {
@@ -188,9 +189,9 @@ double log_gamma(double x) {
       p += 1.0;
       z = p - q;
     }
-    z = q * std::sin(PI * z);
+    z = q * kmath::sin(PI * z);
     if (z == 0.0) return sgngam * MAXNUM;
-    return LOGPI - std::log(z) - w;
+    return LOGPI - kmath::log(z) - w;
   }
 
   if (x < 13.0) {
@@ -212,15 +213,15 @@ double log_gamma(double x) {
     } else {
       sgngam = 1;
     }
-    if (u == 2.0) return std::log(z);
+    if (u == 2.0) return kmath::log(z);
     const double p = u - 2.0;
-    return std::log(z) + p * poly_eval(p, B, 5) / poly_eval_monic(p, D, 6);
+    return kmath::log(z) + p * poly_eval(p, B, 5) / poly_eval_monic(p, D, 6);
   }
 
   if (x > MAXLGM) return sgngam * MAXNUM;
 
   // Stirling's formula.
-  double q = (x - 0.5) * std::log(x) - x + LS2PI;
+  double q = (x - 0.5) * kmath::log(x) - x + LS2PI;
   if (x > 1.0e8) return q;
   const double p = 1.0 / (x * x);
   if (x >= 1000.0)
@@ -246,8 +247,8 @@ double inverse_normal(double y0) {
     return x * S2PI;
   }
 
-  double x = std::sqrt(-2.0 * std::log(y));
-  const double x0 = x - std::log(x) / x;
+  double x = std::sqrt(-2.0 * kmath::log(y));
+  const double x0 = x - kmath::log(x) / x;
   const double z = 1.0 / x;
   double x1;
   if (x < 8.0)

@@ -29,13 +29,8 @@ struct FrontEndCallbacks {
   void (*Win_Render_Messages_Start)();
   void (*Win_Rerun_Begin)();
   int (*Win_Test_Abort)(int value);
-  // Hands the exit code back to the host; must not return (throws EngineExit).  Clang
-  // takes no noreturn attribute on a function pointer; Win_Exit() below throws anyway.
-#if defined(__clang__)
+  // Hands the exit code back to the host; must not return (throws EngineExit).
   void (*Win_Exit)(int code);
-#else
-  [[noreturn]] void (*Win_Exit)(int code);
-#endif
 };
 
 extern FrontEndCallbacks Front_End;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/portable_math.h"
 #include "core/statistics.h"
 
 namespace {
@@ -94,14 +95,14 @@ int solve_cubic(const double* x, double* y) {
     const double sQ3 = std::sqrt(Q3);
     const double ratio = sQ3 > 0.0 ? R / sQ3 : (R > 0.0 ? 1.0 : (R < 0.0 ? -1.0 : 0.0));
     const double cos_theta = std::clamp(ratio, -1.0, 1.0);
-    const double theta = std::acos(cos_theta) / 3.0;
+    const double theta = kmath::acos(cos_theta) / 3.0;
     const double sQ = -2.0 * std::sqrt(Q);
-    y[0] = sQ * std::cos(theta) - a1_3;
-    y[1] = sQ * std::cos(theta + TWO_PI_3) - a1_3;
-    y[2] = sQ * std::cos(theta + FOUR_PI_3) - a1_3;
+    y[0] = sQ * kmath::cos(theta) - a1_3;
+    y[1] = sQ * kmath::cos(theta + TWO_PI_3) - a1_3;
+    y[2] = sQ * kmath::cos(theta + FOUR_PI_3) - a1_3;
     return 3;
   }
-  double A = std::cbrt(std::sqrt(R2 - Q3) + std::fabs(R));
+  double A = kmath::cbrt(std::sqrt(R2 - Q3) + std::fabs(R));
   A = A + Q / A;
   y[0] = (R >= 0.0) ? -A - a1_3 : A - a1_3;
   return 1;

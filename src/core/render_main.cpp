@@ -332,7 +332,9 @@ void Render_Main(int argc, char** argv) {
   if (argc <= 1) Print_Full_Usage();
 
   set_option_defaults();
+  // What an earlier render left in the frame was released with its memory.
   Frame.objects = nullptr;
+  Frame.camera = nullptr;
 
   o.Stage = STAGE_ENVIRONMENT;
   if (const char* ini = std::getenv("KLNINI"); ini != nullptr && ini[0] != '\0') Read_INI_File(ini);
@@ -409,8 +411,12 @@ void Render_Frame() {
   Init_Blob_Queue();
   Init_Isoblob_Queue();
   Init_Mesh_Queue();
-  if (Frame_Parse_Hook != nullptr) Frame_Parse_Hook();
-  else Parse_Scene_Frame();
+  if (Frame_Parse_Hook != nullptr) {
+    Init_Frame_Defaults();  // a frame placed in memory starts as an empty scene would
+    Frame_Parse_Hook();
+  } else {
+    Parse_Scene_Frame();
+  }
 
   // The render window and antialiasing are settled for this frame only; the next frame of an
   // animation starts again from the options as given.

@@ -5,6 +5,7 @@
 
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/portable_math.h"
 
 namespace {
 
@@ -144,9 +145,9 @@ void Rotation_Transform(Transform* t, const Vector& angles) {
   const double rx = angles[X] * DEGREES_TO_RADIANS;
   const double ry = angles[Y] * DEGREES_TO_RADIANS;
   const double rz = angles[Z] * DEGREES_TO_RADIANS;
-  const double cx = std::cos(rx), sx = std::sin(rx);
-  const double cy = std::cos(ry), sy = std::sin(ry);
-  const double cz = std::cos(rz), sz = std::sin(rz);
+  const double cx = kmath::cos(rx), sx = kmath::sin(rx);
+  const double cy = kmath::cos(ry), sy = kmath::sin(ry);
+  const double cz = kmath::cos(rz), sz = kmath::sin(rz);
 
   // About x; a rotation's inverse is its transpose.
   Matrix_Identity(t->Matrix);
@@ -189,7 +190,7 @@ void Axis_Angle_Transform(Transform* t, const Vector& axis, double angle) {
   Vector n;
   VNormalize(n, axis);
   const double x = n[X], y = n[Y], z = n[Z];
-  const double c = std::cos(angle), s = std::sin(angle), k = 1.0 - c;
+  const double c = kmath::cos(angle), s = kmath::sin(angle), k = 1.0 - c;
 
   Matrix_Identity(t->Matrix);
   Matrix& m = t->Matrix;
@@ -219,7 +220,7 @@ void Axis_Align_Transform(Transform* t, const Vector& base, Vector& axis, double
   }
 
   Transform step;
-  Axis_Angle_Transform(&step, turn_axis, std::acos(axis[Z]));
+  Axis_Angle_Transform(&step, turn_axis, kmath::acos(axis[Z]));
   Compose_Transform(t, &step);
   Translation_Transform(&step, base);
   Compose_Transform(t, &step);

@@ -1,2 +1,5 @@
 #pragma once
 void Destroy_All_Functions();
+
+// Farthest depth an isosurface searches; the trace sets it around every nearest-hit search.
+extern double IsosurfaceDepthLimit;

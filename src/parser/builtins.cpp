@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
+#include "core/portable_math.h"
 #include "core/render_main.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
@@ -102,9 +103,9 @@ double parse_seed() {
 
 double inverse_hyperbolic(int id, double v) {
   switch (id) {
-    case ATANH_TOKEN: return std::atanh(v);
-    case ACOSH_TOKEN: return std::acosh(v);
-    default: return std::asinh(v);
+    case ATANH_TOKEN: return kmath::atanh(v);
+    case ACOSH_TOKEN: return kmath::acosh(v);
+    default: return kmath::asinh(v);
   }
 }
 
@@ -192,7 +193,7 @@ double Parse_Float_Function(int id) {
         if (Evaluation_Suppressed) return 0.0;
         Fatal_Error("Domain error in atan2\n");
       }
-      return std::atan2(a, b);
+      return kmath::atan2(a, b);
     case CEIL_TOKEN: return std::ceil(Parse_Float_Param());
     case CLOCK_TOKEN: return Options.Clock;
     case CLOCK_ON_TOKEN:
@@ -206,10 +207,10 @@ double Parse_Float_Function(int id) {
     case IMAGE_WIDTH_TOKEN: return Frame.screen_width;
     case IMAGE_HEIGHT_TOKEN: return Frame.screen_height;
     case UNOFFICIAL_VERSION_TOKEN: return Current_Unofficial_Version() * 0.01;
-    case COS_TOKEN: return std::cos(Parse_Float_Param());
-    case COSH_TOKEN: Check_Unofficial_Version(40); return std::cosh(Parse_Float_Param());
-    case SINH_TOKEN: Check_Unofficial_Version(40); return std::sinh(Parse_Float_Param());
-    case TANH_TOKEN: Check_Unofficial_Version(40); return std::tanh(Parse_Float_Param());
+    case COS_TOKEN: return kmath::cos(Parse_Float_Param());
+    case COSH_TOKEN: Check_Unofficial_Version(40); return kmath::cosh(Parse_Float_Param());
+    case SINH_TOKEN: Check_Unofficial_Version(40); return kmath::sinh(Parse_Float_Param());
+    case TANH_TOKEN: Check_Unofficial_Version(40); return kmath::tanh(Parse_Float_Param());
     // Given the form of their neighbours: one float, edition level 0.40.
     case ATANH_TOKEN: case ACOSH_TOKEN: case ASINH_TOKEN:
       Check_Unofficial_Version(40);
@@ -228,7 +229,7 @@ double Parse_Float_Function(int id) {
       // A zero divisor gives 0: no integer is defined for it.
       if (b == 0.0) return 0.0;
       return std::trunc(a / b);
-    case EXP_TOKEN: return std::exp(Parse_Float_Param());
+    case EXP_TOKEN: return kmath::exp(Parse_Float_Param());
     case FLOOR_TOKEN: return std::floor(Parse_Float_Param());
     case INT_TOKEN: return std::trunc(Parse_Float_Param());
     case LOG_TOKEN:
@@ -237,7 +238,7 @@ double Parse_Float_Function(int id) {
         if (Evaluation_Suppressed) return 0.0;
         Fatal_Error("Log of negative number %lf\n", a);
       }
-      return std::log(a);
+      return kmath::log(a);
     case MAX_TOKEN:
       Parse_Float_Param2(&a, &b);
       return a > b ? a : b;
@@ -256,14 +257,14 @@ double Parse_Float_Function(int id) {
         if (Evaluation_Suppressed) return 0.0;
         Fatal_Error("You cannot use pow() with a negative fractional power.");
       }
-      return std::pow(a, b);
+      return kmath::pow(a, b);
     case NOISE3D_TOKEN: {
       Vector v;
       parse_vector_param(v);
       return Solid_Noise(v);
     }
     case RADIANS_TOKEN: return Parse_Float_Param() * 0.017453292519943295;
-    case SIN_TOKEN: return std::sin(Parse_Float_Param());
+    case SIN_TOKEN: return kmath::sin(Parse_Float_Param());
     case SQRT_TOKEN:
       a = Parse_Float_Param();
       if (a < 0.0) {
@@ -284,9 +285,9 @@ double Parse_Float_Function(int id) {
     case VERSION_TOKEN: return Options.LanguageVersion * 0.01;
     case ON_TOKEN: case TRUE_TOKEN: case YES_TOKEN: return 1.0;
     case OFF_TOKEN: case FALSE_TOKEN: case NO_TOKEN: return 0.0;
-    case ACOS_TOKEN: return std::acos(Parse_Float_Param());
-    case ASIN_TOKEN: return std::asin(Parse_Float_Param());
-    case TAN_TOKEN: return std::tan(Parse_Float_Param());
+    case ACOS_TOKEN: return kmath::acos(Parse_Float_Param());
+    case ASIN_TOKEN: return kmath::asin(Parse_Float_Param());
+    case TAN_TOKEN: return kmath::tan(Parse_Float_Param());
     case ASC_TOKEN: {
       StringArgument s;
       return static_cast<unsigned char>(s.text[0]);

@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "core/options.h"
+#include "core/portable_math.h"
 #include "parser/builtins.h"
 #include "parser/directives.h"
 #include "parser/parse_error.h"
@@ -203,7 +204,7 @@ void apply(ExpressionValue a, int* ta, ExpressionValue b, int* tb, int op) {
           a[i] /= b[i];
         }
         break;
-      case HAT_TOKEN: a[i] = std::pow(a[i], b[i]); break;
+      case HAT_TOKEN: a[i] = kmath::pow(a[i], b[i]); break;
       case AMPERSAND_TOKEN: a[i] = (is_true(a[i]) && is_true(b[i])) ? 1.0 : 0.0; break;
       case BAR_TOKEN: a[i] = (is_true(a[i]) || is_true(b[i])) ? 1.0 : 0.0; break;
       case EQUALS_TOKEN: a[i] = std::fabs(a[i] - b[i]) <= 1e-10 ? 1.0 : 0.0; break;

@@ -16,9 +16,9 @@
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
 #include "shading/noise.h"
+#include "shading/trace_services.h"
 #include "shading/trace_levels.h"
 
-int TimeStepCount = 1;
 double Blur_Clock_Delta = 0.0;
 int Reflection_Blur_Max = 5;
 double Reflection_Blur_Max_ADC = 0.0;

@@ -8,8 +8,7 @@ void Parse_Global_Settings();
 // the parse starts, never a value left by an earlier frame or render).
 void Reset_Global_Settings();
 
-// Motion blur: time steps per pixel (1: none) and the clock span they cover.
-extern int TimeStepCount;
+// Motion blur: the clock span of the time steps (their count is TimeStepCount).
 extern double Blur_Clock_Delta;
 // Reflection blur limits.
 extern int Reflection_Blur_Max;

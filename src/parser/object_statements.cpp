@@ -19,14 +19,20 @@
 #include "parser/tokenizer.h"
 #include "shading/light_source.h"
 #include "shading/shading_services.h"
+#include "shapes/box.h"
+#include "shapes/csg.h"
+#include "shapes/plane.h"
+#include "shapes/quadric.h"
+#include "shapes/sphere.h"
 
 namespace {
 
-// The CSG kinds are told apart by their method tables, which the CSG records own; until
-// they join the frame no object is a union, merge or intersection.
-bool is_union(const SceneObject*) { return false; }
-bool is_intersection(const SceneObject*) { return false; }
-bool is_csg_node(const SceneObject* object) { return is_union(object) || is_intersection(object); }
+// The CSG kinds are told apart by their method tables.
+bool is_union(const SceneObject* object) { return object->Methods == &CSG_Union_Methods; }
+bool is_intersection(const SceneObject* object) { return object->Methods == &CSG_Intersection_Methods; }
+bool is_csg_node(const SceneObject* object) {
+  return is_union(object) || is_intersection(object) || object->Methods == &CSG_Merge_Methods;
+}
 
 SceneObject* children_of(SceneObject* object) {
   if (!(object->Type & COMPOUND_OBJECT)) return nullptr;
@@ -144,7 +150,12 @@ void parse_clipped_by(SceneObject* object) {
   } else {
     Unget_Token();
     object->Clip = append_list(Parse_Bound_Clip_List(), object->Clip);
-    // A quadric refits its box to its clips; that joins with the quadric's record.
+    // A quadric's box is refitted to the clips from the largest box.
+    if (object->Methods == &Quadric_Methods) {
+      const Vector lower = {-BOUND_HUGE, -BOUND_HUGE, -BOUND_HUGE};
+      const Vector upper = {BOUND_HUGE, BOUND_HUGE, BOUND_HUGE};
+      Compute_Quadric_BBox(static_cast<Quadric*>(object), lower, upper);
+    }
   }
   Expect_Close_Brace();
 }
@@ -230,6 +241,17 @@ SceneObject* Parse_Any_Object() {
   Get_Token();
   const int id = CurrentToken.Token_Id;
   switch (id) {
+    case SPHERE_TOKEN: return Parse_Sphere_Object();
+    case BOX_TOKEN: return Parse_Box_Object();
+    case PLANE_TOKEN: return Parse_Plane_Object();
+    case QUADRIC_TOKEN: return Parse_Quadric_Object();
+    case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
+    case COMPOSITE_TOKEN:
+      Parse_Warning(150, "Use union instead of composite.");
+      return Parse_Csg_Object(CSG_UNION_TYPE);
+    case INTERSECTION_TOKEN: return Parse_Csg_Object(CSG_INTERSECTION_TYPE);
+    case DIFFERENCE_TOKEN: return Parse_Csg_Object(CSG_INTERSECTION_TYPE | CSG_DIFFERENCE_TYPE);
+    case MERGE_TOKEN: return Parse_Csg_Object(CSG_MERGE_TYPE);
     case LIGHT_SOURCE_TOKEN: return Parse_Light_Source();
     case OBJECT_ID_TOKEN: return Copy_Object(static_cast<SceneObject*>(CurrentToken.Data));
     case OBJECT_TOKEN: {
@@ -239,7 +261,7 @@ SceneObject* Parse_Any_Object() {
       Parse_Object_Modifiers(object);
       return object;
     }
-    // The shape statements join here as they are built.
+    // The other shape statements join here as they are built.
     default:
       Unget_Token();
       return nullptr;
@@ -380,7 +402,7 @@ void Parse_Object_Modifiers(SceneObject* object) {
       case SPLIT_UNION_TOKEN:
         Check_Unofficial_Version(30);
         if (!is_union(object)) Fatal_Error("split_union found in non-union object.\n");
-        Parse_Float();
+        static_cast<CSG*>(object)->Split_Union = parse_int();
         continue;
       case LABEL_TOKEN:
         Check_Unofficial_Version(30);
@@ -388,6 +410,7 @@ void Parse_Object_Modifiers(SceneObject* object) {
         if (object->Label != nullptr) MEM_FREE(object->Label);
         object->Label = nullptr;
         object->Label = Mem_Strdup(CurrentToken.Token_String);
+        if (is_union(object)) static_cast<CSG*>(object)->Split_Union = 0;
         continue;
       case NO_IMAGE_TOKEN:
         Check_Unofficial_Version(30);
@@ -557,6 +580,36 @@ void Add_Object_To_Frame(SceneObject* object) {
     object->Bound = nullptr;
     Parse_Warning(0, "Unnecessary bounding object removed.");
   }
-  // Splitting bounded unions joins with the union's record.
+  // A labelled union stays whole: modify and destroy find objects by their labels.
+  if (is_union(object) && object->Clip == nullptr && Options.Bounding && static_cast<CSG*>(object)->Split_Union != 0 &&
+      object->Label == nullptr) {
+    auto* csg = static_cast<CSG*>(object);
+    bool split = true;
+    if (object->Bound != nullptr) {
+      for (SceneObject* child = csg->Children; child != nullptr; child = child->Sibling)
+        if (volume_of(child->BBox) > BOUND_HUGE) split = false;
+      if (split) {
+        if (Options.OptionFlags & OPT_SPLIT_UNIONS) {
+          Parse_Warning(0, "Bounded CSG union split.");
+        } else {
+          Parse_Warning(0, "CSG union unnecessarily bounded.");
+          split = false;
+        }
+      }
+    }
+    if (split) {
+      SceneObject* child = csg->Children;
+      csg->Children = nullptr;
+      while (child != nullptr) {
+        SceneObject* next = child->Sibling;
+        child->Sibling = nullptr;
+        child->Type &= ~CHILD_OBJECT;
+        Add_Object_To_Frame(child);
+        child = next;
+      }
+      Destroy_Object_List(object);
+      return;
+    }
+  }
   Push_Object(object, &Frame.objects);
 }

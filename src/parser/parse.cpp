@@ -5,9 +5,9 @@
 
 #include "core/camera.h"
 #include "core/frame.h"
-#include "core/objects.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/objects.h"
 #include "core/options.h"
 #include "parser/builtins.h"
 #include "parser/camera_statement.h"
@@ -65,7 +65,8 @@ int parse_int() {
 
 void Init_Frame_Defaults() {
   if (Frame.camera != nullptr) Destroy_Camera(Frame.camera);
-  Frame.camera = Copy_Camera(DefaultCamera);
+  // A frame placed in memory (no parse, so no default camera) gets a fresh camera.
+  Frame.camera = DefaultCamera != nullptr ? Copy_Camera(DefaultCamera) : Create_Camera();
   Frame.light_count = 0;
   Frame.light_sources = nullptr;
   Frame.glows = nullptr;
@@ -194,6 +195,11 @@ void Parse_Frame_Items() {
 }
 
 void Parse_Scene_Frame() {
+  // Every frame reads the scene at the language version the options set: a #version met
+  // in one frame does not carry into the start of the next.
+  static int options_language_version = 0;
+  if (Options.Frame_Number == Options.Initial_Frame) options_language_version = Options.LanguageVersion;
+  else Options.LanguageVersion = options_language_version;
   Chrono_Start = static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
   Open_Scene_Input();
   MaxTraceLevel = 5;

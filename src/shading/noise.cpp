@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/memory.h"
+#include "core/portable_math.h"
 #include "core/random.h"
 #include "core/statistics.h"
 #include "parser/tokenizer.h"
@@ -269,9 +270,9 @@ void Vector_Turbulence(Vector& result, const Vector& point, const TurbulencePara
 double Sine_Ramp(double x) {
   // 2 pi / 50000; the angle is formed as fraction * 50000 * ANGLE_STEP, in that order.
   constexpr double ANGLE_STEP = 0.00012566370614359174;
-  if (x >= 0.0) return std::sin((x - std::floor(x)) * 50000.0 * ANGLE_STEP);
+  if (x >= 0.0) return kmath::sin((x - std::floor(x)) * 50000.0 * ANGLE_STEP);
   const double y = -x;
-  return -std::sin((y - std::floor(y)) * 50000.0 * ANGLE_STEP);
+  return -kmath::sin((y - std::floor(y)) * 50000.0 * ANGLE_STEP);
 }
 
 double Triangle_Ramp(double x) {

@@ -2,9 +2,13 @@
 // Radiosity settings of the scene (global_settings radiosity block), reset every frame.
 #include <cstdio>
 
+#include "core/colour.h"
+
 constexpr int RADIOSITY_FILE_NAME_LENGTH = 260;
 
 struct RadiositySettings {
+  // The pretrace reads brightness, error bound, low error factor and the pretrace sizes
+  // (fractions of the larger image side).
   int Radiosity_Block_Given = 0;  // the scene has a radiosity block
   double Brightness = 1.0;
   int Count = 35;
@@ -34,3 +38,6 @@ extern int RadiosityPretraceDone;  // pretrace already done (or cache loaded) th
 extern FILE* RadiosityCacheFile;
 extern long RadiosityGatherCount;
 extern long RadiosityReuseCount;
+// Illuminance of the first-level gathers added up, and their number.
+extern Colour RadiosityLevel1Sum;
+extern long RadiosityLevel1Count;

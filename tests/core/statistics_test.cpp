@@ -346,7 +346,8 @@ TEST(StatisticsInRun, InterruptedFrameCountsItsTimeAsTrace) {
 
 namespace {
 
-void count_a_full_frame() { Stats[Number_Of_Pixels] += 100 * 100; }
+// The render loop traces the 100 x 100 frame of background: one sample per pixel.
+void count_a_full_frame() {}
 
 std::vector<std::string> blocks_of(const std::string& statistics) {
   std::vector<std::string> blocks;
@@ -368,7 +369,7 @@ TEST(StatisticsInRun, AnimationPrintsEachFrameThenTheTotals) {
   const std::vector<std::string> blocks = blocks_of(r.statistics);
   ASSERT_EQ(blocks.size(), 4u) << r.statistics;
   const std::string frame_pixels = "\nPixels: " + printf_text("%15.0f", 10000) + "   Samples: " +
-                                   printf_text("%15.0f", 0) + "   Smpls/Pxl: " + printf_text("%.2f", 0.0) + "\n";
+                                   printf_text("%15.0f", 10000) + "   Smpls/Pxl: " + printf_text("%.2f", 1.0) + "\n";
   for (int i = 0; i < 3; i++) {
     EXPECT_EQ(blocks[i].rfind("\nOBJECT.KLN Statistics, Resolution 100 x 100\n", 0), 0u) << blocks[i];
     EXPECT_NE(blocks[i].find(frame_pixels), std::string::npos) << blocks[i];

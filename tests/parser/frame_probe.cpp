@@ -9,6 +9,7 @@
 #include "parser/global_settings.h"
 #include "shading/light_source.h"
 #include "shading/noise.h"
+#include "shading/trace_services.h"
 #include "shading/trace_levels.h"
 
 namespace {

@@ -49,10 +49,11 @@ TEST(ColourMap, EveryFrameFreesItsMaps) {
   const ProbeRun run = Probe_Scene(EDITION +
                                        "#declare M = color_map { [0 rgb 0] [1 rgb 1] }\n"
                                        "light_source { 0 rgb 1 color_map { M } color_map { [0.5 rgb 1] } }\n",
-                                   {"+KFI1", "+KFF2"});
+                                   {"+KFI1", "+KFF3"});
   EXPECT_EQ(run.result.code, 0) << run.result.messages;
-  ASSERT_EQ(run.frames.size(), 2u);
-  EXPECT_EQ(run.frames[0].live_blocks, run.frames[1].live_blocks);
+  ASSERT_EQ(run.frames.size(), 3u);
+  // The first traced frame fills pools that later frames reuse: compare the later ones.
+  EXPECT_EQ(run.frames[1].live_blocks, run.frames[2].live_blocks);
 }
 
 std::string entries(int n) {

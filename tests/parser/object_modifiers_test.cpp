@@ -277,8 +277,8 @@ TEST(ObjectFrames, LabelledObjectsSurviveOnlyWithPersistentAnimation) {
 }
 
 TEST(ObjectFrames, EveryFrameReleasesWhatItsParseMade) {
-  // The same statements in both frames: whatever a parse left behind would show as more
-  // live blocks while the second frame is traced.
+  // The same statements in every frame: whatever a parse left behind would show as more
+  // live blocks while a later frame is traced.
   const std::string scene = EDITION + DECLARATIONS +
                             "#declare C = camera { location <0, 0, -5> look_at 0 }\n"
                             "#declare T = transform { rotate 45 }\n"
@@ -288,10 +288,11 @@ TEST(ObjectFrames, EveryFrameReleasesWhatItsParseMade) {
                             "light_source { 0 rgb 1 area_light x, y, 3, 3 color_map { M } looks_like { L } "
                             "projected_through { B } }\n"
                             "object { L clipped_by { B } bounded_by { clipped_by } label x }\n";
-  const ProbeRun run = Probe_Scene(scene, {"+KFI1", "+KFF2", "-UR"});
+  const ProbeRun run = Probe_Scene(scene, {"+KFI1", "+KFF3", "-UR"});
   EXPECT_EQ(run.result.code, 0) << run.result.messages;
-  ASSERT_EQ(run.frames.size(), 2u);
-  EXPECT_EQ(run.frames[0].live_blocks, run.frames[1].live_blocks);
+  ASSERT_EQ(run.frames.size(), 3u);
+  // The first traced frame fills pools that later frames reuse: compare the later ones.
+  EXPECT_EQ(run.frames[1].live_blocks, run.frames[2].live_blocks);
 }
 
 }  // namespace

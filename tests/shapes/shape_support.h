@@ -1,0 +1,50 @@
+#pragma once
+// Helpers of the shape tests: a fixture that checks every test leaves no tracked block
+// alive, hit collection, fatal-error capture and the four transformations as the object
+// framework applies them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/objects.h"
+#include "core/ray.h"
+
+class ShapeTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Raw warnings written since SetUp.
+  std::string warnings() const;
+};
+
+// A ray; the direction is normalised.
+Ray Make_Ray(const Vector& origin, const Vector& direction);
+inline Vector Vec(double x, double y, double z) { return Vector{{x, y, z}}; }
+
+// Every hit the object's All_Intersections pushes, in push order (empty for no hit; a
+// return value that disagrees with the hits is a test failure).
+std::vector<Intersection> All_Hits(SceneObject* object, const Ray& ray);
+// The depths of All_Hits, sorted.
+std::vector<double> Hit_Depths(SceneObject* object, const Ray& ray);
+// The normal the object's Normal operation gives for a hit.
+Vector Normal_Of(SceneObject* object, Intersection& hit);
+
+// Runs f, which must end the engine through Fatal_Error; returns the fatal-stream text.
+// The engine releases every tracked block on the way out: f's objects are gone after it.
+std::string Fatal_Text_Of(const std::function<void()>& f);
+
+// The generic transformations, with the statement's vector and the matching transform.
+void Translate(SceneObject* object, const Vector& v);
+void Rotate(SceneObject* object, const Vector& degrees);
+void Scale(SceneObject* object, const Vector& s);
+void Apply_Matrix(SceneObject* object, const Matrix& m);
+
+// Box corners as doubles.
+Vector Box_Lower(const BBox& box);
+Vector Box_Upper(const BBox& box);
+// Whether the point lies within the box, with a relative tolerance for the float corners.
+bool Box_Holds(const BBox& box, const Vector& p);
+
+void Expect_Vector_Near(const Vector& actual, const Vector& expected, double tolerance = 1e-9);
