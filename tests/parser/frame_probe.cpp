@@ -85,6 +85,9 @@ ObjectSeen object_of(const SceneObject* o) {
   s.bound_is_clip = o->Bound != nullptr && o->Bound == o->Clip;
   s.has_total_trans = o->Total_Trans != nullptr;
   if (o->Total_Trans != nullptr) std::memcpy(s.total_trans, o->Total_Trans->Matrix, sizeof s.total_trans);
+  if (o->Type & COMPOUND_OBJECT)
+    for (const SceneObject* c = static_cast<const CompoundObject*>(o)->Children; c != nullptr; c = c->Sibling)
+      s.children.push_back(object_of(c));
   return s;
 }
 

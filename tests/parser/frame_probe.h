@@ -43,6 +43,7 @@ struct ObjectSeen {
   bool bound_is_clip;
   bool has_total_trans;
   double total_trans[4][4];
+  std::vector<ObjectSeen> children;  // of a compound object, in list order
 };
 
 struct FrameSeen {
