@@ -10,6 +10,10 @@
 #include "core/objects.h"
 #include "core/options.h"
 #include "parser/builtins.h"
+#include "parser/camera_statement.h"
+#include "parser/global_settings.h"
+#include "parser/maps_statements.h"
+#include "parser/object_statements.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/parse_error.h"
@@ -169,9 +173,23 @@ void Parse_Frame_Items() {
           continue;
         }
         Expected_Error("object or directive");
-      default:
-        // Object statements join with the object framework.
-        Expected_Error("object or directive");
+      case CAMERA_TOKEN:
+        Parse_Camera_Body(&Frame.camera);
+        continue;
+      case GLOBAL_SETTINGS_TOKEN:
+        Parse_Global_Settings();
+        continue;
+      case DEFAULT_TOKEN:
+        Parse_Default_Block();
+        continue;
+      default: {
+        Unget_Token();
+        SceneObject* object = Parse_Any_Object();
+        if (object == nullptr) Expected_Error("object or directive");
+        Finish_Parsed_Object(object, nullptr);
+        Add_Object_To_Frame(object);
+        continue;
+      }
     }
   }
 }
@@ -185,6 +203,7 @@ void Parse_Scene_Frame() {
   Chrono_Start = static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
   Open_Scene_Input();
   MaxTraceLevel = 5;
+  Reset_Global_Settings();
   BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
   BraceTop = 0;
   if (DefaultCamera != nullptr) Destroy_Camera(DefaultCamera);
