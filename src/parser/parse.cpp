@@ -12,6 +12,7 @@
 #include "parser/builtins.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/object_statements.h"
 #include "parser/parse_error.h"
 #include "parser/symbols.h"
 #include "parser/tokenizer.h"
@@ -169,9 +170,13 @@ void Parse_Frame_Items() {
           continue;
         }
         Expected_Error("object or directive");
-      default:
-        // Object statements join with the object framework.
-        Expected_Error("object or directive");
+      default: {
+        Unget_Token();
+        SceneObject* object = Parse_Any_Object();
+        if (object == nullptr) Expected_Error("object or directive");
+        Add_Object_To_Frame(object);
+        continue;
+      }
     }
   }
 }
@@ -202,6 +207,14 @@ void Parse_Scene_Frame() {
   Destroy_Camera(DefaultCamera);
   DefaultCamera = nullptr;
   free_brace_stack();
+}
+
+// Links a finished top-level object into the frame.  Removing unneeded bounds and splitting
+// bounded unions join with the object framework's finishing step.
+void Add_Object_To_Frame(SceneObject* object) {
+  if (object == nullptr) return;
+  object->Sibling = Frame.objects;
+  Frame.objects = object;
 }
 
 void Destroy_Frame_Contents(int destroy_all) {

@@ -10,6 +10,8 @@
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/macros.h"
+#include "parser/object_statements.h"
+#include "core/objects.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/strings.h"
@@ -341,9 +343,12 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     Fatal_Error("Cannot assign uninitialized identifier.\n");
   }
 
-  // Anything else would be an object statement; none is known to this reader yet.
+  // Anything else: an object statement, or nothing that can be a value.
   Unget_Token();
-  return 0;
+  SceneObject* object = Parse_Any_Object();
+  if (object == nullptr) return 0;
+  store_value(old_kind, kind_slot, data_slot, OBJECT_ID_TOKEN, object);
+  return 1;
 }
 
 void Check_Identifier_Redefinition(int old_kind, int* new_kind_slot, void* old_data) {
@@ -365,6 +370,7 @@ void* Copy_Identifier_Data(void* data, int kind) {
     case VECTOR_4D_ID_TOKEN: return copy_block<Vector_4D>(data, "4d vector");
     case COLOUR_ID_TOKEN: return copy_block<Colour>(data, "colour");
     case STRING_ID_TOKEN: return Mem_Strdup(static_cast<const char*>(data));
+    case OBJECT_ID_TOKEN: return Copy_Object(static_cast<SceneObject*>(data));
     default: Fatal_Error("Cannot copy identifier");
   }
 }
@@ -379,6 +385,9 @@ void Destroy_Identifier_Data(void* data, int kind) {
       break;
     case MACRO_ID_TOKEN:
       Destroy_Macro(static_cast<Macro*>(data));
+      break;
+    case OBJECT_ID_TOKEN:
+      Destroy_Object_List(static_cast<SceneObject*>(data));
       break;
     default:
       break;
