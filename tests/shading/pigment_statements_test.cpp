@@ -1,5 +1,6 @@
 // The pattern, map and warp statements read straight from an open scene, checking the
 // records they fill.
+#include "parser/maps_statements.h"
 #include "parser/pigment_statements.h"
 
 #include <gtest/gtest.h>
