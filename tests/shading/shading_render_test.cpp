@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/blend_map.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/render_main.h"
+#include "core/statistics.h"
 #include "image_probe.h"
 #include "scene_host.h"
 #include "shading/interior.h"
@@ -35,6 +37,7 @@ struct Scene {
   Rgb plane_colour{1, 1, 1};
   std::function<void(Finish*)> plane_finish;
   std::function<void()> extra;  // lights and blockers
+  std::function<Texture*()> plane_texture;  // replaces the plain texture when given
 };
 
 Scene scene;
@@ -89,7 +92,8 @@ void build_scene() {
   Make_Vector(p->Normal_Vector, 0, 0, 1);
   p->Distance = -10;
   Set_Unbounded_BBox(p);
-  p->Texture = plain_texture(scene.plane_colour, 0, 0, scene.plane_finish);
+  p->Texture = scene.plane_texture ? scene.plane_texture()
+                                    : plain_texture(scene.plane_colour, 0, 0, scene.plane_finish);
   add_object(p);
   if (scene.extra) scene.extra();
 }
@@ -346,6 +350,114 @@ TEST_F(ShadingRender, ShadowedAndUnshadowedPointsDifferByTheBlockedLight) {
 TEST_F(ShadingRender, ALightBelowTheSurfaceAddsNothing) {
   scene.extra = [] { add_light({0, 0, 20}, {1, 1, 1}); };
   EXPECT_EQ(render(), bytes({0.1, 0.1, 0.1}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Texture layers and textures that hold textures.  No light: each layer shows its ambient
+// light, 0.1 of its pigment (the default finish) times what the layers above let through.
+
+// A texture whose map holds the given textures at the given values.
+Texture* texture_with_map(uint16_t kind, std::initializer_list<std::pair<float, Texture*>> entries) {
+  Texture* t = Create_Texture();
+  t->type = kind;
+  Blend_Map* map = Create_Blend_Map();
+  map->Type = TEXTURE_TYPE;
+  map->Number_Of_Entries = static_cast<int16_t>(entries.size());
+  map->Blend_Map_Entries = Create_Blend_Map_Entries(static_cast<int>(entries.size()));
+  int i = 0;
+  for (const auto& [value, texture] : entries) {
+    map->Blend_Map_Entries[i].Value = value;
+    map->Blend_Map_Entries[i].Vals.Texture = texture;
+    i++;
+  }
+  t->blend_map = map;
+  Post_Textures(t);
+  return t;
+}
+
+TEST_F(ShadingRender, ALayerWithFilterPassesOnlyItsColourToTheLayerBelow) {
+  scene.plane_texture = [] {
+    Texture* top = plain_texture({1, 0.2, 0}, 1, 0, nullptr);  // fully filtering: no light of its own
+    top->next = plain_texture({0.8, 0.8, 0.8}, 0, 0, nullptr);
+    return top;
+  };
+  EXPECT_EQ(render(), bytes({0.1 * 0.8 * 1.0, 0.1 * 0.8 * 0.2, 0.0}));
+}
+
+TEST_F(ShadingRender, AnOpaqueFirstLayerHidesTheLayersBelow) {
+  scene.plane_texture = [] {
+    Texture* top = plain_texture({0.2, 0.9, 0.4}, 0, 0, nullptr);
+    top->next = plain_texture({1, 1, 1}, 0, 0, [](Finish* f) { f->ambient[0] = f->ambient[1] = f->ambient[2] = 1; });
+    return top;
+  };
+  EXPECT_EQ(render(), bytes({0.1 * 0.2, 0.1 * 0.9, 0.1 * 0.4}));
+}
+
+TEST_F(ShadingRender, AveragedTextureWeighsItsEntries) {
+  auto bright = [](Finish* f) { f->ambient[0] = f->ambient[1] = f->ambient[2] = 1; };
+  scene.plane_texture = [bright] {
+    return texture_with_map(AVERAGE_PATTERN, {{1.0f, plain_texture({1, 0, 0}, 0, 0, bright)},
+                                              {3.0f, plain_texture({0, 0.8, 0.4}, 0, 0, bright)}});
+  };
+  EXPECT_EQ(render(), bytes({0.25, 0.75 * 0.8, 0.75 * 0.4}));
+}
+
+TEST_F(ShadingRender, PatternedTextureBlendsTheTwoEntriesAroundItsValue) {
+  auto bright = [](Finish* f) { f->ambient[0] = f->ambient[1] = f->ambient[2] = 1; };
+  for (float value : {0.25f, 0.0f, 1.0f}) {
+    SCOPED_TRACE(value);
+    scene.plane_texture = [bright, value] {
+      Texture* t = texture_with_map(SOLID_PATTERN, {{0.0f, plain_texture({1, 0, 0}, 0, 0, bright)},
+                                                   {1.0f, plain_texture({0, 0, 1}, 0, 0, bright)}});
+      t->Vals.Solid_Value = value;
+      return t;
+    };
+    EXPECT_EQ(render(), bytes({1.0 - value, 0.0, value}));
+  }
+}
+
+TEST_F(ShadingRender, TheBackOfAnObjectWearsItsInteriorTexture) {
+  // The camera inside a large ball sees its inside; from outside, the same ball its outside.
+  for (bool inside : {true, false}) {
+    SCOPED_TRACE(inside);
+    scene.extra = [inside] {
+      Sphere* s = Create_Sphere();
+      s->Center = inside ? Vector{0, 0, 0} : Vector{0, 0, 5};
+      s->Radius = inside ? 8 : 1;  // nearer than the plane either way
+      Compute_Sphere_BBox(s);
+      s->Texture = plain_texture({0.6, 0.6, 0.6}, 0, 0, nullptr);
+      s->Interior_Texture = plain_texture({0.2, 0.4, 0.8}, 0, 0, nullptr);
+      add_object(s);
+    };
+    EXPECT_EQ(render(), inside ? bytes({0.02, 0.04, 0.08}) : bytes({0.06, 0.06, 0.06}));
+  }
+}
+
+TEST_F(ShadingRender, QuickColourShowsThePigmentWithoutLighting) {
+  scene.plane_colour = {0.3, 0.6, 0.9};
+  scene.extra = [] { add_light({3, 4, 2}, {1, 1, 1}); };
+  EXPECT_EQ(render({"+Q1"}), bytes({0.3, 0.6, 0.9}));
+}
+
+// Every pixel of a 4 x 4 image lies in the shadow of one big opaque ball: after the first
+// blocked shadow ray the ball is the light's cached blocker, and later tests stop there.
+TEST_F(ShadingRender, AnOpaqueBlockerIsCachedByTheLight) {
+  scene.extra = [] {
+    add_light({0, 0, -20}, {1, 1, 1});
+    add_blocker({0, 0, -10}, 5, {1, 1, 1}, 0, 0);
+  };
+  for (const char* bounding : {"-MB", "+MB1"}) {
+    SCOPED_TRACE(bounding);
+    clear_stats(Stats);
+    const RenderResult r = Render_In_Process({"+Iscene.kln", "+W4", "+H4", "-D", "+FP", "-A", "+Oout.ppm", bounding});
+    ASSERT_EQ(r.code, 0) << r.messages;
+    const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+    ASSERT_TRUE(image.ok());
+    for (int y = 0; y < 4; y++)
+      for (int x = 0; x < 4; x++) EXPECT_EQ(image.at(x, y, 0), byte_of(0.1)) << x << " " << y;
+    // 16 shadow tests; all but the first are settled by the cached ball.
+    EXPECT_EQ(Stats[Shadow_Cache_Hits], 15);
+  }
 }
 
 }  // namespace
