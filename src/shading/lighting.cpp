@@ -80,11 +80,11 @@ double Attenuate_Light(const LightSource* light, const Ray* light_ray, double di
     VAddScaled(across, d, -a, light->Direction);
     const double r = VLength(across);
     if (r >= light->Falloff) return 0.0;
-    // k runs from 1 on the axis to 0 at the falloff radius; full light inside the radius,
-    // easing out to the falloff.
+    // k runs from 1 on the axis to 0 at the falloff radius, so the light never exceeds its
+    // colour; inside the radius the smooth step is 1, easing to 0 at the falloff.
     const double k = 1.0 - r / light->Falloff;
     factor = kmath::pow(k, light->Tightness);
-    if (light->Radius > 0.0) factor = smooth_step(0.0, 1.0 - light->Radius / light->Falloff, k);
+    if (light->Radius > 0.0) factor *= smooth_step(0.0, 1.0 - light->Radius / light->Falloff, k);
   }
   if (!(factor > 0.0)) return factor;
   if (light->Fade_Power > 0.0 && std::fabs(light->Fade_Distance) > 1e-10)
@@ -159,9 +159,7 @@ bool Object_Shadows_Light(const SceneObject* object, const LightSource* light) {
 
 void add_light_sources(const Finish& finish, const Vector& point, const Ray* eye_ray, const Vector& normal,
                        const Colour& pigment, Colour& result, double attenuation, SceneObject* object) {
-  if (finish.diffuse == 0.0f && finish.specular == 0.0f && finish.phong == 0.0f && finish.blinn == 0.0f &&
-      finish.irid == 0.0f)
-    return;
+  if (finish.diffuse == 0.0f && finish.specular == 0.0f && finish.phong == 0.0f && finish.blinn == 0.0f) return;
   Vector eye;
   VScale(eye, eye_ray->Direction, -1.0);
   int i = 0;

@@ -460,4 +460,105 @@ TEST_F(ShadingRender, AnOpaqueBlockerIsCachedByTheLight) {
   }
 }
 
+// ---------------------------------------------------------------------------------------
+// Cylinder and parallel lights, microfacet highlights and iridescence.
+
+TEST_F(ShadingRender, CylinderLightFadesAcrossItsRadiusAndStopsAtItsFalloff) {
+  struct Case {
+    const char* name;
+    double offset;  // distance of the axis from the hit point
+    double radius, falloff, tightness;
+    double factor;
+  };
+  // k = 1 - r / falloff; inside the radius the smooth step is 1, between radius and
+  // falloff it eases out.
+  const double k1 = 1.0 - 0.3 / 0.5;
+  const double t1 = k1 / (1.0 - 0.1 / 0.5);
+  const std::vector<Case> cases = {
+      {"no radius", 0.3, 0.0, 0.5, 2.0, k1 * k1},
+      {"between radius and falloff", 0.3, 0.1, 0.5, 1.0, k1 * t1 * t1 * (3 - 2 * t1)},
+      {"beyond the falloff", 0.6, 0.1, 0.5, 1.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene.plane_finish = [](Finish* f) { f->ambient[0] = f->ambient[1] = f->ambient[2] = 0; };
+    scene.extra = [c] {
+      LightSource* l = add_light({c.offset, 0, 4}, {1, 1, 1});
+      l->Light_Type = CYLINDER_SOURCE;
+      l->Points_At = {c.offset, 0, 10};
+      l->Direction = {0, 0, 1};
+      l->Radius = c.radius;
+      l->Falloff = c.falloff;
+      l->Tightness = c.tightness;
+    };
+    const double d = 0.6 * c.factor;  // the light comes straight along the normal
+    EXPECT_EQ(render(), bytes({d, d, d}));
+  }
+}
+
+TEST_F(ShadingRender, ParallelLightShinesAlongItsDirectionFromEveryPoint) {
+  const Vector centre = {0, 6, 4}, points_at = {0, 3, 10};
+  scene.plane_finish = [](Finish* f) { f->ambient[0] = f->ambient[1] = f->ambient[2] = 0; };
+  scene.extra = [=] {
+    LightSource* l = add_light(centre, {1, 1, 1});
+    l->Parallel = 1;
+    l->Points_At = points_at;
+    l->Direction = unit_towards(centre, points_at);
+  };
+  Vector towards_light = unit_towards(points_at, centre);
+  const double d = 0.6 * VDot(towards_light, normal);
+  EXPECT_EQ(render(), bytes({d, d, d}));
+  // A point light at the same place lights the point from another angle.
+  EXPECT_NE(d, 0.6 * VDot(unit_towards(hit_point, centre), normal));
+}
+
+TEST_F(ShadingRender, MicrofacetHighlightFollowsItsFacetDistributionAndFresnel) {
+  const Vector light_at = {0.5, 0.5, 2};
+  scene.plane_colour = {0.5, 0.5, 0.5};
+  scene.plane_finish = [](Finish* f) {
+    f->ambient[0] = f->ambient[1] = f->ambient[2] = 0;
+    f->diffuse = 0;
+    f->blinn = 0.9f;
+    f->facets = 0.2f;
+  };
+  scene.extra = [light_at] {
+    add_light(light_at, {1, 1, 1});
+    Frame.objects->Sibling->Interior = Create_Interior();  // the plane (added first)
+    Frame.objects->Sibling->Interior->ior = 4.0f;
+  };
+  const Vector v = {0, 0, -1};
+  const Vector l = unit_towards(hit_point, light_at);
+  Vector h;
+  VAdd(h, v, l);
+  VNormalize(h, h);
+  const double nl = VDot(normal, l), nh = VDot(normal, h), nv = VDot(normal, v), lh = VDot(l, h);
+  const double m = 0.2f;
+  const double alpha = std::acos(nh);
+  const double D = std::exp(-std::pow(std::tan(alpha), 2) / (m * m)) / (4 * m * std::pow(nh, 4));
+  const double G = std::min({1.0, 2 * nh * nv / lh, 2 * nh * nl / lh});
+  const double n = 4.0;  // outside, entering the plane's interior of ior 4
+  const double g = std::sqrt(n * n + lh * lh - 1);
+  const double F = 0.5 * std::pow(g - lh, 2) / std::pow(g + lh, 2) *
+                   (1 + std::pow(lh * (g + lh) - 1, 2) / std::pow(lh * (g - lh) + 1, 2));
+  const double i = 0.9 * F * G * D / (nv * nl * std::numbers::pi);
+  EXPECT_GT(i, 0.01);
+  EXPECT_EQ(render(), bytes({i, i, i}));
+}
+
+TEST_F(ShadingRender, IridescenceAddsAThinFilmTermPerWavelength) {
+  const Vector light_at = {0, 6, 4};
+  scene.plane_finish = [](Finish* f) {
+    f->ambient[0] = f->ambient[1] = f->ambient[2] = 0;
+    f->irid = 0.4f;
+    f->irid_thickness = 0.3f;
+  };
+  scene.extra = [light_at] { add_light(light_at, {1, 1, 1}); };
+  const double c = VDot(unit_towards(hit_point, light_at), normal);
+  const double diffuse = 0.6 * c;
+  const double phase = c * 0.3f * 4 * std::numbers::pi;
+  const double k = c * 0.4f;
+  auto film = [&](double wavelength) { return (1 - 0.5 * std::cos(phase / wavelength)) * k * 0.4f; };
+  EXPECT_EQ(render(), bytes({diffuse + film(0.25f), diffuse + film(0.18f), diffuse + film(0.14f)}));
+}
+
 }  // namespace
