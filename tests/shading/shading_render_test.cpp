@@ -20,6 +20,7 @@
 #include "image_probe.h"
 #include "scene_host.h"
 #include "shading/interior.h"
+#include "shading/lighting.h"
 #include "shading/light_source.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
@@ -559,6 +560,114 @@ TEST_F(ShadingRender, IridescenceAddsAThinFilmTermPerWavelength) {
   const double k = c * 0.4f;
   auto film = [&](double wavelength) { return (1 - 0.5 * std::cos(phase / wavelength)) * k * 0.4f; };
   EXPECT_EQ(render(), bytes({diffuse + film(0.25f), diffuse + film(0.18f), diffuse + film(0.14f)}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Which lights light which side, metallic highlights, and the textures the shading refuses.
+
+TEST_F(ShadingRender, DoubleIlluminateLetsALightBehindTheSurfaceLightIt) {
+  const Vector behind = {0, 3, 14};
+  const double c = std::fabs(VDot(unit_towards(hit_point, behind), normal));
+  for (bool both_sides : {false, true}) {
+    SCOPED_TRACE(both_sides);
+    scene.extra = [behind, both_sides] {
+      add_light(behind, {1, 1, 1});
+      if (both_sides) Frame.objects->Sibling->Flags |= DOUBLE_ILLUMINATE_FLAG;  // the plane
+    };
+    EXPECT_EQ(render(), both_sides ? bytes({0.1 + 0.6 * c, 0.1 + 0.6 * c, 0.1 + 0.6 * c}) : bytes({0.1, 0.1, 0.1}));
+  }
+}
+
+TEST_F(ShadingRender, AnObjectInALightGroupIsLitOnlyByThatGroupsLights) {
+  const Vector in_group = {0, 6, 4}, outside = {-5, 0, 3};
+  const double a = 0.6 * VDot(unit_towards(hit_point, in_group), normal);
+  const double b = 0.6 * VDot(unit_towards(hit_point, outside), normal);
+  for (bool negated : {false, true}) {
+    SCOPED_TRACE(negated);
+    scene.extra = [=] {
+      LightSource* l = add_light(in_group, {0.5, 0.5, 0.5});
+      l->Light_Group_Membership[2] = 1;
+      add_light(outside, {0.25, 0.25, 0.25});
+      SceneObject* plane = Frame.objects->Sibling->Sibling;
+      plane->Light_Group = 2;
+      if (negated) plane->Flags |= LIGHT_GROUP_INVERTED_FLAG;
+    };
+    const double v = negated ? 0.1 + 0.25 * b : 0.1 + 0.5 * a;
+    EXPECT_EQ(render(), bytes({v, v, v}));
+  }
+}
+
+TEST_F(ShadingRender, MetallicTintsThePhongHighlightWithThePigment) {
+  const Vector light_at = {0.5, 0, 3};
+  const Vector l = unit_towards(hit_point, light_at);
+  Vector r;
+  VAddScaled(r, eye_direction, -2.0 * VDot(eye_direction, normal), normal);
+  const double i = 0.8 * std::pow(VDot(r, l), 40.0);
+  const double cos_n = VDot(l, normal);
+  const double f = std::clamp(0.014567225 / std::pow(std::fabs(std::acos(cos_n)) * 0.6366197723675814 - 1.12, 2) -
+                                  0.011612903,
+                              0.0, 1.0);
+  const Rgb pigment = {0.9, 0.1, 0.1};
+  for (float metallic : {0.0f, 1.0f}) {
+    SCOPED_TRACE(metallic);
+    scene.plane_colour = pigment;
+    scene.plane_finish = [metallic](Finish* fin) {
+      fin->ambient[0] = fin->ambient[1] = fin->ambient[2] = 0;
+      fin->diffuse = 0;
+      fin->phong = 0.8f;
+      fin->metallic = metallic;
+    };
+    scene.extra = [light_at] { add_light(light_at, {1, 1, 1}); };
+    auto tint = [&](double p) { return ((p - 1.0) * (1.0 - f) * metallic + 1.0) * i; };
+    EXPECT_EQ(render(), bytes({tint(pigment.r), tint(pigment.g), tint(pigment.b)}));
+  }
+  EXPECT_LT(f, 0.9);  // the tint shows
+}
+
+TEST_F(ShadingRender, TexturesTheShadingCannotUseStopTheRender) {
+  struct Case {
+    const char* name;
+    std::function<Texture*()> texture;
+    const char* fatal;
+  };
+  const std::vector<Case> cases = {
+      {"21 layers",
+       [] {
+         Texture* top = nullptr;
+         for (int i = 0; i < 21; i++) {
+           Texture* t = plain_texture({1, 1, 1}, 0, 1, nullptr);  // transmits everything
+           t->next = top;
+           top = t;
+         }
+         return top;
+       },
+       "Too many texture layers."},
+      {"reflection type 1 without interior",
+       [] { return plain_texture({1, 1, 1}, 0, 0, [](Finish* f) { f->reflection_type = 1; }); },
+       "Reflection_Type 1 used with no interior.\n"},
+      {"texture kind 4",
+       [] {
+         Texture* t = plain_texture({1, 1, 1}, 0, 0, nullptr);
+         t->type = 4;
+         return t;
+       },
+       "Bad texture type in do_texture_map()\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene.plane_texture = c.texture;
+    const RenderResult r = Render_In_Process({"+Iscene.kln", "+W2", "+H2", "-D", "+FP", "-A", "+Oout.ppm"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.fatal.find(c.fatal), std::string::npos) << r.fatal;
+  }
+}
+
+TEST_F(ShadingRender, AnObjectWhoseTexturesComeFromItsComponentsNeedsThem) {
+  scene.plane_texture = [] { return static_cast<Texture*>(nullptr); };
+  scene.extra = [] { Frame.objects->Flags |= MULTITEXTURE_FLAG; };  // the plane
+  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W2", "+H2", "-D", "+FP", "-A", "+Oout.ppm"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.fatal.find("Object has no texture"), std::string::npos) << r.fatal;
 }
 
 }  // namespace
