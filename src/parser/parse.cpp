@@ -9,6 +9,8 @@
 #include "core/messages.h"
 #include "core/objects.h"
 #include "core/options.h"
+#include "shading/pigment.h"
+#include "shading/texture.h"
 #include "parser/builtins.h"
 #include "parser/camera_statement.h"
 #include "parser/global_settings.h"
@@ -27,6 +29,7 @@ short CheckPigmentType = 0;
 int MotionBlurInScene = 0;
 double FloatList[FLOAT_LIST_SIZE];
 Camera* DefaultCamera = nullptr;
+Texture* DefaultTexture = nullptr;
 
 namespace {
 
@@ -208,6 +211,8 @@ void Parse_Scene_Frame() {
   BraceTop = 0;
   if (DefaultCamera != nullptr) Destroy_Camera(DefaultCamera);
   DefaultCamera = Create_Camera();
+  Destroy_Default_Texture();
+  DefaultTexture = Create_Default_Texture();
   CheckPigmentType = 1;
   DirectivesEnabled = 1;
   Allow_Uninitialized_Elements = 0;
@@ -220,7 +225,20 @@ void Parse_Scene_Frame() {
   Close_Scene_Input(0);
   Destroy_Camera(DefaultCamera);
   DefaultCamera = nullptr;
+  Destroy_Default_Texture();
   free_brace_stack();
+}
+
+Texture* Create_Default_Texture() {
+  Texture* texture = Create_Texture();
+  texture->pigment = Create_Pigment();
+  texture->finish = Create_Finish();
+  return texture;
+}
+
+void Destroy_Default_Texture() {
+  Destroy_Textures(DefaultTexture);
+  DefaultTexture = nullptr;
 }
 
 void Destroy_Frame_Contents(int destroy_all) {
@@ -245,5 +263,6 @@ void Destroy_Frame_Contents(int destroy_all) {
   // A parse that stopped half-way leaves its defaults behind.
   Destroy_Camera(DefaultCamera);
   DefaultCamera = nullptr;
+  Destroy_Default_Texture();
   free_brace_stack();
 }
