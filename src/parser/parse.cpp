@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/bbox.h"
 #include "core/camera.h"
 #include "core/frame.h"
 #include "core/memory.h"
@@ -17,6 +18,7 @@
 #include "parser/symbols.h"
 #include "parser/tokenizer.h"
 #include "shading/trace_levels.h"
+#include "shapes/csg.h"
 
 int* BraceStack = nullptr;
 int BraceTop = 0;
@@ -209,10 +211,53 @@ void Parse_Scene_Frame() {
   free_brace_stack();
 }
 
-// Links a finished top-level object into the frame.  Removing unneeded bounds and splitting
-// bounded unions join with the object framework's finishing step.
+// Links a finished top-level object into the frame: unneeded bounds go, and a bounded
+// union of finite children may be dissolved into its children.
 void Add_Object_To_Frame(SceneObject* object) {
   if (object == nullptr) return;
+  const ObjectMethods* kind = object->Methods;
+  const bool is_csg = kind == &CSG_Union_Methods || kind == &CSG_Merge_Methods || kind == &CSG_Intersection_Methods;
+
+  if ((Options.OptionFlags & OPT_REMOVE_BOUNDS) && object->Bound != nullptr && !is_csg) {
+    if (object->Bound != object->Clip) Destroy_Object_List(object->Bound);
+    object->Bound = nullptr;
+    Parse_Warning(0, "Unnecessary bounding object removed.");
+  }
+
+  if (kind == &CSG_Union_Methods && object->Clip == nullptr && Options.Bounding &&
+      static_cast<CSG*>(object)->Split_Union != 0) {
+    auto* csg = static_cast<CSG*>(object);
+    bool split = true;
+    if (object->Bound != nullptr) {
+      bool huge_child = false;
+      for (SceneObject* child = csg->Children; child != nullptr; child = child->Sibling) {
+        const float* l = child->BBox.Lengths;
+        if (static_cast<double>(l[0]) * l[1] * l[2] > BOUND_HUGE) huge_child = true;
+      }
+      if (huge_child) {
+        split = false;
+      } else if (Options.OptionFlags & OPT_SPLIT_UNIONS) {
+        Parse_Warning(0, "Bounded CSG union split.");
+      } else {
+        Parse_Warning(0, "CSG union unnecessarily bounded.");
+        split = false;
+      }
+    }
+    if (split) {
+      SceneObject* child = csg->Children;
+      csg->Children = nullptr;
+      while (child != nullptr) {
+        SceneObject* next = child->Sibling;
+        child->Type &= ~CHILD_OBJECT;
+        child->Sibling = nullptr;
+        Add_Object_To_Frame(child);
+        child = next;
+      }
+      Destroy_Object_List(object);
+      return;
+    }
+  }
+
   object->Sibling = Frame.objects;
   Frame.objects = object;
 }

@@ -285,7 +285,8 @@ TEST(SceneObjects, ObjectStatementsReachTheFrame) {
       "#debug \"done\"\n");
   EXPECT_EQ(r.code, 0) << r.fatal;
   EXPECT_EQ(r.debug, "kept done");
-  EXPECT_NE(r.render.find("Scene contains 2 frame level objects"), std::string::npos) << r.render;
+  // The unbounded union is dissolved into its two children.
+  EXPECT_NE(r.render.find("Scene contains 3 frame level objects"), std::string::npos) << r.render;
 }
 
 TEST(SceneObjects, UnknownStatementAfterObjects) {
