@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/bbox.h"
 #include "core/camera.h"
 #include "core/frame.h"
 #include "core/memory.h"
@@ -22,6 +23,7 @@
 #include "parser/symbols.h"
 #include "parser/tokenizer.h"
 #include "shading/trace_levels.h"
+#include "shapes/csg.h"
 
 int* BraceStack = nullptr;
 int BraceTop = 0;
