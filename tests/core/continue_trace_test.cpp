@@ -5,7 +5,6 @@
 
 #include <zlib.h>
 
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -272,6 +271,19 @@ TEST_P(ContinueIdentity, ContinuedFileEqualsUninterruptedByteForByte) {
   const IdentityCase& c = GetParam();
   RenderResult full = render("full", false);
   ASSERT_EQ(full.code, 0) << full.messages;
+  if (c.format.handle == Get_PNG_File_Handle) {
+    // The file is of the kind the case is about: bit depth and colour type of its header.
+    int bits = 8;
+    bool alpha = false;
+    for (const std::string& a : c.args) {
+      if (a.rfind("+FN", 0) == 0) bits = std::stoi(a.substr(3));
+      if (a == "+UA") alpha = true;
+    }
+    const std::string bytes = dir.read(file("full"));
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes[24], bits > 8 ? 16 : 8);
+    EXPECT_EQ(bytes[25], (c.grey ? 0 : 2) + (alpha ? 4 : 0));
+  }
   for (int r : c.stop_rows) {
     SCOPED_TRACE("stopped in row " + std::to_string(r));
     stop("part", false, 0, r);
