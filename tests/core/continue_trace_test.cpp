@@ -480,6 +480,32 @@ TEST_P(DamagedPartialFile, GivesTheMessageOrStartsOverNeverACrash) {
     EXPECT_NE(entry.path().extension(), ".tpn") << entry.path();
 }
 
+// The PNG append moves the partial file aside first; when that cannot be done the run
+// ends with the message and the partial file stays as it was.
+TEST(ContinueTracePng, TemporaryCopyThatCannotBeMadeLeavesThePartialFile) {
+  ScopedTempDir dir;
+  frame_setup = [] { add_rect(5.0, plane_x(3.5, W, 5.0), -0.8, plane_x(9.5, W, 5.0), 1.2); };
+  Frame_Parse_Hook = plain_frame;
+  const std::vector<std::string> args = {"+Iscene.kln", "+W16", "+H12", "-A", "+FN", "+Opart"};
+  HostSettings stop;
+  stop.stop_at_abort_test = TESTS_PER_PIXEL * W * 6 + 2;
+  ASSERT_EQ(Render_In_Process(args, stop).code, -1);
+  const std::string before = dir.read("part.png");
+  // A folder that is not empty holds the temporary name.
+  std::filesystem::create_directory(dir.path() / "scene.tpn");
+  dir.write("scene.tpn/keep", "x");
+  std::vector<std::string> continued = args;
+  continued.push_back("+C");
+  RenderResult r = Render_In_Process(continued);
+  EXPECT_EQ(r.code, 1) << r.messages;
+  EXPECT_NE(r.fatal.find("\nError making temporary PNG file for continuing trace.\n"), std::string::npos) << r.messages;
+  EXPECT_TRUE(dir.read("part.png") == before);
+  EXPECT_EQ(dir.read("scene.tpn/keep"), "x");
+  Frame_Parse_Hook = nullptr;
+  frame_setup = nullptr;
+  EXPECT_EQ(Mem_Live_Count(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedPartialFile, ::testing::ValuesIn(DAMAGE_CASES),
                          [](const auto& info) { return std::string(info.param.label); });
 
