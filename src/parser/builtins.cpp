@@ -14,6 +14,7 @@
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/parse_error.h"
+#include "parser/pigment_statements.h"
 #include "parser/random_streams.h"
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
@@ -308,6 +309,7 @@ double Parse_Float_Function(int id) {
     case TICK_COUNT_TOKEN: return processor_milliseconds();
     case CLOCK_DELTA_TOKEN: return Options.Clock_Delta;
     case DEFINED_TOKEN: return Parse_Ifdef_Condition() ? 1.0 : 0.0;
+    case EVAL_PATTERN_TOKEN: return Eval_Pattern_Function();
     default:
       // Functions of subsystems not present in this build read as an unknown factor.
       Expected_Error("numeric expression");
@@ -328,6 +330,8 @@ void Parse_Vector_Function(int id, Vector& out) {
       else VScale(out, a, 1.0 / length);
       return;
     }
+    case EVAL_PIGMENT_TOKEN: Eval_Pigment_Function(out); return;
+    case VWARP_TOKEN: Vwarp_Function(out); return;
     case VROTATE_TOKEN: {
       parse_vector_param2(a, b);
       Transform t;

@@ -10,7 +10,7 @@
 #include "parser/maps_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
-#include "parser/statement_math.h"
+#include "core/portable_math.h"
 #include "parser/tokenizer.h"
 
 namespace {
@@ -55,7 +55,7 @@ void viewing_angle(Camera* c, double& direction_length) {
   if (c->Type != PERSPECTIVE_CAMERA) return;
   if (c->Angle >= 180.0) Fatal_Error("Viewing angle has to be smaller than 180 degrees.");
   VNormalize(c->Direction, c->Direction);
-  direction_length = 0.5 * VLength(c->Right) / statement_math::tan(c->Angle * 0.008726646259971648);
+  direction_length = 0.5 * VLength(c->Right) / kmath::tan(c->Angle * 0.008726646259971648);
   VScaleEq(c->Direction, direction_length);
 }
 

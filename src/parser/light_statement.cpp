@@ -12,7 +12,7 @@
 #include "parser/object_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
-#include "parser/statement_math.h"
+#include "core/portable_math.h"
 #include "parser/tokenizer.h"
 #include "shading/light_source.h"
 
@@ -231,8 +231,8 @@ SceneObject* Parse_Light_Source() {
 
   if (light->Light_Type == SPOT_SOURCE) {
     // Spotlight angles are given in degrees and used as cosines.
-    light->Radius = statement_math::cos(light->Radius * M_PI / 180.0);
-    light->Falloff = statement_math::cos(light->Falloff * M_PI / 180.0);
+    light->Radius = kmath::cos(light->Radius * M_PI / 180.0);
+    light->Falloff = kmath::cos(light->Falloff * M_PI / 180.0);
   }
   VSub(light->Direction, light->Points_At, light->Center);
   const double length = VLength(light->Direction);

@@ -10,6 +10,8 @@ void Skip_Optional_Comma();
 void Skip_Optional_Semicolon();
 void Parse_Float_List(int maximum, int* count);
 void Parse_Frame_Items();
+struct SceneObject;
+void Add_Object_To_Frame(SceneObject* object);
 
 constexpr int BRACE_STACK_SIZE = 200;
 constexpr int FLOAT_LIST_SIZE = 100;

@@ -12,6 +12,10 @@ struct Transform;
 void Destroy_Pigment(Pigment* pigment);
 Tnormal* Copy_Tnormal(const Tnormal* tnormal);
 void Destroy_Tnormal(Tnormal* tnormal);
+void Post_Tnormal(Tnormal* tnormal);
+void Transform_Tnormal(Tnormal* tnormal, const Transform* transform);
+// ORs pattern flags (no_bump_scale) into the normal's pattern.
+void Tnormal_Add_Flags(Tnormal* tnormal, unsigned flags);
 
 Texture* Copy_Textures(Texture* textures);
 void Destroy_Textures(Texture* textures);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shading/interior.h"
 #include "core/bbox.h"
 #include "core/camera.h"
 #include "core/camera_rays.h"
@@ -277,10 +278,8 @@ class CameraFrames : public ::testing::Test {
   ScopedTempDir dir;
 };
 
-Interior* fake_interior() {
-  static char storage;
-  return reinterpret_cast<Interior*>(&storage);
-}
+// A solid interior of the object's own (the object frees it with itself).
+Interior* fake_interior() { return Create_Interior(); }
 
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;

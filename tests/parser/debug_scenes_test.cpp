@@ -275,3 +275,26 @@ TEST(DebugScenesFiles, MacroRunsAtCallersEdition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneObjects, ObjectStatementsReachTheFrame) {
+  const RenderResult r = Run_Scene_Text(
+      "#declare S = sphere { <0, 1, 5>, 0.5 }\n#declare T = S\n#macro Keep(O) #debug \"kept \" #end\nKeep(S)\n#undef S\n"
+      "background { rgb <0.2, 0.3, 0.4> }\nsphere { <0, 0, 5>, 1 }\nunion { sphere { <1, 0, 5>, 1 } box { <-3, -3, 6>, <-1, -1, 7> } }\n"
+      "#debug \"done\"\n");
+  EXPECT_EQ(r.code, 0) << r.fatal;
+  EXPECT_EQ(r.debug, "kept done");
+  // The unbounded union is split into its two children: three frame-level objects.
+  EXPECT_NE(r.render.find("Scene contains 3 frame level objects"), std::string::npos) << r.render;
+}
+
+TEST(SceneObjects, UnknownStatementAfterObjects) {
+  const RenderResult r = Run_Scene_Text("sphere { <0, 0, 5>, 1 }\nnot_a_thing\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.fatal.find("scene.kln:2: error: object or directive expected but undeclared identifier 'not_a_thing' found instead.\n"),
+            std::string::npos)
+      << r.fatal;
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "shading/pattern.h"
+
+#include <cmath>
+
+#include "core/messages.h"
+#include "core/portable_math.h"
+#include "core/transform.h"
+#include "shading/geometric_patterns.h"
+#include "shading/noise.h"
+#include "shading/noise_patterns.h"
+#include "shading/warp.h"
+
+namespace {
+
+// The remainder the frequency step takes: just above 1, so a raw value of exactly 1 keeps
+// the last colour of a map instead of wrapping to the first.
+constexpr double FREQUENCY_DIVISOR = 1.00001;
+constexpr double HALF_PI = 1.5707963267948966;
+constexpr double TWO_OVER_PI = 0.6366197723675814;
+
+using pattern_evaluator = double (*)(const Vector& point, const TPATTERN* tpat, const Intersection* intersection);
+
+template <double (*F)(const Vector&, const TPATTERN*)>
+double without_hit(const Vector& point, const TPATTERN* tpat, const Intersection*) {
+  return F(point, tpat);
+}
+
+// Evaluators by kind; null where the kind is not evaluated here (pigment-only kinds, facets,
+// and kinds whose evaluators belong to subsystems not built yet).
+constexpr auto make_evaluators() {
+  struct Table {
+    pattern_evaluator f[PATTERN_KIND_COUNT];
+  } t{};
+  t.f[WAVES_PATTERN] = without_hit<waves_pattern>;
+  t.f[RIPPLES_PATTERN] = without_hit<ripples_pattern>;
+  t.f[WRINKLES_PATTERN] = without_hit<wrinkles_pattern>;
+  t.f[BUMPS_PATTERN] = without_hit<bozo_pattern>;
+  t.f[QUILTED_PATTERN] = without_hit<quilted_pattern>;
+  t.f[DENTS_PATTERN] = without_hit<dents_pattern>;
+  t.f[CELLS_PATTERN] = without_hit<cells_pattern>;
+  t.f[SQUARE_PATTERN] = without_hit<square_pattern>;
+  t.f[TRIANGULAR_PATTERN] = without_hit<triangular_pattern>;
+  t.f[CHECKER_PATTERN] = without_hit<checker_pattern>;
+  t.f[BRICK_PATTERN] = without_hit<brick_pattern>;
+  t.f[HEXAGON_PATTERN] = without_hit<hexagon_pattern>;
+  t.f[BOZO_PATTERN] = without_hit<bozo_pattern>;
+  t.f[MARBLE_PATTERN] = without_hit<marble_pattern>;
+  t.f[WOOD_PATTERN] = without_hit<wood_pattern>;
+  t.f[SPOTTED_PATTERN] = without_hit<bozo_pattern>;
+  t.f[AGATE_PATTERN] = without_hit<agate_pattern>;
+  t.f[GRANITE_PATTERN] = without_hit<granite_pattern>;
+  t.f[GRADIENT_PATTERN] = without_hit<gradient_pattern>;
+  t.f[ONION_PATTERN] = without_hit<onion_pattern>;
+  t.f[LEOPARD_PATTERN] = without_hit<leopard_pattern>;
+  t.f[RADIAL_PATTERN] = without_hit<radial_pattern>;
+  t.f[POLARICAL_PATTERN] = without_hit<polarical_pattern>;
+  t.f[SPIRAL1_PATTERN] = without_hit<spiral1_pattern>;
+  t.f[SPIRAL2_PATTERN] = without_hit<spiral2_pattern>;
+  t.f[PLANAR_PATTERN] = without_hit<planar_pattern>;
+  t.f[SPHERICAL_PATTERN] = without_hit<spherical_pattern>;
+  t.f[BOXED_PATTERN] = without_hit<boxed_pattern>;
+  t.f[CYLINDRICAL_PATTERN] = without_hit<cylindrical_pattern>;
+  t.f[SOLID_PATTERN] = without_hit<solid_pattern>;
+  return t;
+}
+constexpr auto evaluators = make_evaluators();
+
+// Shapes a value already folded into 0..1 (up to 1.00001).
+double wave_shape(const TPATTERN* tpat, double v) {
+  switch (tpat->wave_type) {
+    case RAMP_WAVE: return v;
+    case SINE_WAVE: return (Sine_Ramp(v) + 1.0) * 0.5;
+    case TRIANGLE_WAVE: return Triangle_Ramp(v);
+    case SCALLOP_WAVE: return std::fabs(Sine_Ramp(v * 0.5));
+    case CUBIC_WAVE: return v * v * (3.0 - 2.0 * v);
+    case POLY_WAVE: return kmath::pow(v, static_cast<double>(tpat->exponent));
+    case ATAN_WAVE: return (kmath::atan(v * HALF_PI) * TWO_OVER_PI + 1.0) * 0.5;
+    default:
+      // The spline wave needs the scene language's splines, which no pattern carries yet.
+      Fatal_Error("Unknown Wave Type %d.", tpat->wave_type);
+  }
+}
+
+}  // namespace
+
+void Init_TPat_Fields(TPATTERN* tpat) {
+  tpat->type = NO_PATTERN;
+  tpat->wave_type = RAMP_WAVE;
+  tpat->flags = 0;
+  tpat->references = 1;
+  tpat->frequency = 1.0f;
+  tpat->phase = 0.0f;
+  tpat->exponent = 1.0f;
+  tpat->warps = nullptr;
+  tpat->wave_spline = nullptr;
+  tpat->next = nullptr;
+  tpat->blend_map = nullptr;
+}
+
+void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
+  *destination = *source;
+  destination->warps = Copy_Warps(source->warps);
+  destination->blend_map = Copy_Blend_Map(source->blend_map);
+  // No kind built so far owns kind data, and no pattern carries a wave spline yet.
+}
+
+void Destroy_TPat(TPATTERN* tpat) {
+  if (tpat == nullptr) return;
+  Destroy_Warps(tpat->warps);
+  tpat->warps = nullptr;
+  Destroy_Blend_Map(tpat->blend_map);
+  tpat->blend_map = nullptr;
+}
+
+void Translate_TPat(TPATTERN* tpat, const Vector& vector) {
+  if (tpat == nullptr) return;
+  Transform t;
+  Translation_Transform(&t, vector);
+  Transform_TPat(tpat, &t);
+}
+
+void Rotate_TPat(TPATTERN* tpat, const Vector& angles) {
+  if (tpat == nullptr) return;
+  Transform t;
+  Rotation_Transform(&t, angles);
+  Transform_TPat(tpat, &t);
+}
+
+void Scale_TPat(TPATTERN* tpat, const Vector& vector) {
+  if (tpat == nullptr) return;
+  Transform t;
+  Scaling_Transform(&t, vector);
+  Transform_TPat(tpat, &t);
+}
+
+void Transform_TPat(TPATTERN* tpat, const Transform* transform) {
+  if (tpat == nullptr) return;
+  if (tpat->warps == nullptr || tpat->warps->kind != TRANSFORM_WARP) {
+    Warp* w = Create_Warp(TRANSFORM_WARP);
+    w->next = tpat->warps;
+    tpat->warps = w;
+  }
+  Compose_Transform(&tpat->warps->Vals.Trans, transform);
+}
+
+double Evaluate_TPat(const TPATTERN* tpat, const Vector& point, const Intersection* intersection) {
+  const unsigned kind = tpat->type;
+  if (kind == SLOPE_PATTERN && intersection == nullptr)
+    Fatal_Error("Cannot use slope pattern for eval_pigment, eval_pattern, or sky_sphere.\n");
+  if (kind >= PATTERN_KIND_COUNT || evaluators.f[kind] == nullptr) Fatal_Error("Problem in Evaluate_TPat.");
+
+  double value = evaluators.f[kind](point, tpat, intersection);
+
+  if (tpat->frequency != 0.0f) value = std::fmod(value * tpat->frequency + tpat->phase, FREQUENCY_DIVISOR);
+  if (value < 0.0) value -= std::floor(value);
+  return wave_shape(tpat, value);
+}
+
+const Warp* last_warp_of_kind(const Warp* warps) {
+  if (warps == nullptr) return nullptr;
+  while (warps->next != nullptr) warps = warps->next;
+  return warps->kind == CLASSIC_TURB_WARP ? warps : nullptr;
+}

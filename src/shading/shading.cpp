@@ -1,0 +1,376 @@
+#include "shading/shading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/blend_map.h"
+#include "core/frame.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/objects.h"
+#include "core/options.h"
+#include "core/ray.h"
+#include "parser/tokenizer.h"
+#include "shading/interior.h"
+#include "shading/light_source.h"
+#include "shading/lighting.h"
+#include "shading/pigment.h"
+#include "shading/shading_services.h"
+#include "shading/shadows.h"
+#include "shading/texture.h"
+#include "shading/trace_levels.h"
+#include "shading/warp.h"
+
+// Ray recursion and ray-state globals shared with the render core.
+int TraceLevel = 0;
+int MaxTraceLevel = 5;
+int HighestTraceLevel = 0;
+double ADCBailout = 0.0;
+int ReflectedRayFlag = 0;
+int ShadowRayFlag = 0;
+int PhotonPassFlag = 0;
+int CurrentTimeStep = 0;
+double Total_Depth = 0.0;
+
+long Shading_Stacks_Size = 0;
+Texture** Current_Textures = nullptr;
+double* Current_Weights = nullptr;
+ShadowCacheEntry* Current_Shadow_Cache = nullptr;
+int PhotonReceiverFlags = 0;
+
+namespace {
+
+constexpr int INITIAL_ENTRIES = 16;
+constexpr int INITIAL_LEVELS = 20;
+constexpr int MAX_LAYERS = 20;
+constexpr int MAX_NESTED_TEXTURES = 101;
+constexpr double BLACK_LEVEL = 0.003;
+constexpr uint32_t POST_UV_FIELD = 0x20;  // the post-processing data asks for uv
+
+ShadingLevel* Levels = nullptr;
+int Level_Count = 0;    // levels allocated
+int Current_Level = -1;
+int Entry_Count = 0;    // entries of every level's texture and weight lists
+int Cache_Entries = 0;  // shadow cache entries per level
+
+// The averaged, material-map and patterned textures being walked around the point.
+const Texture* Nested_Textures[MAX_NESTED_TEXTURES];
+int Nested_Count = 0;
+
+bool nested_textures_on() { return UnofficialLevel >= 30; }
+
+void push_nested(const Texture* t) {
+  if (!nested_textures_on()) return;
+  if (Nested_Count >= MAX_NESTED_TEXTURES) Fatal_Error("Too many nested textures.");
+  Nested_Textures[Nested_Count++] = t;
+}
+void pop_nested() {
+  if (nested_textures_on() && Nested_Count > 0) Nested_Count--;
+}
+
+void recount_size() {
+  Shading_Stacks_Size = static_cast<long>(Level_Count) *
+                        static_cast<long>(Entry_Count * (sizeof(Texture*) + sizeof(double)) +
+                                          Cache_Entries * sizeof(ShadowCacheEntry));
+}
+
+void alloc_level(ShadingLevel& level) {
+  level.weights = MEM_NEW_ARRAY(double, static_cast<size_t>(Entry_Count), "Weight list stack");
+  level.textures = MEM_NEW_ARRAY(Texture*, static_cast<size_t>(Entry_Count), "Weight list stack");
+  level.shadow_cache = MEM_NEW_ARRAY(ShadowCacheEntry, static_cast<size_t>(Cache_Entries), "Weight list stack");
+}
+
+void set_current_lists() {
+  if (Current_Level < 0) {
+    Current_Textures = nullptr;
+    Current_Weights = nullptr;
+    Current_Shadow_Cache = nullptr;
+    return;
+  }
+  Current_Textures = Levels[Current_Level].textures;
+  Current_Weights = Levels[Current_Level].weights;
+  Current_Shadow_Cache = Levels[Current_Level].shadow_cache;
+}
+
+void alloc_shading_levels() {
+  int lights = 0;
+  for (LightSource* l = Frame.light_sources; l != nullptr; l = l->Next_Light_Source) lights++;
+  Cache_Entries = std::max({lights, Frame.light_count, 1});
+  Level_Count = INITIAL_LEVELS;
+  Current_Level = -1;
+  Levels = MEM_NEW_ARRAY(ShadingLevel, static_cast<size_t>(Level_Count), "Weight list stack");
+  for (int i = 0; i < Level_Count; i++) alloc_level(Levels[i]);
+  recount_size();
+}
+
+void free_shading_levels() {
+  if (Levels != nullptr) {
+    for (int i = 0; i < Level_Count; i++) {
+      MEM_FREE(Levels[i].weights);
+      MEM_FREE(Levels[i].textures);
+      MEM_FREE(Levels[i].shadow_cache);
+    }
+    MEM_FREE(Levels);
+  }
+  Levels = nullptr;
+  Level_Count = 0;
+  Current_Level = -1;
+  Shading_Stacks_Size = 0;
+}
+
+void grow_weight_entries(int count) {
+  for (int i = 0; i < Level_Count; i++) {
+    Levels[i].weights = static_cast<double*>(
+        MEM_REALLOC(Levels[i].weights, static_cast<size_t>(count) * sizeof(double), "Weight list stack"));
+    Levels[i].textures = static_cast<Texture**>(
+        MEM_REALLOC(Levels[i].textures, static_cast<size_t>(count) * sizeof(Texture*), "Weight list stack"));
+  }
+  Entry_Count = count;
+  recount_size();
+  set_current_lists();
+}
+
+void grow_weight_stack(int count) {
+  Levels = static_cast<ShadingLevel*>(
+      MEM_REALLOC(Levels, static_cast<size_t>(count) * sizeof(ShadingLevel), "Weight list stack"));
+  for (int i = Level_Count; i < count; i++) alloc_level(Levels[i]);
+  Level_Count = count;
+  recount_size();
+  set_current_lists();
+}
+
+// Layers of one plain texture on an ordinary ray.
+void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& point, const Vector& normal,
+                          Ray* ray, double weight, Intersection* hit) {
+  (void)weight;  // the ray weight goes to reflected and refracted rays
+  Make_ColourA(colour, 0, 0, 0, 0, 0);
+  float filter[3] = {1.0f, 1.0f, 1.0f};
+  double layer_weight = 1.0;
+  int layer_number = 0;
+  SceneObject* object = hit->Object;
+  const uint32_t quality = Options.QualityFlags;
+
+  for (const Texture* layer = layers; layer != nullptr && layer_weight > BLACK_LEVEL; layer = Next_Layer(layer)) {
+    Vector n;
+    layer_normal(n, layer, normal, point, hit);
+
+    Colour p;
+    Make_ColourA(p, 0, 0, 0, 0, 0);
+    const int got = layer->pigment != nullptr && Compute_Pigment(p, layer->pigment, point, hit);
+
+    if (quality & Q_QUICKC) {
+      Make_ColourA(colour, p[pRED], p[pGREEN], p[pBLUE], 0.0f, 0.0f);
+    } else {
+      if (++layer_number > MAX_LAYERS) Fatal_Error("Too many texture layers.");
+      const Finish* finish = layer->finish != nullptr ? layer->finish : &Default_Finish;
+      if (object->Interior == nullptr && finish->reflection_type == 1)
+        Fatal_Error("Reflection_Type 1 used with no interior.\n");
+
+      const float m = std::max({p[pRED], p[pGREEN], p[pBLUE]});
+      const double opacity = std::min(1.0, std::fabs(static_cast<double>(p[pFILTER]) * m) + p[pTRANSM]);
+      const double k = 1.0 - opacity;
+
+      for (int ch = pRED; ch <= pBLUE; ch++)
+        colour[ch] += static_cast<float>(finish->ambient[ch] * p[ch] * Frame.ambient_light[ch] * filter[ch] * k);
+
+      PhotonReceiverFlags = object->Photon_Flags;
+      Colour light;
+      Make_ColourA(light, 0, 0, 0, 0, 0);
+      add_light_sources(*finish, hit->IPoint, ray, n, p, light, k, object);
+      for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += light[ch] * filter[ch];
+    }
+
+    if (got)
+      for (int ch = pRED; ch <= pBLUE; ch++) filter[ch] *= p[pFILTER] * p[ch] + p[pTRANSM];
+
+    layer_weight = std::fabs(0.297 * filter[0] + 0.589 * filter[1] + 0.114 * filter[2]);
+    if (layer_weight > 1.0) layer_weight = 1.0;
+  }
+}
+
+void average_texture(Colour& colour, const Texture* texture, const Vector& point, const Vector& normal, Ray* ray,
+                     double weight, Intersection* hit, int shadow) {
+  Colour sum;
+  Make_ColourA(sum, 0, 0, 0, 0, 0);
+  double total = 0.0;
+  const Blend_Map* map = texture->blend_map;
+  for (int i = 0; i < map->Number_Of_Entries; i++) {
+    const Blend_Map_Entry& e = map->Blend_Map_Entries[i];
+    Colour c;
+    Make_ColourA(c, 0, 0, 0, 0, 0);
+    do_texture_map(c, e.Vals.Texture, point, normal, ray, weight, hit, shadow);
+    for (int ch = 0; ch < 5; ch++) sum[ch] += static_cast<float>(c[ch] * e.Value);
+    total += e.Value;
+  }
+  // Weights that add up to nothing give black rather than a division by zero.
+  if (total == 0.0) {
+    Make_ColourA(colour, 0, 0, 0, 0, 0);
+    return;
+  }
+  for (int ch = 0; ch < 5; ch++) colour[ch] = static_cast<float>(sum[ch] / total);
+}
+
+}  // namespace
+
+void Init_Shading_Stacks() {
+  free_shading_levels();
+  Entry_Count = INITIAL_ENTRIES;
+  Nested_Count = 0;
+  alloc_shading_levels();
+  Current_Level = 0;
+  set_current_lists();
+}
+
+void Free_Shading_Stacks() {
+  free_shading_levels();
+  Entry_Count = 0;
+  Cache_Entries = 0;
+  Nested_Count = 0;
+  set_current_lists();
+}
+
+void Push_Shading_Level() {
+  // A trace outside a frame (no stacks yet) gets them here; the frame's end frees them.
+  if (Levels == nullptr) {
+    Init_Shading_Stacks();
+    Current_Level = -1;
+  }
+  if (Current_Level + 1 >= Level_Count) grow_weight_stack(Level_Count * 2);
+  Current_Level++;
+  set_current_lists();
+  for (int i = 0; i < Cache_Entries; i++) Current_Shadow_Cache[i].valid = 0;
+}
+
+void Pop_Shading_Level() {
+  Current_Level--;
+  set_current_lists();
+}
+
+void Grow_Weight_Lists(int n, Texture*** textures, double** weights) {
+  if (n > Entry_Count) {
+    if (n > 0x3ffffffe) Fatal_Error("Too many entries in texture and weight lists.\n");
+    grow_weight_entries(n);
+  }
+  *textures = Current_Textures;
+  *weights = Current_Weights;
+}
+
+int collect_textures(Intersection* hit, double normal_dot) {
+  SceneObject* object = hit->Object;
+  const bool back = normal_dot > 0.0 && object->Interior_Texture != nullptr;
+  if (object->Texture != nullptr) {
+    Current_Textures[0] = back ? object->Interior_Texture : object->Texture;
+    Current_Weights[0] = 1.0;
+    return 1;
+  }
+  // An object that never passed through the scene language (a frame placed in memory)
+  // may carry no texture at all: it is shaded plain white and blocks light.
+  if (hit->Pointer == nullptr && !(object->Flags & MULTITEXTURE_FLAG)) return 0;
+  // Objects whose textures come from their components (blobs, meshes, CSG with cutaway
+  // textures) hand them over through the hit; none of those collectors exists yet.
+  Fatal_Error("Object has no texture");
+}
+
+void layer_normal(Vector& result, const Texture* layer, const Vector& normal, const Vector& point,
+                  Intersection* hit) {
+  result = normal;
+  if (!(Options.QualityFlags & Q_NORMAL) || layer->normal == nullptr) return;
+  const bool nested = nested_textures_on();
+  if (nested)
+    for (int i = 0; i < Nested_Count; i++)
+      Warp_Normal(result, result, Nested_Textures[i], 1, Nested_Textures[i]->flags & DONT_SCALE_BUMPS_FLAG);
+  Perturb_Normal(result, layer->normal, point, hit);
+  if (layer->flags & DONT_SCALE_BUMPS_FLAG) VNormalize(result, result);
+  if (nested)
+    for (int i = Nested_Count - 1; i >= 0; i--)
+      UnWarp_Normal(result, result, Nested_Textures[i], 1, Nested_Textures[i]->flags & DONT_SCALE_BUMPS_FLAG);
+}
+
+void do_texture_map(Colour& colour, Texture* texture, const Vector& point, const Vector& normal, Ray* ray,
+                    double weight, Intersection* hit, int shadow) {
+  switch (texture->type) {
+    case NO_PATTERN:
+      Make_ColourA(colour, 1, 1, 1, 1, 1);
+      return;
+    case PLAIN_PATTERN:
+      if (shadow) shadow_texture_filter(colour, texture, point, normal, ray, hit);
+      else shade_texture_layers(colour, texture, point, normal, ray, weight, hit);
+      return;
+    case AVERAGE_PATTERN: {
+      push_nested(texture);
+      Vector p;
+      Warp_Point(p, point, texture, 1);
+      average_texture(colour, texture, p, normal, ray, weight, hit, shadow);
+      pop_nested();
+      return;
+    }
+    case BITMAP_PATTERN:  // material maps choose by image, and image maps are not built yet
+    case 4:
+    case 5:
+      Fatal_Error("Bad texture type in do_texture_map()\n");
+    default: {
+      Vector p0, p1;
+      Warp_Point(p0, point, texture, 0);
+      const double value = Evaluate_TPat(texture, p0, hit);
+      const Blend_Map_Entry* prev = nullptr;
+      const Blend_Map_Entry* cur = nullptr;
+      Search_Blend_Map(value, texture->blend_map, &prev, &cur);
+      push_nested(texture);
+      Warp_Point(p1, point, texture, 1);
+      do_texture_map(colour, cur->Vals.Texture, p1, normal, ray, weight, hit, shadow);
+      if (prev != cur) {
+        Colour c2;
+        Make_ColourA(c2, 0, 0, 0, 0, 0);
+        do_texture_map(c2, prev->Vals.Texture, p1, normal, ray, weight, hit, shadow);
+        const double f = (value - prev->Value) / (cur->Value - prev->Value);
+        for (int ch = 0; ch < 5; ch++) colour[ch] = static_cast<float>(colour[ch] * f + c2[ch] * (1.0 - f));
+      }
+      pop_nested();
+      return;
+    }
+  }
+}
+
+void Shade_Intersection(Intersection* hit, Colour& colour, Ray* ray, double weight) {
+  SceneObject* object = hit->Object;
+  if (!PhotonPassFlag && CurrentTimeStep == 0 && object->Time_Step != 0) CurrentTimeStep = object->Time_Step;
+  Total_Depth += hit->Depth;
+  Vector point = hit->IPoint;
+
+  Push_Shading_Level();
+
+  Vector normal;
+  object->Methods->Normal(normal, object, hit);
+  const double d = VDot(normal, ray->Direction);
+  if (d > 0.0) VScaleEq(normal, -1.0);
+  hit->INormal = normal;
+  hit->PNormal = normal;
+
+  if ((object->Flags & UV_FLAG) || (Options.PostProcessNeeds & POST_UV_FIELD)) {
+    UV_Vector uv;
+    object->Methods->UVCoord(uv, object, hit);
+    hit->Iuv = uv;
+    if (object->Flags & UV_FLAG) Make_Vector(point, uv[U], uv[V], 0.0);
+  }
+
+  const int count = collect_textures(hit, d);
+  if (count == 0) {
+    for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += 1.0f;
+    colour[pTRANSM] = 0.0f;
+  }
+  const int level = Current_Level;
+  for (int i = 0; i < count; i++) {
+    // Deeper shading may move the lists: read them through the level each time.
+    const double w = Levels[level].weights[i];
+    if (w < BLACK_LEVEL) continue;
+    Colour layer;
+    Make_ColourA(layer, 0, 0, 0, 0, 1);
+    do_texture_map(layer, Levels[level].textures[i], point, normal, ray, weight, hit, 0);
+    for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += static_cast<float>(layer[ch] * w);
+    colour[pTRANSM] *= layer[pTRANSM];
+  }
+
+  Pop_Shading_Level();
+  Total_Depth -= hit->Depth;
+}

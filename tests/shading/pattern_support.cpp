@@ -1,0 +1,138 @@
+#include "pattern_support.h"
+
+#include <cmath>
+#include <iomanip>
+
+#include "core/engine_exit.h"
+#include "core/frontend.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/options.h"
+#include "parser/tokenizer.h"
+#include "shading/colour_maps.h"
+#include "shading/noise.h"
+
+namespace {
+std::string fatal_text;
+std::string warning_text;
+void on_fatal(const char* t) { fatal_text += t; }
+void on_warning(const char* t) { warning_text += t; }
+}  // namespace
+
+void PatternTest::SetUp() {
+  live_before_ = Mem_Live_Count();
+  saved_level_ = UnofficialLevel;
+  UnofficialLevel = -1;
+  Init_Noise();
+  Init_Default_Maps();
+}
+
+void PatternTest::TearDown() {
+  Free_Noise();
+  UnofficialLevel = saved_level_;
+  EXPECT_EQ(Mem_Live_Count(), live_before_);
+}
+
+TPATTERN Pattern_Of(int kind) {
+  TPATTERN t{};
+  Init_TPat_Fields(&t);
+  t.type = static_cast<uint16_t>(kind);
+  return t;
+}
+
+std::string Fatal_Text_Of(const std::function<void()>& f) {
+  const FrontEndCallbacks saved = Front_End;
+  Init_Streams();
+  Front_End = FrontEndCallbacks{};
+  Front_End.Win_Fatal = on_fatal;
+  fatal_text.clear();
+  Options.Terminated = 0;
+  bool exited = false;
+  try {
+    f();
+  } catch (const EngineExit& e) {
+    exited = true;
+    EXPECT_EQ(e.code, 1);
+  }
+  Front_End = saved;
+  EXPECT_TRUE(exited) << "no fatal error";
+  return fatal_text;
+}
+
+WarningCapture::WarningCapture() {
+  Init_Streams();
+  Front_End.Win_Warning = on_warning;
+  warning_text.clear();
+}
+WarningCapture::~WarningCapture() { Front_End.Win_Warning = nullptr; }
+std::string WarningCapture::text() const { return warning_text; }
+
+Warp* Push_Warp(TPATTERN& tpat, int kind) {
+  Warp* w = Create_Warp(kind);
+  w->next = tpat.warps;
+  tpat.warps = w;
+  return w;
+}
+
+Warp* Append_Classic_Turbulence(TPATTERN& tpat, const Vector& amount) {
+  Warp* w = Create_Warp(CLASSIC_TURB_WARP);
+  w->Vals.Turb.turbulence = amount;
+  Warp** link = &tpat.warps;
+  while (*link != nullptr) link = &(*link)->next;
+  *link = w;
+  return w;
+}
+
+Blend_Map* Make_Colour_Map(std::initializer_list<MapEntry> entries) {
+  Blend_Map* map = Create_Blend_Map();
+  map->Type = COLOUR_TYPE;
+  map->Number_Of_Entries = static_cast<int16_t>(entries.size());
+  map->Blend_Map_Entries = Create_Blend_Map_Entries(static_cast<int>(entries.size()));
+  int i = 0;
+  for (const MapEntry& e : entries) {
+    map->Blend_Map_Entries[i].Value = e.value;
+    map->Blend_Map_Entries[i].Vals.Colour = e.colour;
+    i++;
+  }
+  return map;
+}
+
+Blend_Map* Make_Pigment_Map(std::initializer_list<PigmentEntry> entries) {
+  Blend_Map* map = Create_Blend_Map();
+  map->Type = PIGMENT_TYPE;
+  map->Number_Of_Entries = static_cast<int16_t>(entries.size());
+  map->Blend_Map_Entries = Create_Blend_Map_Entries(static_cast<int>(entries.size()));
+  int i = 0;
+  for (const PigmentEntry& e : entries) {
+    map->Blend_Map_Entries[i].Value = e.value;
+    map->Blend_Map_Entries[i].Vals.Pigment = e.pigment;
+    i++;
+  }
+  return map;
+}
+
+Pigment* Make_Plain_Pigment(const Colour& colour) {
+  Pigment* p = Create_Pigment();
+  p->type = PLAIN_PATTERN;
+  p->colour = colour;
+  return p;
+}
+
+::testing::AssertionResult Colour_Near(const Colour& actual, const Colour& expected, double tolerance) {
+  for (int i = 0; i < 5; i++)
+    if (!(std::fabs(actual[i] - expected[i]) <= tolerance))
+      return ::testing::AssertionFailure() << "colour (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ", "
+                                           << actual[3] << ", " << actual[4] << ") expected (" << expected[0] << ", "
+                                           << expected[1] << ", " << expected[2] << ", " << expected[3] << ", "
+                                           << expected[4] << ")";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Vector_Near(const Vector& actual, const Vector& expected, double tolerance) {
+  for (int i = 0; i < 3; i++)
+    if (!(std::fabs(actual[i] - expected[i]) <= tolerance))
+      return ::testing::AssertionFailure() << std::setprecision(17) << "vector <" << actual[0] << ", " << actual[1]
+                                           << ", " << actual[2] << "> expected <" << expected[0] << ", "
+                                           << expected[1] << ", " << expected[2] << ">";
+  return ::testing::AssertionSuccess();
+}

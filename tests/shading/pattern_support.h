@@ -1,0 +1,72 @@
+#pragma once
+// Helpers of the pattern, pigment and warp tests: a fixture with the noise tables built and
+// an allocation balance check, fatal-error capture, and small builders.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/colour.h"
+#include "core/vector.h"
+#include "shading/pattern.h"
+#include "shading/pigment.h"
+#include "shading/warp.h"
+
+// Builds the noise tables (noise at the classic edition level) and checks on the way out
+// that every tracked block made during the test was freed.
+class PatternTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  long live_before_ = 0;
+  int saved_level_ = -1;
+};
+
+inline Vector Vec(double x, double y, double z) { return Vector{{x, y, z}}; }
+inline Colour C(float r, float g, float b, float f = 0.0f, float t = 0.0f) { return Colour{{r, g, b, f, t}}; }
+
+// A pattern record of the kind on the caller's stack, with the defaults; release what it
+// comes to own with Destroy_TPat.
+TPATTERN Pattern_Of(int kind);
+
+// Runs f, which must stop the engine through Fatal_Error, and returns the fatal text.  The
+// engine releases every tracked block on its way out, so nothing made before may be used
+// afterwards (the noise tables are gone too).
+std::string Fatal_Text_Of(const std::function<void()>& f);
+
+// Collects the warning stream while alive.
+class WarningCapture {
+ public:
+  WarningCapture();
+  ~WarningCapture();
+  std::string text() const;
+};
+
+// Pushes a new warp of the kind in front of the pattern's list, as the scene language does,
+// and returns it.
+Warp* Push_Warp(TPATTERN& tpat, int kind);
+// Appends a classic turbulence warp at the end of the list and returns it.
+Warp* Append_Classic_Turbulence(TPATTERN& tpat, const Vector& amount);
+
+// A colour map with one user; entries are (value, colour) pairs.
+struct MapEntry {
+  float value;
+  Colour colour;
+};
+Blend_Map* Make_Colour_Map(std::initializer_list<MapEntry> entries);
+// A pigment map with one user that takes over the pigments.
+struct PigmentEntry {
+  float value;
+  Pigment* pigment;
+};
+Blend_Map* Make_Pigment_Map(std::initializer_list<PigmentEntry> entries);
+
+Pigment* Make_Plain_Pigment(const Colour& colour);
+
+// Channel by channel (axis by axis) within the tolerance.
+::testing::AssertionResult Colour_Near(const Colour& actual, const Colour& expected, double tolerance);
+::testing::AssertionResult Vector_Near(const Vector& actual, const Vector& expected, double tolerance);
+#define EXPECT_COLOUR_NEAR(actual, expected, tolerance) EXPECT_TRUE(Colour_Near((actual), (expected), (tolerance)))
+#define EXPECT_VECTOR_NEAR(actual, expected, tolerance) EXPECT_TRUE(Vector_Near((actual), (expected), (tolerance)))
