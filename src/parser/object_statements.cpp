@@ -17,8 +17,12 @@
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/tokenizer.h"
+#include "parser/pigment_statements.h"
+#include "shading/interior.h"
 #include "shading/light_source.h"
+#include "shading/pigment.h"
 #include "shading/shading_services.h"
+#include "shading/texture.h"
 #include "shapes/box.h"
 #include "shapes/csg.h"
 #include "shapes/plane.h"
@@ -229,6 +233,24 @@ void fit_box_to_list(SceneObject* object, SceneObject* list) {
   if (volume_of(object->BBox) > volume_of(box)) object->BBox = box;
 }
 
+// pigment (and, as their statements join, normal and finish) into the top layer of the
+// object's texture, which starts as a copy of the default texture.
+void parse_texture_parts(SceneObject* object) {
+  object->Type |= TEXTURED_OBJECT;
+  if (object->Texture == nullptr) object->Texture = Copy_Textures(DefaultTexture);
+  else if (object->Texture->type != PLAIN_PATTERN) Fatal_Error("Cannot layer over a patterned texture.\n");
+  for (;;) {
+    if (CurrentToken.Token_Id == PIGMENT_TOKEN) {
+      Expect_Open_Brace();
+      Parse_Pigment_Body(&object->Texture->pigment);
+      Expect_Close_Brace();
+    }
+    Get_Token();
+    if (CurrentToken.Token_Id != PIGMENT_TOKEN) break;
+  }
+  Unget_Token();
+}
+
 bool light_is_listed(const LightSource* light) {
   for (const LightSource* l = Frame.light_sources; l != nullptr; l = l->Next_Light_Source)
     if (l == light) return true;
@@ -311,9 +333,12 @@ void Parse_Object_Modifiers(SceneObject* object) {
         Unget_Token();
         Colour colour;
         Parse_Colour(colour);
-        // Quick colours of plain textures join with the texture records; until then every
-        // object is without one, and the colour is ignored.
-        Parse_Warning(0, "Quick color belongs in texture. Color ignored.");
+        Texture* t = object->Texture;
+        if (Options.LanguageVersion < 150 && t != nullptr && t->type == PLAIN_PATTERN && t->pigment != nullptr &&
+            (Options.QualityFlags & Q_QUICK_COLOURS))
+          t->pigment->colour = colour;  // a pigment's colour is its quick colour
+        else
+          Parse_Warning(0, "Quick color belongs in texture. Color ignored.");
         continue;
       }
       case BOUNDED_BY_TOKEN: parse_bounded_by(object); continue;
@@ -428,7 +453,11 @@ void Parse_Object_Modifiers(SceneObject* object) {
           Fatal_Error("cutaway_textures can only be used with intersection and difference.\n");
         object->Flags |= MULTITEXTURE_FLAG;
         continue;
-      // Textures, interiors, materials and light groups join with their statements.
+      case PIGMENT_TOKEN:
+        parse_texture_parts(object);
+        continue;
+      // Normals, finishes, textures, interiors, materials and light groups join with their
+      // statements.
       default:
         Unget_Token();
         break;
@@ -538,9 +567,24 @@ void Finish_Parsed_Object(SceneObject* object, SceneObject* parent) {
     if (pf & PH_IGNORE_PHOTONS_FLAG) object->Photon_Flags |= PH_IGNORE_PHOTONS_FLAG;
     if (parent->Time_Step != 0) object->Time_Step = parent->Time_Step;
   }
+  if (parent != nullptr) {
+    if (object->Texture == nullptr) {
+      object->Texture = Share_Texture(parent->Texture);
+      if (parent->Flags & UV_FLAG) object->Flags |= UV_FLAG;
+    }
+    if (object->Interior_Texture == nullptr) {
+      object->Interior_Texture = Share_Texture(parent->Interior_Texture);
+      if (parent->Flags & UV_FLAG) object->Flags |= UV_FLAG;
+    }
+    if (object->Interior == nullptr) object->Interior = Share_Interior(parent->Interior);
+  }
+  // Media of interiors are completed with the media statement.
 
-  // Shared textures and interiors, the default texture and the older finish-to-interior
-  // values join with the texture and interior records.
+  if (object->Texture == nullptr && !(object->Type & (TEXTURED_OBJECT | LIGHT_SOURCE_OBJECT))) {
+    const bool cutaway = parent != nullptr && is_intersection(parent) && (parent->Flags & MULTITEXTURE_FLAG);
+    if (!cutaway) object->Texture = Copy_Textures(DefaultTexture);
+  }
+  Post_Textures(object->Texture);
 
   if (object->Type & LIGHT_SOURCE_OBJECT) {
     auto* light = static_cast<LightSource*>(object);
@@ -565,12 +609,38 @@ void Finish_Parsed_Object(SceneObject* object, SceneObject* parent) {
     }
   }
 
+  if (!(object->Type & LIGHT_SOURCE_OBJECT)) {
+    if (object->Interior == nullptr) object->Interior = Create_Interior();
+    Interior* interior = object->Interior;
+    interior->hollow = (object->Flags & HOLLOW_FLAG) ? 1 : 0;
+    // Older scenes give the ior, dispersion, caustics and refraction in the finish.
+    const Texture* t = object->Texture;
+    if (t != nullptr && t->type == PLAIN_PATTERN && t->finish != nullptr) {
+      const Finish* f = t->finish;
+      if (f->ior >= 0.0f) {
+        interior->ior = f->ior;
+        interior->dispersion = f->dispersion;
+      }
+      if (f->caustics >= 0.0f) interior->caustics = f->caustics;
+      interior->refraction = f->refraction;
+    }
+    if (interior->ior == 0.0f) {
+      interior->ior = static_cast<float>(Frame.atmosphere_ior);
+      interior->dispersion = static_cast<float>(Frame.atmosphere_dispersion);
+    }
+  }
+
   if (object->Type & COMPOUND_OBJECT) {
     for (SceneObject* child = children_of(object); child != nullptr; child = child->Sibling)
       Finish_Parsed_Object(child, object);
   }
 
   if (volume_of(object->BBox) > BOUND_HUGE) object->Flags |= INFINITE_FLAG;
+
+  // Blobs and meshes test their components' textures themselves once they join.
+  if (object->Texture != nullptr && Test_Opacity(object->Texture) &&
+      (object->Interior_Texture == nullptr || Test_Opacity(object->Interior_Texture)))
+    object->Flags |= OPAQUE_FLAG;
 }
 
 void Add_Object_To_Frame(SceneObject* object) {

@@ -19,6 +19,8 @@
 #include "parser/parse_error.h"
 #include "parser/symbols.h"
 #include "parser/tokenizer.h"
+#include "shading/pigment.h"
+#include "shading/texture.h"
 #include "shading/trace_levels.h"
 
 int* BraceStack = nullptr;
@@ -27,6 +29,7 @@ short CheckPigmentType = 0;
 int MotionBlurInScene = 0;
 double FloatList[FLOAT_LIST_SIZE];
 Camera* DefaultCamera = nullptr;
+Texture* DefaultTexture = nullptr;
 
 namespace {
 
@@ -208,6 +211,10 @@ void Parse_Scene_Frame() {
   BraceTop = 0;
   if (DefaultCamera != nullptr) Destroy_Camera(DefaultCamera);
   DefaultCamera = Create_Camera();
+  Destroy_Textures(DefaultTexture);
+  DefaultTexture = Create_Texture();
+  DefaultTexture->pigment = Create_Pigment();
+  DefaultTexture->finish = Create_Finish();
   CheckPigmentType = 1;
   DirectivesEnabled = 1;
   Allow_Uninitialized_Elements = 0;
@@ -220,6 +227,8 @@ void Parse_Scene_Frame() {
   Close_Scene_Input(0);
   Destroy_Camera(DefaultCamera);
   DefaultCamera = nullptr;
+  Destroy_Textures(DefaultTexture);
+  DefaultTexture = nullptr;
   free_brace_stack();
 }
 
@@ -245,5 +254,7 @@ void Destroy_Frame_Contents(int destroy_all) {
   // A parse that stopped half-way leaves its defaults behind.
   Destroy_Camera(DefaultCamera);
   DefaultCamera = nullptr;
+  Destroy_Textures(DefaultTexture);
+  DefaultTexture = nullptr;
   free_brace_stack();
 }

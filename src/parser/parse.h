@@ -22,3 +22,6 @@ extern int MotionBlurInScene;
 extern double FloatList[FLOAT_LIST_SIZE];
 struct Camera;
 extern Camera* DefaultCamera;
+// The plain texture objects without one of their own receive a copy of, for one parse.
+struct Texture;
+extern Texture* DefaultTexture;

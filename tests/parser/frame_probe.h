@@ -43,6 +43,10 @@ struct ObjectSeen {
   bool bound_is_clip;
   bool has_total_trans;
   double total_trans[4][4];
+  const void* texture;  // identity only: the record may be gone after the render
+  bool has_interior;
+  int interior_hollow;
+  float interior_ior;
   std::vector<ObjectSeen> children;  // of a compound object, in list order
 };
 
