@@ -8,6 +8,7 @@
 #include "core/objects.h"
 #include "parser/global_settings.h"
 #include "shading/interior.h"
+#include "shading/texture.h"
 #include "shading/light_source.h"
 #include "shading/noise.h"
 #include "shading/trace_services.h"
@@ -87,6 +88,7 @@ ObjectSeen object_of(const SceneObject* o) {
   s.has_total_trans = o->Total_Trans != nullptr;
   if (o->Total_Trans != nullptr) std::memcpy(s.total_trans, o->Total_Trans->Matrix, sizeof s.total_trans);
   s.texture = o->Texture;
+  s.reflection_samples = o->Texture != nullptr && o->Texture->finish != nullptr ? o->Texture->finish->reflection_samples : -1;
   s.has_interior = o->Interior != nullptr;
   if (o->Interior != nullptr) {
     s.interior_hollow = o->Interior->hollow;

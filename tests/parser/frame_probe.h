@@ -44,6 +44,7 @@ struct ObjectSeen {
   bool has_total_trans;
   double total_trans[4][4];
   const void* texture;  // identity only: the record may be gone after the render
+  int reflection_samples;  // of the finish of the texture's first layer (-1: none)
   bool has_interior;
   int interior_hollow;
   float interior_ior;

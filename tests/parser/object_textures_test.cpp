@@ -103,3 +103,23 @@ TEST(ObjectTextures, PigmentsReachThePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectTextures, QuickColourOnlyForOldScenesAtQuickQualities) {
+  // The colour goes to the pigment of a texture the object has by then.
+  const std::string scene = "#version 1.0;\nsphere { <0, 0, 5>, 1 pigment { rgb 1 }\n rgb <1, 0, 0> }\n" + LIGHT;
+  const ProbeRun quick = Probe_Scene(scene, {"+Q1"});
+  EXPECT_EQ(quick.result.code, 0) << quick.result.messages;
+  EXPECT_EQ(quick.result.warning.find("Quick color"), std::string::npos) << quick.result.warning;
+  const ProbeRun full = Probe_Scene(scene);
+  EXPECT_NE(full.result.warning.find("scene.kln:3: warning: Quick color belongs in texture. Color ignored."),
+            std::string::npos)
+      << full.result.warning;
+  const ProbeRun untextured = Probe_Scene("#version 1.0;\nsphere { <0, 0, 5>, 1\n rgb <1, 0, 0> }\n" + LIGHT, {"+Q1"});
+  EXPECT_NE(untextured.result.warning.find("Quick color belongs in texture. Color ignored."), std::string::npos);
+  const ProbeRun newer = Probe_Scene("sphere { <0, 0, 5>, 1 pigment { rgb 1 }\n rgb <1, 0, 0> }\n" + LIGHT, {"+Q1"});
+  EXPECT_NE(newer.result.warning.find("Quick color belongs in texture. Color ignored."), std::string::npos);
+}
+
+}  // namespace
