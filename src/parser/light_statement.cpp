@@ -1,6 +1,7 @@
 #include "parser/light_statement.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "core/blend_map.h"
 #include "core/memory.h"
@@ -231,8 +232,8 @@ SceneObject* Parse_Light_Source() {
 
   if (light->Light_Type == SPOT_SOURCE) {
     // Spotlight angles are given in degrees and used as cosines.
-    light->Radius = kmath::cos(light->Radius * M_PI / 180.0);
-    light->Falloff = kmath::cos(light->Falloff * M_PI / 180.0);
+    light->Radius = kmath::cos(light->Radius * std::numbers::pi / 180.0);
+    light->Falloff = kmath::cos(light->Falloff * std::numbers::pi / 180.0);
   }
   VSub(light->Direction, light->Points_At, light->Center);
   const double length = VLength(light->Direction);

@@ -34,6 +34,42 @@ namespace {
 // The CSG kinds are told apart by their method tables.
 bool is_union(const SceneObject* object) { return object->Methods == &CSG_Union_Methods; }
 bool is_intersection(const SceneObject* object) { return object->Methods == &CSG_Intersection_Methods; }
+
+// Children take what their parent wears unless they have their own.
+void inherit_texture_and_interior(SceneObject* object, const SceneObject* parent) {
+  if (object->Texture == nullptr && parent->Texture != nullptr) {
+    object->Texture = Share_Texture(parent->Texture);
+    if (parent->Flags & UV_FLAG) object->Flags |= UV_FLAG;
+  }
+  if (object->Interior_Texture == nullptr && parent->Interior_Texture != nullptr) {
+    object->Interior_Texture = Share_Texture(parent->Interior_Texture);
+    if (parent->Flags & UV_FLAG) object->Flags |= UV_FLAG;
+  }
+  if (object->Interior == nullptr && parent->Interior != nullptr) object->Interior = Share_Interior(parent->Interior);
+}
+
+// Every solid gets an interior; the older syntax kept some interior values in the finish.
+void give_interior(SceneObject* object) {
+  if (object->Interior == nullptr) {
+    object->Interior = Create_Interior();
+    object->Interior->hollow = (object->Flags & HOLLOW_FLAG) != 0;
+  }
+  Interior* interior = object->Interior;
+  const Texture* texture = object->Texture;
+  if (texture != nullptr && texture->type == PLAIN_PATTERN && texture->finish != nullptr) {
+    const Finish* finish = texture->finish;
+    if (finish->ior >= 0.0f) {
+      interior->ior = finish->ior;
+      interior->dispersion = finish->dispersion;
+    }
+    if (finish->caustics >= 0.0f) interior->caustics = finish->caustics;
+    interior->refraction = finish->refraction;
+  }
+  if (interior->ior == 0.0f) {
+    interior->ior = static_cast<float>(Frame.atmosphere_ior);
+    interior->dispersion = static_cast<float>(Frame.atmosphere_dispersion);
+  }
+}
 bool is_csg_node(const SceneObject* object) {
   return is_union(object) || is_intersection(object) || object->Methods == &CSG_Merge_Methods;
 }
@@ -567,23 +603,12 @@ void Finish_Parsed_Object(SceneObject* object, SceneObject* parent) {
     if (pf & PH_IGNORE_PHOTONS_FLAG) object->Photon_Flags |= PH_IGNORE_PHOTONS_FLAG;
     if (parent->Time_Step != 0) object->Time_Step = parent->Time_Step;
   }
-  if (parent != nullptr) {
-    if (object->Texture == nullptr) {
-      object->Texture = Share_Texture(parent->Texture);
-      if (parent->Flags & UV_FLAG) object->Flags |= UV_FLAG;
-    }
-    if (object->Interior_Texture == nullptr) {
-      object->Interior_Texture = Share_Texture(parent->Interior_Texture);
-      if (parent->Flags & UV_FLAG) object->Flags |= UV_FLAG;
-    }
-    if (object->Interior == nullptr) object->Interior = Share_Interior(parent->Interior);
-  }
-  // Media of interiors are completed with the media statement.
 
-  if (object->Texture == nullptr && !(object->Type & (TEXTURED_OBJECT | LIGHT_SOURCE_OBJECT))) {
-    const bool cutaway = parent != nullptr && is_intersection(parent) && (parent->Flags & MULTITEXTURE_FLAG);
-    if (!cutaway) object->Texture = Copy_Textures(DefaultTexture);
-  }
+  if (parent != nullptr) inherit_texture_and_interior(object, parent);
+  const bool cutaway = parent != nullptr && is_intersection(parent) && (parent->Flags & MULTITEXTURE_FLAG);
+  if (object->Texture == nullptr && !(object->Type & (TEXTURED_OBJECT | LIGHT_SOURCE_OBJECT)) && !cutaway &&
+      DefaultTexture != nullptr)
+    object->Texture = Copy_Textures(DefaultTexture);
   Post_Textures(object->Texture);
 
   if (object->Type & LIGHT_SOURCE_OBJECT) {
@@ -609,26 +634,7 @@ void Finish_Parsed_Object(SceneObject* object, SceneObject* parent) {
     }
   }
 
-  if (!(object->Type & LIGHT_SOURCE_OBJECT)) {
-    if (object->Interior == nullptr) object->Interior = Create_Interior();
-    Interior* interior = object->Interior;
-    interior->hollow = (object->Flags & HOLLOW_FLAG) ? 1 : 0;
-    // Older scenes give the ior, dispersion, caustics and refraction in the finish.
-    const Texture* t = object->Texture;
-    if (t != nullptr && t->type == PLAIN_PATTERN && t->finish != nullptr) {
-      const Finish* f = t->finish;
-      if (f->ior >= 0.0f) {
-        interior->ior = f->ior;
-        interior->dispersion = f->dispersion;
-      }
-      if (f->caustics >= 0.0f) interior->caustics = f->caustics;
-      interior->refraction = f->refraction;
-    }
-    if (interior->ior == 0.0f) {
-      interior->ior = static_cast<float>(Frame.atmosphere_ior);
-      interior->dispersion = static_cast<float>(Frame.atmosphere_dispersion);
-    }
-  }
+  if (!(object->Type & LIGHT_SOURCE_OBJECT)) give_interior(object);
 
   if (object->Type & COMPOUND_OBJECT) {
     for (SceneObject* child = children_of(object); child != nullptr; child = child->Sibling)
@@ -636,10 +642,7 @@ void Finish_Parsed_Object(SceneObject* object, SceneObject* parent) {
   }
 
   if (volume_of(object->BBox) > BOUND_HUGE) object->Flags |= INFINITE_FLAG;
-
-  // Blobs and meshes test their components' textures themselves once they join.
-  if (object->Texture != nullptr && Test_Opacity(object->Texture) &&
-      (object->Interior_Texture == nullptr || Test_Opacity(object->Interior_Texture)))
+  if (Test_Opacity(object->Texture) && (object->Interior_Texture == nullptr || Test_Opacity(object->Interior_Texture)))
     object->Flags |= OPAQUE_FLAG;
 }
 

@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/bbox.h"
 #include "core/camera.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/objects.h"
 #include "core/options.h"
+#include "shading/pigment.h"
+#include "shading/texture.h"
 #include "parser/builtins.h"
 #include "parser/camera_statement.h"
 #include "parser/global_settings.h"
@@ -22,6 +25,7 @@
 #include "shading/pigment.h"
 #include "shading/texture.h"
 #include "shading/trace_levels.h"
+#include "shapes/csg.h"
 
 int* BraceStack = nullptr;
 int BraceTop = 0;
@@ -211,10 +215,8 @@ void Parse_Scene_Frame() {
   BraceTop = 0;
   if (DefaultCamera != nullptr) Destroy_Camera(DefaultCamera);
   DefaultCamera = Create_Camera();
-  Destroy_Textures(DefaultTexture);
-  DefaultTexture = Create_Texture();
-  DefaultTexture->pigment = Create_Pigment();
-  DefaultTexture->finish = Create_Finish();
+  Destroy_Default_Texture();
+  DefaultTexture = Create_Default_Texture();
   CheckPigmentType = 1;
   DirectivesEnabled = 1;
   Allow_Uninitialized_Elements = 0;
@@ -227,9 +229,20 @@ void Parse_Scene_Frame() {
   Close_Scene_Input(0);
   Destroy_Camera(DefaultCamera);
   DefaultCamera = nullptr;
+  Destroy_Default_Texture();
+  free_brace_stack();
+}
+
+Texture* Create_Default_Texture() {
+  Texture* texture = Create_Texture();
+  texture->pigment = Create_Pigment();
+  texture->finish = Create_Finish();
+  return texture;
+}
+
+void Destroy_Default_Texture() {
   Destroy_Textures(DefaultTexture);
   DefaultTexture = nullptr;
-  free_brace_stack();
 }
 
 void Destroy_Frame_Contents(int destroy_all) {
@@ -254,7 +267,6 @@ void Destroy_Frame_Contents(int destroy_all) {
   // A parse that stopped half-way leaves its defaults behind.
   Destroy_Camera(DefaultCamera);
   DefaultCamera = nullptr;
-  Destroy_Textures(DefaultTexture);
-  DefaultTexture = nullptr;
+  Destroy_Default_Texture();
   free_brace_stack();
 }

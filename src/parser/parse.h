@@ -21,7 +21,10 @@ extern short CheckPigmentType;
 extern int MotionBlurInScene;
 extern double FloatList[FLOAT_LIST_SIZE];
 struct Camera;
-extern Camera* DefaultCamera;
-// The plain texture objects without one of their own receive a copy of, for one parse.
 struct Texture;
+extern Camera* DefaultCamera;
+// The plain texture objects without one receive a copy of (a fresh pigment and finish,
+// no normal); #default changes it.  It lives for one parse.
 extern Texture* DefaultTexture;
+Texture* Create_Default_Texture();
+void Destroy_Default_Texture();
