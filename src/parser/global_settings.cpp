@@ -16,6 +16,7 @@
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
 #include "shading/noise.h"
+#include "shading/texture.h"
 #include "shading/trace_services.h"
 #include "shading/trace_levels.h"
 
@@ -269,10 +270,12 @@ void Parse_Global_Settings() {
       }
       case REFLECTION_BLUR_MAX_TOKEN: Reflection_Blur_Max = parse_int(); continue;
       case REFLECTION_BLUR_MAX_ADC_TOKEN: Reflection_Blur_Max_ADC = Parse_Float(); continue;
-      case REFLECTION_SAMPLES_TOKEN:
-        // The default texture's finish takes it once the finish record joins the frame.
-        parse_int();
+      case REFLECTION_SAMPLES_TOKEN: {
+        const int samples = parse_int();
+        if (DefaultTexture != nullptr && DefaultTexture->finish != nullptr)
+          DefaultTexture->finish->reflection_samples = samples;
         continue;
+      }
       case MOTION_BLUR_TOKEN: {
         Check_Unofficial_Version(30);
         if (MotionBlurInScene) Fatal_Error("motion_blur in global_settings must preceed all motion_blur objects.\n");

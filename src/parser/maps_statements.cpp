@@ -10,6 +10,9 @@
 #include "parser/expressions.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
+#include "parser/pigment_statements.h"
+#include "shading/pigment.h"
+#include "shading/texture.h"
 #include "parser/tokenizer.h"
 
 namespace {
@@ -124,7 +127,16 @@ void Parse_Default_Block() {
       Parse_Camera_Body(&DefaultCamera);
       continue;
     }
-    // Default finishes, pigments, normals and textures join with those statements.
+    if (CurrentToken.Token_Id == PIGMENT_TOKEN) {
+      Pigment* pigment = Copy_Pigment(DefaultTexture->pigment);
+      Expect_Open_Brace();
+      Parse_Pigment_Body(&pigment);
+      Expect_Close_Brace();
+      Destroy_Pigment(DefaultTexture->pigment);
+      DefaultTexture->pigment = pigment;
+      continue;
+    }
+    // Default finishes, normals and textures join with those statements.
     Unget_Token();
     break;
   }

@@ -17,8 +17,10 @@
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/tokenizer.h"
+#include "parser/pigment_statements.h"
 #include "shading/interior.h"
 #include "shading/light_source.h"
+#include "shading/pigment.h"
 #include "shading/shading_services.h"
 #include "shading/texture.h"
 #include "shapes/box.h"
@@ -267,6 +269,24 @@ void fit_box_to_list(SceneObject* object, SceneObject* list) {
   if (volume_of(object->BBox) > volume_of(box)) object->BBox = box;
 }
 
+// pigment (and, as their statements join, normal and finish) into the top layer of the
+// object's texture, which starts as a copy of the default texture.
+void parse_texture_parts(SceneObject* object) {
+  object->Type |= TEXTURED_OBJECT;
+  if (object->Texture == nullptr) object->Texture = Copy_Textures(DefaultTexture);
+  else if (object->Texture->type != PLAIN_PATTERN) Fatal_Error("Cannot layer over a patterned texture.\n");
+  for (;;) {
+    if (CurrentToken.Token_Id == PIGMENT_TOKEN) {
+      Expect_Open_Brace();
+      Parse_Pigment_Body(&object->Texture->pigment);
+      Expect_Close_Brace();
+    }
+    Get_Token();
+    if (CurrentToken.Token_Id != PIGMENT_TOKEN) break;
+  }
+  Unget_Token();
+}
+
 bool light_is_listed(const LightSource* light) {
   for (const LightSource* l = Frame.light_sources; l != nullptr; l = l->Next_Light_Source)
     if (l == light) return true;
@@ -349,9 +369,12 @@ void Parse_Object_Modifiers(SceneObject* object) {
         Unget_Token();
         Colour colour;
         Parse_Colour(colour);
-        // Quick colours of plain textures join with the texture records; until then every
-        // object is without one, and the colour is ignored.
-        Parse_Warning(0, "Quick color belongs in texture. Color ignored.");
+        Texture* t = object->Texture;
+        if (Options.LanguageVersion < 150 && t != nullptr && t->type == PLAIN_PATTERN && t->pigment != nullptr &&
+            (Options.QualityFlags & Q_QUICK_COLOURS))
+          t->pigment->colour = colour;  // a pigment's colour is its quick colour
+        else
+          Parse_Warning(0, "Quick color belongs in texture. Color ignored.");
         continue;
       }
       case BOUNDED_BY_TOKEN: parse_bounded_by(object); continue;
@@ -466,7 +489,11 @@ void Parse_Object_Modifiers(SceneObject* object) {
           Fatal_Error("cutaway_textures can only be used with intersection and difference.\n");
         object->Flags |= MULTITEXTURE_FLAG;
         continue;
-      // Textures, interiors, materials and light groups join with their statements.
+      case PIGMENT_TOKEN:
+        parse_texture_parts(object);
+        continue;
+      // Normals, finishes, textures, interiors, materials and light groups join with their
+      // statements.
       default:
         Unget_Token();
         break;

@@ -22,6 +22,8 @@
 #include "parser/parse_error.h"
 #include "parser/symbols.h"
 #include "parser/tokenizer.h"
+#include "shading/pigment.h"
+#include "shading/texture.h"
 #include "shading/trace_levels.h"
 #include "shapes/csg.h"
 

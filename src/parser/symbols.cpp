@@ -15,6 +15,9 @@
 #include "parser/directives.h"
 #include "parser/maps_statements.h"
 #include "parser/object_statements.h"
+#include "parser/pigment_statements.h"
+#include "shading/pigment.h"
+#include "shading/texture.h"
 #include "parser/expressions.h"
 #include "parser/macros.h"
 #include "parser/parse.h"
@@ -359,6 +362,14 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     store_value(old_kind, kind_slot, data_slot, COLOUR_MAP_ID_TOKEN, map);
     return 1;
   }
+  if (id == PIGMENT_TOKEN) {
+    Pigment* pigment = Copy_Pigment(DefaultTexture->pigment);
+    Expect_Open_Brace();
+    Parse_Pigment_Body(&pigment);
+    Expect_Close_Brace();
+    store_value(old_kind, kind_slot, data_slot, PIGMENT_ID_TOKEN, pigment);
+    return 1;
+  }
   if (id == TRANSFORM_TOKEN) {
     Transform* transform = Parse_Transform_Block();
     store_value(old_kind, kind_slot, data_slot, TRANSFORM_ID_TOKEN, transform);
@@ -396,6 +407,7 @@ void* Copy_Identifier_Data(void* data, int kind) {
     case COLOUR_MAP_ID_TOKEN: return Copy_Blend_Map(static_cast<Blend_Map*>(data));
     case TRANSFORM_ID_TOKEN: return Copy_Transform(static_cast<const Transform*>(data));
     case OBJECT_ID_TOKEN: return Copy_Object(static_cast<SceneObject*>(data));
+    case PIGMENT_ID_TOKEN: return Copy_Pigment(static_cast<const Pigment*>(data));
     default: Fatal_Error("Cannot copy identifier");
   }
 }
@@ -419,6 +431,9 @@ void Destroy_Identifier_Data(void* data, int kind) {
       break;
     case OBJECT_ID_TOKEN:
       Destroy_Object_List(static_cast<SceneObject*>(data));
+      break;
+    case PIGMENT_ID_TOKEN:
+      Destroy_Pigment(static_cast<Pigment*>(data));
       break;
     default:
       break;

@@ -52,6 +52,13 @@ TEST(ShapeModifiers, BoundsShrinkTheBoxOnlyWhenSmaller) {
   EXPECT_EQ(s[2].bound_count, 0);
 }
 
+TEST(ShapeModifiers, BoundsWithNothingInCommonLeaveTheBox) {
+  const std::vector<ObjectSeen> s = shapes_of(
+      frame_of(Probe_Scene("sphere { 0, 2 bounded_by { box { -1, 0 } box { 0.5, 1 } } }\n" + LIGHT)));
+  ASSERT_EQ(s.size(), 1u);
+  expect_box(s[0].bbox, -2, 2, "own box");
+}
+
 TEST(ShapeModifiers, InvertedBoundsDoNotShrinkTheBox) {
   const std::vector<ObjectSeen> s =
       shapes_of(frame_of(Probe_Scene("sphere { 0, 2 bounded_by { box { -1, 1 inverse } } }\n" + LIGHT)));
@@ -103,6 +110,24 @@ TEST(CsgModifiers, NoImageAndNoReflectionReachEveryDescendant) {
   for (const ObjectSeen& child : s[0].children) {
     EXPECT_EQ(child.flags & both, both);
     for (const ObjectSeen& leaf : child.children) EXPECT_EQ(leaf.flags & both, both);
+  }
+}
+
+TEST(CsgModifiers, ChildrenInheritShadowAndPhotonSettings) {
+  const ProbeRun run = Probe_Scene(EDITION +
+                                   "union { sphere { 0, 1 } sphere { 1, 1 photons { reflection off } } no_shadow "
+                                   "photons { target 0.5 reflection on refraction off ignore_photons } "
+                                   "split_union off }\n" +
+                                   LIGHT);
+  const std::vector<ObjectSeen> s = shapes_of(frame_of(run));
+  ASSERT_EQ(s.size(), 1u);
+  ASSERT_EQ(s[0].children.size(), 2u);
+  for (const ObjectSeen& child : s[0].children) {
+    EXPECT_EQ(child.flags & NO_SHADOW_FLAG, NO_SHADOW_FLAG);
+    // The union's no_shadow also means pass_through for photons, handed down with the rest.
+    EXPECT_EQ(child.photon_flags, PH_TARGET_FLAG | PH_PASSTHRU_FLAG | PH_RFL_ON_FLAG | PH_RFR_OFF_FLAG |
+                                      PH_IGNORE_PHOTONS_FLAG);
+    EXPECT_FLOAT_EQ(child.photon_spacing, 0.5f);
   }
 }
 

@@ -7,6 +7,8 @@
 #include "core/messages.h"
 #include "core/objects.h"
 #include "parser/global_settings.h"
+#include "shading/interior.h"
+#include "shading/texture.h"
 #include "shading/light_source.h"
 #include "shading/noise.h"
 #include "shading/trace_services.h"
@@ -85,6 +87,13 @@ ObjectSeen object_of(const SceneObject* o) {
   s.bound_is_clip = o->Bound != nullptr && o->Bound == o->Clip;
   s.has_total_trans = o->Total_Trans != nullptr;
   if (o->Total_Trans != nullptr) std::memcpy(s.total_trans, o->Total_Trans->Matrix, sizeof s.total_trans);
+  s.texture = o->Texture;
+  s.reflection_samples = o->Texture != nullptr && o->Texture->finish != nullptr ? o->Texture->finish->reflection_samples : -1;
+  s.has_interior = o->Interior != nullptr;
+  if (o->Interior != nullptr) {
+    s.interior_hollow = o->Interior->hollow;
+    s.interior_ior = o->Interior->ior;
+  }
   if (o->Type & COMPOUND_OBJECT)
     for (const SceneObject* c = static_cast<const CompoundObject*>(o)->Children; c != nullptr; c = c->Sibling)
       s.children.push_back(object_of(c));

@@ -43,6 +43,11 @@ struct ObjectSeen {
   bool bound_is_clip;
   bool has_total_trans;
   double total_trans[4][4];
+  const void* texture;  // identity only: the record may be gone after the render
+  int reflection_samples;  // of the finish of the texture's first layer (-1: none)
+  bool has_interior;
+  int interior_hollow;
+  float interior_ior;
   std::vector<ObjectSeen> children;  // of a compound object, in list order
 };
 

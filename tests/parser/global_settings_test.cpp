@@ -42,6 +42,18 @@ TEST(GlobalSettings, StoresTheEngineAndFrameValues) {
   EXPECT_DOUBLE_EQ(f.reflection_blur_max_adc, 0.2);
 }
 
+TEST(GlobalSettings, ReflectionSamplesGoToTheDefaultFinish) {
+  const FrameSeen f = frame_of(Probe_Scene("sphere { <0, 0, 5>, 1 }\nglobal_settings { reflection_samples 6.5 }\n"
+                                           "sphere { <0, 0, 9>, 1 }\n" + LIGHT));
+  std::vector<int> samples;
+  for (const ObjectSeen& o : f.objects)
+    if (!o.is_light) samples.push_back(o.reflection_samples);
+  // Newest first: the sphere after the statement has the new count, the one before the default.
+  ASSERT_EQ(samples.size(), 2u);
+  EXPECT_EQ(samples[0], 6);
+  EXPECT_EQ(samples[1], 1);
+}
+
 TEST(GlobalSettings, FrameDefaultsWithoutTheStatement) {
   const FrameSeen f = frame_of(Probe_Scene(LIGHT));
   EXPECT_EQ(f.max_trace_level, 5);

@@ -245,6 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "scene.kln:1: error: This feature requires Quorvan 0.3.\n"},
         ErrorCase{"ColourMapNeedsTheEdition", "light_source { 0 rgb 1 color_map { [0 rgb 1] } }\n",
                   "scene.kln:1: error: This feature requires Quorvan 0.3.\n"},
+        // A grid needs cells to sample.
+        ErrorCase{"EmptyAreaGrid", "light_source { 0 rgb 1 area_light x, y, 0, 3 }\n",
+                  "scene.kln:1: error: Area light sizes must be at least 1.\n"},
         ErrorCase{"EmptyColourMap", EDITION + "light_source { 0 rgb 1 color_map { } }\n",
                   "scene.kln:2: error: Must have at least one color in color map."}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -141,6 +141,8 @@ TEST(ObjectModifiers, PhotonBlock) {
       {"pass_through pass_through 0 ignore_photons", PH_IGNORE_PHOTONS_FLAG, 0.0f},
       {"target pass_through", PH_TARGET_FLAG | PH_PASSTHRU_FLAG | PH_RFR_OFF_FLAG, 1.0f},
       {"target pass_through refraction 1", PH_TARGET_FLAG | PH_RFR_ON_FLAG, 1.0f},
+      {"pass_through target", PH_TARGET_FLAG | PH_PASSTHRU_FLAG | PH_RFR_OFF_FLAG, 1.0f},
+      {"refraction 1 pass_through target", PH_TARGET_FLAG | PH_RFR_ON_FLAG, 1.0f},
   };
   for (const Case& c : cases) {
     const ObjectSeen o = modified(std::string("photons { ") + c.block + " }", EDITION);
@@ -160,6 +162,15 @@ TEST(ObjectModifiers, PhotonConflictsAreReported) {
   EXPECT_NE(first, std::string::npos) << w;
   EXPECT_NE(second, std::string::npos) << w;
   EXPECT_LT(first, second);
+}
+
+TEST(ObjectModifiers, TargetAfterPassThroughTurnsRefractionOff) {
+  const ProbeRun run = Probe_Scene(EDITION + DECLARATIONS + "object { L photons { pass_through target } }\n");
+  EXPECT_EQ(run.result.code, 0) << run.result.messages;
+  EXPECT_NE(run.result.warning.find(
+                "Cannot use pass through with refraction & high density photons.\nTurning off pass refraction.\n"),
+            std::string::npos)
+      << run.result.warning;
 }
 
 TEST(ObjectModifiers, BoundsAndClips) {
