@@ -3,19 +3,27 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/bbox.h"
 #include "core/camera.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/objects.h"
 #include "core/options.h"
+#include "shading/pigment.h"
+#include "shading/texture.h"
 #include "parser/builtins.h"
+#include "parser/camera_statement.h"
+#include "parser/global_settings.h"
+#include "parser/maps_statements.h"
+#include "parser/object_statements.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/parse_error.h"
 #include "parser/symbols.h"
 #include "parser/tokenizer.h"
 #include "shading/trace_levels.h"
+#include "shapes/csg.h"
 
 int* BraceStack = nullptr;
 int BraceTop = 0;
@@ -23,6 +31,7 @@ short CheckPigmentType = 0;
 int MotionBlurInScene = 0;
 double FloatList[FLOAT_LIST_SIZE];
 Camera* DefaultCamera = nullptr;
+Texture* DefaultTexture = nullptr;
 
 namespace {
 
@@ -169,21 +178,43 @@ void Parse_Frame_Items() {
           continue;
         }
         Expected_Error("object or directive");
-      default:
-        // Object statements join with the object framework.
-        Expected_Error("object or directive");
+      case CAMERA_TOKEN:
+        Parse_Camera_Body(&Frame.camera);
+        continue;
+      case GLOBAL_SETTINGS_TOKEN:
+        Parse_Global_Settings();
+        continue;
+      case DEFAULT_TOKEN:
+        Parse_Default_Block();
+        continue;
+      default: {
+        Unget_Token();
+        SceneObject* object = Parse_Any_Object();
+        if (object == nullptr) Expected_Error("object or directive");
+        Finish_Parsed_Object(object, nullptr);
+        Add_Object_To_Frame(object);
+        continue;
+      }
     }
   }
 }
 
 void Parse_Scene_Frame() {
+  // Every frame reads the scene at the language version the options set: a #version met
+  // in one frame does not carry into the start of the next.
+  static int options_language_version = 0;
+  if (Options.Frame_Number == Options.Initial_Frame) options_language_version = Options.LanguageVersion;
+  else Options.LanguageVersion = options_language_version;
   Chrono_Start = static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
   Open_Scene_Input();
   MaxTraceLevel = 5;
+  Reset_Global_Settings();
   BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
   BraceTop = 0;
   if (DefaultCamera != nullptr) Destroy_Camera(DefaultCamera);
   DefaultCamera = Create_Camera();
+  Destroy_Default_Texture();
+  DefaultTexture = Create_Default_Texture();
   CheckPigmentType = 1;
   DirectivesEnabled = 1;
   Allow_Uninitialized_Elements = 0;
@@ -196,7 +227,20 @@ void Parse_Scene_Frame() {
   Close_Scene_Input(0);
   Destroy_Camera(DefaultCamera);
   DefaultCamera = nullptr;
+  Destroy_Default_Texture();
   free_brace_stack();
+}
+
+Texture* Create_Default_Texture() {
+  Texture* texture = Create_Texture();
+  texture->pigment = Create_Pigment();
+  texture->finish = Create_Finish();
+  return texture;
+}
+
+void Destroy_Default_Texture() {
+  Destroy_Textures(DefaultTexture);
+  DefaultTexture = nullptr;
 }
 
 void Destroy_Frame_Contents(int destroy_all) {
@@ -221,5 +265,6 @@ void Destroy_Frame_Contents(int destroy_all) {
   // A parse that stopped half-way leaves its defaults behind.
   Destroy_Camera(DefaultCamera);
   DefaultCamera = nullptr;
+  Destroy_Default_Texture();
   free_brace_stack();
 }

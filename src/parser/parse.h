@@ -10,6 +10,8 @@ void Skip_Optional_Comma();
 void Skip_Optional_Semicolon();
 void Parse_Float_List(int maximum, int* count);
 void Parse_Frame_Items();
+struct SceneObject;
+void Add_Object_To_Frame(SceneObject* object);
 
 constexpr int BRACE_STACK_SIZE = 200;
 constexpr int FLOAT_LIST_SIZE = 100;
@@ -19,4 +21,10 @@ extern short CheckPigmentType;
 extern int MotionBlurInScene;
 extern double FloatList[FLOAT_LIST_SIZE];
 struct Camera;
+struct Texture;
 extern Camera* DefaultCamera;
+// The plain texture objects without one receive a copy of (a fresh pigment and finish,
+// no normal); #default changes it.  It lives for one parse.
+extern Texture* DefaultTexture;
+Texture* Create_Default_Texture();
+void Destroy_Default_Texture();

@@ -8,6 +8,7 @@
 #include "core/transform.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/maps_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/tokenizer.h"
@@ -70,25 +71,12 @@ Blend_Map* make_map(const EntryList& list, int type) {
   return map;
 }
 
-void add_colour_entry(EntryList& list, float value, const Colour& colour) {
-  if (list.count > 0) {
-    // Consecutive entries that say the same thing are kept once.
-    const Blend_Map_Entry& last = list.entries[list.count - 1];
-    bool same = last.Value == value;
-    for (int i = 0; i < 5 && same; i++) same = last.Vals.Colour[i] == colour[i];
-    if (same) return;
-  }
-  if (list.count >= MAX_BLEND_MAP_ENTRIES) Fatal_Error("Blend_Map too long.");
-  list.entries[list.count].Value = value;
-  list.entries[list.count].Vals.Colour = colour;
-  list.count++;
-}
-
 void parse_list_pattern(TPATTERN* tpat, int mode, int count, const Blend_Map* defaults) {
-  // An eval_pattern argument takes neither colours nor maps.
-  if (mode == EVAL_PATTERN_MODE) return;
+  // An eval_pattern argument takes neither colours nor maps; the lists of normals, textures
+  // and densities come with those statements.
+  if (mode != PIGMENT_MODE) return;
   Destroy_Blend_Map(tpat->blend_map);
-  tpat->blend_map = Parse_Blend_List(count, defaults, mode == PIGMENT_MODE ? PIGMENT_TYPE : mode);
+  tpat->blend_map = Parse_Blend_List(count, defaults, PIGMENT_TYPE);
 }
 
 // The pattern keyword; false when the token is none (it is pushed back).
@@ -514,67 +502,6 @@ void Parse_Pigment_Body(Pigment** pigment) {
     Parse_Warning(UNSPECIFIED_PIGMENT_LEVEL, "Pigment type unspecified or not 1st item.");
 }
 
-Blend_Map* Parse_Colour_Map() {
-  Expect_Open_Brace();
-  Get_Token();
-  if (CurrentToken.Token_Id == COLOUR_MAP_ID_TOKEN) {
-    Blend_Map* map = Copy_Blend_Map(static_cast<Blend_Map*>(CurrentToken.Data));
-    Expect_Close_Brace();
-    return map;
-  }
-  Unget_Token();
-
-  EntryList list;
-  for (;;) {
-    Get_Token();
-    if (CurrentToken.Token_Id != LEFT_SQUARE_TOKEN) {
-      Unget_Token();
-      break;
-    }
-    const float value = static_cast<float>(Parse_Float());
-    Skip_Optional_Comma();
-    for (;;) {
-      Get_Token();
-      const int id = CurrentToken.Token_Id;
-      if (id == END_OF_FILE_TOKEN) Expected_Error("color");
-      if (id == FLOAT_FUNCT_TOKEN || id == DASH_TOKEN || id == LEFT_PAREN_TOKEN || id == PLUS_TOKEN) {
-        Unget_Token();
-        ExpressionValue e = {0, 0, 0, 0, 0};
-        const int width = Parse_Complete_Expression(e, 1);
-        if (width == 1) {
-          // [first value, second value colour first, colour second]
-          const float second_value = static_cast<float>(e[0]);
-          Colour first, second;
-          Parse_Colour(first);
-          expect(COLOUR_TOKEN);
-          Parse_Colour(second);
-          add_colour_entry(list, value, first);
-          add_colour_entry(list, second_value, second);
-        } else if (width == 5) {
-          Colour c;
-          for (int i = 0; i < 5; i++) c[i] = static_cast<float>(e[i]);
-          add_colour_entry(list, value, c);
-        } else {
-          Fatal_Error("Illegal expression syntax in color_map.");
-        }
-        break;
-      }
-      if (id == COLOUR_KEY_TOKEN || id == COLOUR_TOKEN || id == COLOUR_ID_TOKEN) {
-        Unget_Token();
-        Colour c;
-        Parse_Colour(c);
-        add_colour_entry(list, value, c);
-        break;
-      }
-      // Anything else before the colour is passed over.
-    }
-    expect(RIGHT_SQUARE_TOKEN);
-  }
-  if (list.count == 0) Fatal_Error("Must have at least one color in color map.");
-  Blend_Map* map = make_map(list, COLOUR_TYPE);
-  Expect_Close_Brace();
-  return map;
-}
 
 Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
   Expect_Open_Brace();
@@ -614,6 +541,7 @@ Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
 }
 
 Blend_Map* Parse_Blend_List(int count, const Blend_Map* default_map, int type) {
+  if (type != PIGMENT_TYPE && type != COLOUR_TYPE) Fatal_Error("Type not implemented yet.");
   if (count > MAX_BLEND_MAP_ENTRIES) count = MAX_BLEND_MAP_ENTRIES;
   Get_Token();
   // A pigment list is one of colours unless it starts with a pigment.

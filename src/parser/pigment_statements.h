@@ -17,10 +17,9 @@ void Parse_Pattern_Body(TPATTERN* tpat, int mode);
 // A pigment body: an optional pigment identifier (a copy replaces *pigment), then the pattern.
 void Parse_Pigment_Body(Pigment** pigment);
 
-// `{` ... `}` of a colour map, and of a pigment map (type 0) for a pattern of the kind.
-Blend_Map* Parse_Colour_Map();
 Blend_Map* Parse_Blend_Map(int type, int pattern_kind);
-// Up to count entries of a fixed-length list pattern; the rest from the default map.
+// Up to count pigments (type 0) or colours (type 5) of a fixed-length list pattern; the
+// entries not given come from the default map.
 Blend_Map* Parse_Blend_List(int count, const Blend_Map* default_map, int type);
 
 // The classic turbulence warp at the end of the list, appended when the last warp is of

@@ -7,7 +7,14 @@
 #include "core/messages.h"
 #include "core/vector.h"
 #include "core/colour.h"
+#include "core/blend_map.h"
+#include "core/camera.h"
+#include "core/objects.h"
+#include "core/transform.h"
+#include "parser/camera_statement.h"
 #include "parser/directives.h"
+#include "parser/maps_statements.h"
+#include "parser/object_statements.h"
 #include "parser/expressions.h"
 #include "parser/macros.h"
 #include "parser/parse.h"
@@ -341,9 +348,29 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     Fatal_Error("Cannot assign uninitialized identifier.\n");
   }
 
-  // Anything else would be an object statement; none is known to this reader yet.
+  if (id == CAMERA_TOKEN) {
+    Camera* camera = Copy_Camera(DefaultCamera);
+    Parse_Camera_Body(&camera);
+    store_value(old_kind, kind_slot, data_slot, CAMERA_ID_TOKEN, camera);
+    return 1;
+  }
+  if (id == COLOUR_MAP_TOKEN) {
+    Blend_Map* map = Parse_Colour_Map();
+    store_value(old_kind, kind_slot, data_slot, COLOUR_MAP_ID_TOKEN, map);
+    return 1;
+  }
+  if (id == TRANSFORM_TOKEN) {
+    Transform* transform = Parse_Transform_Block();
+    store_value(old_kind, kind_slot, data_slot, TRANSFORM_ID_TOKEN, transform);
+    return 1;
+  }
+
+  // Anything else is an object statement, or nothing this reader knows.
   Unget_Token();
-  return 0;
+  SceneObject* object = Parse_Any_Object();
+  if (object == nullptr) return 0;
+  store_value(old_kind, kind_slot, data_slot, OBJECT_ID_TOKEN, object);
+  return 1;
 }
 
 void Check_Identifier_Redefinition(int old_kind, int* new_kind_slot, void* old_data) {
@@ -365,6 +392,10 @@ void* Copy_Identifier_Data(void* data, int kind) {
     case VECTOR_4D_ID_TOKEN: return copy_block<Vector_4D>(data, "4d vector");
     case COLOUR_ID_TOKEN: return copy_block<Colour>(data, "colour");
     case STRING_ID_TOKEN: return Mem_Strdup(static_cast<const char*>(data));
+    case CAMERA_ID_TOKEN: return Copy_Camera(static_cast<const Camera*>(data));
+    case COLOUR_MAP_ID_TOKEN: return Copy_Blend_Map(static_cast<Blend_Map*>(data));
+    case TRANSFORM_ID_TOKEN: return Copy_Transform(static_cast<const Transform*>(data));
+    case OBJECT_ID_TOKEN: return Copy_Object(static_cast<SceneObject*>(data));
     default: Fatal_Error("Cannot copy identifier");
   }
 }
@@ -379,6 +410,15 @@ void Destroy_Identifier_Data(void* data, int kind) {
       break;
     case MACRO_ID_TOKEN:
       Destroy_Macro(static_cast<Macro*>(data));
+      break;
+    case CAMERA_ID_TOKEN:
+      Destroy_Camera(static_cast<Camera*>(data));
+      break;
+    case COLOUR_MAP_ID_TOKEN:
+      Destroy_Blend_Map(static_cast<Blend_Map*>(data));
+      break;
+    case OBJECT_ID_TOKEN:
+      Destroy_Object_List(static_cast<SceneObject*>(data));
       break;
     default:
       break;

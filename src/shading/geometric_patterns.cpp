@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/portable_math.h"
 #include "core/random.h"
 #include "shading/noise.h"
 #include "shading/warp.h"
@@ -58,7 +59,7 @@ double classic_turbulence(const Vector& point, const TPATTERN* tpat) {
 // The spiral angle about the z axis, 0..2 pi.
 double spiral_angle(double x, double y, double r) {
   if (r == 0.0) return 0.0;
-  const double a = std::asin(y / r);
+  const double a = kmath::asin(y / r);
   return x >= 0.0 ? a + HALF_PI : THREE_HALVES_PI - a;
 }
 
@@ -181,19 +182,19 @@ double brick_pattern(const Vector& point, const TPATTERN* tpat) {
 double onion_pattern(const Vector& point, const TPATTERN*) { return std::fmod(VLength(point), 1.0); }
 
 double leopard_pattern(const Vector& point, const TPATTERN*) {
-  const double v = (std::sin(point[X]) + std::sin(point[Y]) + std::sin(point[Z])) / 3.0;
+  const double v = (kmath::sin(point[X]) + kmath::sin(point[Y]) + kmath::sin(point[Z])) / 3.0;
   return v * v;
 }
 
 double radial_pattern(const Vector& point, const TPATTERN*) {
   if (std::fabs(point[X]) < AXIS_TOLERANCE && std::fabs(point[Z]) < AXIS_TOLERANCE) return 0.25;
-  return (std::atan2(point[X], point[Z]) + PI) / TWO_PI + 0.25;
+  return (kmath::atan2(point[X], point[Z]) + PI) / TWO_PI + 0.25;
 }
 
 double polarical_pattern(const Vector& point, const TPATTERN*) {
   const double r = std::sqrt(point[X] * point[X] + point[Z] * point[Z]);
   if (r < AXIS_TOLERANCE && std::fabs(point[Y]) < AXIS_TOLERANCE) return 0.0;
-  return std::atan2(r, -point[Y]) / PI;
+  return kmath::atan2(r, -point[Y]) / PI;
 }
 
 double spiral1_pattern(const Vector& point, const TPATTERN* tpat) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/portable_math.h"
 #include "shading/noise.h"
 #include "shading/warp.h"
 
@@ -70,7 +71,7 @@ double agate_pattern(const Vector& point, const TPATTERN* tpat) {
   double a = (Sine_Ramp(1.1 * point[Z] + 1.3 * tpat->Vals.Agate_Turb_Scale * t) + 1.0) / 2.0;
   if (a < 0.0) a = 0.0;
   if (a > 1.0) a = 1.0;
-  return std::pow(a, AGATE_SHARPNESS);
+  return kmath::pow(a, AGATE_SHARPNESS);
 }
 
 double ripples_pattern(const Vector& point, const TPATTERN* tpat) {

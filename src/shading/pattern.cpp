@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/messages.h"
+#include "core/portable_math.h"
 #include "core/transform.h"
 #include "shading/geometric_patterns.h"
 #include "shading/noise.h"
@@ -72,8 +73,8 @@ double wave_shape(const TPATTERN* tpat, double v) {
     case TRIANGLE_WAVE: return Triangle_Ramp(v);
     case SCALLOP_WAVE: return std::fabs(Sine_Ramp(v * 0.5));
     case CUBIC_WAVE: return v * v * (3.0 - 2.0 * v);
-    case POLY_WAVE: return std::pow(v, static_cast<double>(tpat->exponent));
-    case ATAN_WAVE: return (std::atan(v * HALF_PI) * TWO_OVER_PI + 1.0) * 0.5;
+    case POLY_WAVE: return kmath::pow(v, static_cast<double>(tpat->exponent));
+    case ATAN_WAVE: return (kmath::atan(v * HALF_PI) * TWO_OVER_PI + 1.0) * 0.5;
     default:
       // The spline wave needs the scene language's splines, which no pattern carries yet.
       Fatal_Error("Unknown Wave Type %d.", tpat->wave_type);

@@ -4,6 +4,7 @@
 
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/portable_math.h"
 #include "core/random.h"
 #include "shading/pattern.h"
 #include "shading/pigment.h"
@@ -29,7 +30,7 @@ double turn_of(double x, double z, double r) {
   if (z == 0.0)
     t = x > 0.0 ? 0.0 : PI;
   else {
-    t = std::acos(x / r);
+    t = kmath::acos(x / r);
     if (z < 0.0) t = TWO_PI - t;
   }
   return t / TWO_PI;
@@ -38,7 +39,7 @@ double turn_of(double x, double z, double r) {
 // A mapped coordinate scaled by the distance to the power dist_exp.
 double apply_dist_exp(double t, double r, double dist_exp) {
   if (dist_exp == 1.0) return t * r;
-  if (dist_exp != 0.0) return t * std::pow(r, dist_exp);
+  if (dist_exp != 0.0) return t * kmath::pow(r, dist_exp);
   return t;
 }
 
@@ -85,7 +86,7 @@ void black_hole_warp(Vector& p, const Black_Hole_Warp_Data& w) {
   VSub(d, p, q);
   const double length = VLength(d);
   if (length >= w.radius || w.type != 0) return;
-  double f = std::pow((w.radius - length) / w.radius, w.falloff) * w.strength;
+  double f = kmath::pow((w.radius - length) / w.radius, w.falloff) * w.strength;
   if (f > 1.0) f = 1.0;
   if (w.inverse) f = -f;
   VAddScaled(p, p, f, d);
@@ -105,7 +106,7 @@ bool mapping_coordinates(const Warp& w, const Vector& p, Vector& local) {
     case SPHERICAL_WARP: {
       const double r = VLength(p);
       if (r == 0.0) return false;
-      double v = std::asin(y / r) / PI + 0.5;
+      double v = kmath::asin(y / r) / PI + 0.5;
       const double xs = x / r, zs = z / r;
       const double q = std::sqrt(xs * xs + zs * zs);
       double u = q == 0.0 ? 0.0 : turn_of(xs, zs, q);
@@ -121,7 +122,7 @@ bool mapping_coordinates(const Warp& w, const Vector& p, Vector& local) {
       const double r2 = std::sqrt(y * y + r0 * r0);
       // On the core circle the tube angle has no value.
       if (r2 == 0.0) return false;
-      double s = std::acos(-r0 / r2);
+      double s = kmath::acos(-r0 / r2);
       if (y > 0.0) s = TWO_PI - s;
       const double u = apply_dist_exp(turn_of(x, z, r), r2, m.dist_exp);
       const double v = apply_dist_exp(s / TWO_PI, r2, m.dist_exp);

@@ -18,11 +18,6 @@ constexpr double MAX_DISTANCE = 1.0e7;
 constexpr double GRAZE_TOLERANCE = 1.0e-10;
 constexpr double PI = 3.14159265358979323846;
 
-// The uv mapping's arc functions.  They move to the engine's portable maths once it is in,
-// so that every platform maps the same texel.
-double arc_sine(double x) { return kmath::asin(x); }
-double arc_cosine(double x) { return kmath::acos(x); }
-
 // Pushes a hit at the given world depth when the clipping list accepts its point.
 bool push_hit(SceneObject* object, const Ray* ray, double depth, Istack* stack) {
   Vector point;
@@ -167,7 +162,7 @@ void Sphere_UVCoord(UV_Vector& result, SceneObject* object, Intersection* hit) {
   VScaleEq(e, 1.0 / len);
   const double x = e[X], y = e[Y], z = e[Z];
 
-  const double v = arc_sine(y) / PI + 0.5;
+  const double v = kmath::asin(y) / PI + 0.5;
   double u;
   const double s = x * x + z * z;
   if (s <= GRAZE_TOLERANCE) {
@@ -175,7 +170,7 @@ void Sphere_UVCoord(UV_Vector& result, SceneObject* object, Intersection* hit) {
   } else if (z == 0.0) {
     u = (x > 0.0) ? 0.0 : 0.5;
   } else {
-    double a = arc_cosine(x / std::sqrt(s));
+    double a = kmath::acos(x / std::sqrt(s));
     if (z < 0.0) a = 2.0 * PI - a;
     u = a / (2.0 * PI);
   }

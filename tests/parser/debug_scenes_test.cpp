@@ -217,6 +217,38 @@ TEST(DebugScenesFiles, ConditionalMayOpenInOneFileAndCloseInAnother) {
   EXPECT_EQ(r.debug, "inafter") << r.fatal;
 }
 
+TEST(DebugScenesFiles, TwoNamesInOneBucketAreBothFound) {
+  // Find two short names whose hashes share a bucket: h = (h + h) ^ c, modulo 257.
+  auto bucket = [](const std::string& name) {
+    uint32_t h = 0;
+    for (char c : name) h = (h + h) ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+    return h % 257;
+  };
+  std::string a, b;
+  std::string seen[257];
+  for (char c1 = 'A'; c1 <= 'Z' && b.empty(); c1++)
+    for (char c2 = 'a'; c2 <= 'z' && b.empty(); c2++)
+      for (char c3 = 'a'; c3 <= 'z' && b.empty(); c3++) {
+        const std::string n = std::string(1, c1) + c2 + c3 + "q";
+        std::string& other = seen[bucket(n)];
+        if (other.empty()) {
+          other = n;
+        } else {
+          a = other;
+          b = n;
+        }
+      }
+  ASSERT_FALSE(b.empty());
+  const RenderResult r = Run_Scene_Text("#declare " + a + " = 1;\n#declare " + b + " = 2;\n#debug concat(str(" + a +
+                                        ", 0, 0), str(" + b + ", 0, 0))\n");
+  EXPECT_EQ(r.debug, "12") << r.fatal;
+}
+
+TEST(DebugScenesFiles, MacroInFalseBranchIsNeverDefined) {
+  const RenderResult r = Run_Scene_Text("#if (0)\n#macro M() #debug \"m\" #end\n#end\n#ifdef (M) #debug \"y\" #else #debug \"n\" #end\n");
+  EXPECT_EQ(r.debug, "n") << r.fatal;
+}
+
 TEST(DebugScenesFiles, MacroBodyIncludesAFile) {
   const RenderResult r = Run_Scene({{"scene.kln", "#macro M(N) #include \"body.inc\" #debug \"|\" #end\nM(1)\nM(2)\n"},
                                     {"body.inc", "#debug str(N * 3, 0, 0)\n"}});
@@ -240,6 +272,29 @@ TEST(DebugScenesFiles, MacroRunsAtCallersEdition) {
   const RenderResult r = Run_Scene({{"scene.kln", "#include \"m.inc\"\n#version unofficial Quorvan 0.7;\nM()\n"},
                                     {"m.inc", "#macro M() #declare A = 1; #declare A = \"s\" #debug A #end\n"}});
   EXPECT_EQ(r.debug, "s") << r.fatal;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneObjects, ObjectStatementsReachTheFrame) {
+  const RenderResult r = Run_Scene_Text(
+      "#declare S = sphere { <0, 1, 5>, 0.5 }\n#declare T = S\n#macro Keep(O) #debug \"kept \" #end\nKeep(S)\n#undef S\n"
+      "background { rgb <0.2, 0.3, 0.4> }\nsphere { <0, 0, 5>, 1 }\nunion { sphere { <1, 0, 5>, 1 } box { <-3, -3, 6>, <-1, -1, 7> } }\n"
+      "#debug \"done\"\n");
+  EXPECT_EQ(r.code, 0) << r.fatal;
+  EXPECT_EQ(r.debug, "kept done");
+  // The unbounded union is split into its two children: three frame-level objects.
+  EXPECT_NE(r.render.find("Scene contains 3 frame level objects"), std::string::npos) << r.render;
+}
+
+TEST(SceneObjects, UnknownStatementAfterObjects) {
+  const RenderResult r = Run_Scene_Text("sphere { <0, 0, 5>, 1 }\nnot_a_thing\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.fatal.find("scene.kln:2: error: object or directive expected but undeclared identifier 'not_a_thing' found instead.\n"),
+            std::string::npos)
+      << r.fatal;
 }
 
 }  // namespace

@@ -131,6 +131,68 @@ TEST(Tokenizer, DirectivesLeaveOnlyTheirTokens) {
   EXPECT_EQ(t[1].id, SPHERE_TOKEN);
 }
 
+// Runs the body with the scene open, outside a render.
+void with_open_scene(const std::string& text, void (*body)()) {
+  ScopedTempDir dir;
+  dir.write("t.kln", text);
+  Init_Engine_Once();
+  set_option_defaults();
+  std::snprintf(Options.Input_File_Name, FILE_NAME_LENGTH, "%s", "t.kln");
+  Open_Scene_Input();
+  Options.Stage = STAGE_PARSING;
+  body();
+  Close_Scene_Input(1);
+}
+
+TEST(Tokenizer, RememberAndRestorePositionReadsTheSameTokensAgain) {
+  with_open_scene("a\nb c\nd", [] {
+    Get_Token();
+    Remember_File_Position();
+    Get_Token();
+    EXPECT_STREQ(CurrentToken.Token_String, "b");
+    Get_Token();
+    Get_Token();
+    EXPECT_STREQ(CurrentToken.Token_String, "d");
+    Restore_File_Position();
+    Get_Token();
+    EXPECT_STREQ(CurrentToken.Token_String, "b");
+    EXPECT_EQ(CurrentToken.Token_Line_No, 1);
+  });
+}
+
+TEST(Tokenizer, RawTokenModeKeepsFunctionWords) {
+  with_open_scene("sin sin x", [] {
+    RawTokenMode = 1;
+    Get_Token();
+    EXPECT_EQ(CurrentToken.Token_Id, SIN_TOKEN);
+    RawTokenMode = 0;
+    Get_Token();
+    EXPECT_EQ(CurrentToken.Token_Id, FLOAT_FUNCT_TOKEN);
+    EXPECT_EQ(CurrentToken.Function_Id, SIN_TOKEN);
+    // One token of push-back.
+    Unget_Token();
+    Get_Token();
+    EXPECT_EQ(CurrentToken.Function_Id, SIN_TOKEN);
+    Get_Token();
+    EXPECT_EQ(CurrentToken.Function_Id, X_TOKEN);
+    Get_Token();
+    EXPECT_EQ(CurrentToken.Token_Id, END_OF_FILE_TOKEN);
+    Get_Token();
+    EXPECT_EQ(CurrentToken.Token_Id, END_OF_FILE_TOKEN);
+  });
+}
+
+TEST(Tokenizer, DirectivesOffGiveTheHashToken) {
+  with_open_scene("#declare", [] {
+    DirectivesEnabled = 0;
+    Get_Token();
+    EXPECT_EQ(CurrentToken.Token_Id, HASH_TOKEN);
+    Get_Token();
+    EXPECT_EQ(CurrentToken.Token_Id, DECLARE_TOKEN);
+    DirectivesEnabled = 1;
+  });
+}
+
 TEST(Tokenizer, ParseReleasesEverythingItAllocated) {
   long before = 0, after = 0;
   ScopedTempDir keep;

@@ -86,6 +86,10 @@ TEST_F(GeometricPatterns, Hexagon) {
                     {Vec(1.25, 0, 3.0), 0},  // xm 2, zm 3
                     {Vec(0, 0, -1.0), 2},    // z + 3 sqrt 3: zm 4
                     {Vec(-1.25, 5, 0), 2},   // mirrored in x
+                    {Vec(0.6, 0, 0.5), 0},   // xm + zm odd: xl = 1 - 0.2, below the diagonal
+                    {Vec(0.6, 0, 1.0), 2},   // even: xl = 0.2, zl 0.1547, below
+                    {Vec(0.6, 0, 1.5), 1},   // even, above
+                    {Vec(2.25, 0, 0.5), 2},  // xm 4, above
                 },
                 "hexagon");
 }

@@ -8,7 +8,15 @@
 
 #include "core/random.h"
 #include "core/vector.h"
+#include "core/engine_exit.h"
+#include "core/frontend.h"
 #include "core/memory.h"
+#include "core/messages.h"
+#include "core/options.h"
+#include "core/render_main.h"
+#include "parser/expressions.h"
+#include "parser/parse.h"
+#include "parser/random_streams.h"
 #include "parser/pigment_statements.h"
 #include "parser/tokenizer.h"
 #include "shading/warp.h"
@@ -20,10 +28,10 @@ namespace {
 constexpr const char* NO_OBJECTS = "No objects or glows in scene.";
 constexpr const char* EDITION = "#version unofficial Quorvan 0.7;\n";
 
-RenderResult run_scene(const std::string& text) {
+RenderResult run_scene(const std::string& text, const std::string& option = "-F") {
   ScopedTempDir dir;
   dir.write("scene.kln", text);
-  return Render_In_Process({"+Iscene.kln", "-F"});
+  return Render_In_Process({"+Iscene.kln", "-F", option});
 }
 
 std::string f6(double v) {
@@ -197,6 +205,15 @@ TEST(PatternScenes, EvalPigmentWithDefaultAndGivenMaps) {
   expect_debug(scene, expected);
 }
 
+TEST(PatternScenes, QuickColourReplacesThePigmentOnlyAtLowQuality) {
+  const std::string scene = debug_vector("eval_pigment(pigment { gradient x quick_color rgb <1, 0, 0> }, <0.5, 0, 0>)");
+  // Quality 9 leaves the pattern; quality 1 (quick colours) makes it the plain colour.
+  RenderResult r = run_scene(scene, "+Q9");
+  EXPECT_EQ(r.debug, colour_text(0.5, 0.5, 0.5)) << r.fatal;
+  r = run_scene(scene, "+Q1");
+  EXPECT_EQ(r.debug, colour_text(1, 0, 0)) << r.fatal;
+}
+
 TEST(PatternScenes, PigmentMapEntriesSeeOnlyTheWarpsBeforeResetChildren) {
   const std::string scene =
       std::string(EDITION) +
@@ -282,6 +299,49 @@ TEST(PatternStatements, LastTurbulenceWarpIsFoundOrAppendedAtTheEnd) {
   EXPECT_EQ(first->next->next, appended);
   Destroy_Warps(list);
   EXPECT_EQ(Mem_Live_Count(), live);
+}
+
+// The expression functions called on an open scene: everything they build is freed before
+// they return.
+TEST(PatternStatements, ExpressionFunctionsFreeWhatTheyBuild) {
+  ScopedTempDir dir;
+  dir.write("t.kln", std::string(EDITION) +
+                         "eval_pattern(bozo turbulence 0.5 warp { repeat <1, 0, 0> } scale 2, <1, 2, 3>)\n"
+                         "eval_pigment(pigment { gradient x pigment_map { [0 checker rgb 1] "
+                         "[1 marble color_map { [0 rgb 0] [1 rgb 1] }] } }, <0.5, 0, 0>)\n"
+                         "eval_pigment(pigment { average pigment_map { [rgb 1] [bozo warp { displace { rgb 1 } }] } }, 0)\n"
+                         "vwarp(<1, 2, 3>, black_hole <0, 0, 0>, 1 repeat <3, 3, 3> turbulence <0.1, 0.1, 0.1>)\n");
+  Init_Engine_Once();
+  set_option_defaults();
+  std::snprintf(Options.Input_File_Name, FILE_NAME_LENGTH, "%s", "t.kln");
+  Init_Noise();
+  Open_Scene_Input();
+  Options.Stage = STAGE_PARSING;
+  DirectivesEnabled = 1;
+  BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
+  BraceTop = 0;
+  const long live = Mem_Live_Count();
+  Vector v;
+  const double value = Parse_Float();
+  EXPECT_TRUE(value >= 0 && value <= 1) << value;
+  for (int i = 0; i < 3; i++) Parse_Vector(v);
+  EXPECT_EQ(Mem_Live_Count(), live);
+  MEM_FREE(BraceStack);
+  BraceStack = nullptr;
+  Close_Scene_Input(1);
+  Free_Random_Streams();
+  Free_Noise();
+  // What the engine set up once goes as at the end of a run.
+  Options.Terminated = 0;
+  const FrontEndCallbacks saved = Front_End;
+  Front_End = FrontEndCallbacks{};
+  try {
+    Exit_Engine(0);
+  } catch (const EngineExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  Front_End = saved;
+  EXPECT_EQ(Mem_Live_Count(), 0);
 }
 
 TEST(PatternScenes, StatementErrors) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/camera.h"
 #include "core/frame.h"
 #include "core/frontend.h"
 #include "core/memory.h"
@@ -152,12 +151,6 @@ long istack_blocks() {
 }
 int frames_parsed = 0;
 
-void frame_settings() {
-  Frame.camera = Create_Camera();
-  Frame.antialias_threshold = Options.Antialias_Threshold;
-  Make_ColourA(Frame.background, 0, 0, 0, 0, 0);
-}
-
 // Frame 1 places the row; frame 2 checks that nothing but the row outlived frame 1.
 void place_row() {
   frames_parsed++;
@@ -167,18 +160,14 @@ void place_row() {
     kept = make_probe();
     kept->Sibling = shape_row();
     Frame.objects = kept;
-    frame_settings();
     return;
   }
-  // Until the frame cleanup releases the frame's objects and camera, they are released here.
+  // The frame cleanup released the row (the probe with it) and the frame's camera; the
+  // frame defaults made this frame's camera afresh.
+  EXPECT_TRUE(probe_destroyed);
   if (!probe_destroyed) Destroy_Object_List(kept);
   kept = nullptr;
-  if (Frame.camera != nullptr) {
-    Destroy_Camera(Frame.camera);
-    Frame.camera = nullptr;
-  }
   EXPECT_EQ(Mem_Live_Count() - istack_blocks(), baseline) << "the first frame left tracked blocks alive";
-  frame_settings();
 }
 
 class ShapeFrame : public ::testing::Test {

@@ -222,6 +222,35 @@ TEST_F(SphereTest, EllipsoidHitsNormalsAndInsideMatchItsEquation) {
   destroy(s);
 }
 
+// The unit sphere sheared by a matrix (x gains half of y) and moved to z = 10 by its last
+// row: object point o = (x - y / 2, y, z - 10); the surface |o| = 1, its gradient
+// (ox, oy - ox / 2, oz).
+TEST_F(SphereTest, MatrixTransformedEllipsoidMatchesItsEquation) {
+  Sphere* s = make_sphere(Vec(0, 0, 0), 1);
+  Matrix m;
+  Matrix_Identity(m);
+  m[1][0] = 0.5;
+  m[3][2] = 10;
+  Apply_Matrix(s, m);
+  EXPECT_EQ(s->Methods, &Ellipsoid_Methods);
+  std::vector<Intersection> hits = All_Hits(s, Make_Ray(Vec(0.5, 0.6, 0), Vec(0, 0, 1)));
+  ASSERT_EQ(hits.size(), 2u);
+  const double half = std::sqrt(1 - 0.2 * 0.2 - 0.6 * 0.6);
+  EXPECT_NEAR(hits[0].Depth, 10 - half, 1e-9);
+  EXPECT_NEAR(hits[1].Depth, 10 + half, 1e-9);
+  for (Intersection& hit : hits) {
+    const double ox = hit.IPoint[X] - hit.IPoint[Y] / 2, oy = hit.IPoint[Y], oz = hit.IPoint[Z] - 10;
+    Vector g = Vec(ox, oy - ox / 2, oz);
+    VNormalize(g, g);
+    Expect_Vector_Near(Normal_Of(s, hit), g, 1e-9);
+  }
+  // Where the object-space ray only touches the sphere there is no hit.
+  EXPECT_TRUE(All_Hits(s, Make_Ray(Vec(0.5, 1, 0), Vec(0, 0, 1))).empty());
+  EXPECT_TRUE(Inside_Object(Vec(0.5, 0.6, 10), s));
+  EXPECT_FALSE(Inside_Object(Vec(-0.6, 0.6, 10), s));  // object x = -0.9: outside
+  destroy(s);
+}
+
 TEST_F(SphereTest, BoxesHoldTheSphereAndAreTightOnTheAxes) {
   Sphere* s = make_sphere(Vec(1, -2, 3), 0.5);
   Expect_Vector_Near(Box_Lower(s->BBox), Vec(0.5, -2.5, 2.5), 1e-6);

@@ -1,5 +1,3 @@
-// Waits for the render loop: moves up into tests/shapes/ once the render loop is on main
-// (it checks pixels that the placeholder trace does not draw).
 // Silhouettes of the first shapes and of CSG objects rendered through the render core:
 // every pixel of a small image is compared with the analytic answer for its camera ray
 // (inside, outside and on both sides of every edge), leaving out only rays that pass
@@ -11,7 +9,6 @@
 #include <functional>
 #include <string>
 
-#include "core/camera.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/options.h"
@@ -47,7 +44,7 @@ Vector camera_direction(int column, int row) {
 // Chord of the line o + t d (|d| = 1) through a sphere: false when it misses; the margin
 // is the squared-distance slack.
 struct Interval {
-  double lo, hi;
+  double lo = 0.0, hi = 0.0;
 };
 Expect sphere_chord(const Vector& o, const Vector& d, const Vector& c, double r, Interval* chord) {
   Vector w;
@@ -169,6 +166,22 @@ const Scene scenes[] = {
        Interval chord;
        return box_chord(Vec(0, 0, -10), od, Vec(-2, -1, -1), Vec(2, 1, 1), &chord);
      }},
+    // A cube sheared by a matrix (x gains half of y) and moved to z = 10 by its last row.
+    {"sheared box",
+     [] {
+       SceneObject* b = box(Vec(-1, -1, -1), Vec(1, 1, 1));
+       Matrix m;
+       Matrix_Identity(m);
+       m[1][0] = 0.5;
+       m[3][2] = 10;
+       Apply_Matrix(b, m);
+       return b;
+     },
+     [](const Vector& d) {
+       auto to_object = [](const Vector& p) { return Vec(p[X] - 0.5 * p[Y], p[Y], p[Z]); };
+       Interval chord;
+       return box_chord(Vec(0, 0, -10), to_object(d), Vec(-1, -1, -1), Vec(1, 1, 1), &chord);
+     }},
     {"floor plane",
      [] {
        Plane* p = Create_Plane();  // y = -1, solid below
@@ -251,12 +264,8 @@ const Scene scenes[] = {
 
 const Scene* current = nullptr;
 
-void place_scene() {
-  Frame.camera = Create_Camera();
-  Frame.antialias_threshold = Options.Antialias_Threshold;
-  Make_ColourA(Frame.background, 0, 0, 0, 0, 0);
-  Frame.objects = current->build();
-}
+// The frame defaults give the default camera and a black background.
+void place_scene() { Frame.objects = current->build(); }
 
 class ShapePixels : public ::testing::Test {
  protected:
