@@ -707,4 +707,29 @@ TEST_F(ShadingRender, AGradientNormalTiltsTheNormalByTheNumericalGradient) {
   EXPECT_EQ(render(), bytes({diffuse, diffuse, diffuse}));
 }
 
+// Light that crosses a glass ball fades inside it by the interior's fade rule: the second
+// crossing (from inside) carries the fade of the chord travelled, here the ball's diameter.
+TEST_F(ShadingRender, LightThroughGlassFadesWithTheDistanceInsideTheInterior) {
+  const Vector light_at = {0, 6, 4};
+  const double cos_n = VDot(unit_towards(hit_point, light_at), normal);
+  struct Case {
+    double fade_power;
+    double factor;  // for a chord of 1 and fade distance 2
+  };
+  const double fc = 0.5;
+  for (Case k : {Case{2.0, (1 - fc) / (1 + std::pow(0.5, 2.0)) + fc}, Case{1000.0, std::exp(-(1 - fc) * 1.0 / 2.0)},
+                 Case{0.0, 1.0}}) {
+    SCOPED_TRACE(k.fade_power);
+    scene.extra = [light_at, k] {
+      add_light(light_at, {1, 1, 1});
+      Sphere* s = add_blocker({0, 3, 7}, 0.5, {1, 1, 1}, 0, 1);  // on the shadow ray: a chord of 1
+      s->Interior->fade_distance = 2;
+      s->Interior->fade_power = static_cast<float>(k.fade_power);
+      Make_ColourA(s->Interior->fade_colour, 0.5f, 0.5f, 0.5f, 0, 0);
+    };
+    const double v = 0.1 + 0.6 * cos_n * k.factor;
+    EXPECT_EQ(render(), bytes({v, v, v}));
+  }
+}
+
 }  // namespace
