@@ -22,6 +22,7 @@
 #include "shading/interior.h"
 #include "shading/lighting.h"
 #include "shading/normal.h"
+#include "parser/tokenizer.h"
 #include "shading/light_source.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
@@ -729,6 +730,36 @@ TEST_F(ShadingRender, LightThroughGlassFadesWithTheDistanceInsideTheInterior) {
     };
     const double v = 0.1 + 0.6 * cos_n * k.factor;
     EXPECT_EQ(render(), bytes({v, v, v}));
+  }
+}
+
+// Averaged textures nested inside each other: an extended-edition scene (level 0.30 and
+// up) walks at most 101 of them; without a level any depth is shaded.
+TEST_F(ShadingRender, NestedTexturesAreLimitedOnlyAtAnExtendedEditionLevel) {
+  struct Case {
+    int level;
+    int depth;
+    bool fatal;
+  };
+  for (Case k : {Case{30, 50, false}, Case{30, 102, true}, Case{-1, 102, false}}) {
+    SCOPED_TRACE(std::to_string(k.level) + " " + std::to_string(k.depth));
+    scene.plane_texture = [k] {
+      UnofficialLevel = k.level;  // what the scene would have declared
+      Texture* t = plain_texture({0.4, 0.8, 0.2}, 0, 0, nullptr);
+      for (int i = 0; i < k.depth; i++) t = texture_with_map(AVERAGE_PATTERN, {{1.0f, t}});
+      return t;
+    };
+    const RenderResult r = Render_In_Process({"+Iscene.kln", "+W2", "+H2", "-D", "+FP", "-A", "+Oout.ppm"});
+    UnofficialLevel = -1;
+    if (k.fatal) {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_NE(r.fatal.find("Too many nested textures."), std::string::npos) << r.fatal;
+    } else {
+      ASSERT_EQ(r.code, 0) << r.messages;
+      const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+      ASSERT_TRUE(image.ok());
+      EXPECT_EQ(image.at(1, 0, 1), byte_of(0.1 * 0.8));
+    }
   }
 }
 
