@@ -26,6 +26,7 @@
 #include "shading/light_source.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
+#include "shading/trace_services.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
 
@@ -761,6 +762,21 @@ TEST_F(ShadingRender, NestedTexturesAreLimitedOnlyAtAnExtendedEditionLevel) {
       EXPECT_EQ(image.at(1, 0, 1), byte_of(0.1 * 0.8));
     }
   }
+}
+
+// A light inside a motion-blur container exists only at its own time step: the pixel is
+// traced at both steps and averaged, so it gets half the light.
+TEST_F(ShadingRender, ALightOfOneTimeStepLightsOnlyAtThatStep) {
+  const Vector light_at = {0, 6, 4};
+  const double d = 0.6 * VDot(unit_towards(hit_point, light_at), normal);
+  scene.extra = [light_at] {
+    TimeStepCount = 2;
+    LightSource* l = add_light(light_at, {1, 1, 1});
+    l->Time_Step = 2;
+  };
+  const std::vector<int> got = render();
+  TimeStepCount = 1;
+  EXPECT_EQ(got, bytes({0.1 + d / 2, 0.1 + d / 2, 0.1 + d / 2}));
 }
 
 }  // namespace
