@@ -5,10 +5,15 @@
 #include "core/messages.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/maps_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
+#include "parser/pigment_statements.h"
 #include "parser/reserved_words.h"
 #include "parser/tokenizer.h"
+#include "core/memory.h"
+#include "core/transform.h"
+#include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
 
@@ -47,6 +52,70 @@ void parse_irid(Finish* f) {
     }
   }
   Expect_Close_Brace();
+}
+
+// A copy of the scene's default texture, or a fresh plain layer when no parse made one.
+Texture* copy_of_default_texture() {
+  if (DefaultTexture != nullptr) return Copy_Textures(DefaultTexture);
+  Texture* t = Create_Texture();
+  t->pigment = Create_Pigment();
+  t->finish = Create_Finish();
+  return t;
+}
+
+// rotate, scale, translate, transform and matrix applied to every layer; false for any
+// other token (left as the current token).
+bool parse_texture_transform(Texture* texture) {
+  Transform local;
+  Vector v;
+  switch (CurrentToken.Token_Id) {
+    case ROTATE_TOKEN:
+      Parse_Vector(v);
+      Rotation_Transform(&local, v);
+      break;
+    case SCALE_TOKEN:
+      Parse_Scale_Vector(v);
+      Scaling_Transform(&local, v);
+      break;
+    case TRANSLATE_TOKEN:
+      Parse_Vector(v);
+      Translation_Transform(&local, v);
+      break;
+    case TRANSFORM_TOKEN: {
+      Transform* t = Parse_Transform_Ref();
+      Transform_Textures(texture, t);
+      MEM_FREE(t);
+      return true;
+    }
+    case MATRIX_TOKEN: {
+      Matrix m;
+      Parse_Matrix_12(m);
+      Matrix_To_Transform(&local, m);
+      break;
+    }
+    default:
+      return false;
+  }
+  Transform_Textures(texture, &local);
+  return true;
+}
+
+// warp and no_bump_scale of the extended edition; false for any other token.
+bool parse_texture_warp(Texture* texture) {
+  switch (CurrentToken.Token_Id) {
+    case WARP_TOKEN:
+      Check_Unofficial_Version(30);
+      Expect_Open_Brace();
+      Parse_Warp_List(&texture->warps);
+      Expect_Close_Brace();
+      return true;
+    case NO_BUMP_SCALE_TOKEN:
+      Check_Unofficial_Version(30);
+      texture->flags |= DONT_SCALE_BUMPS_FLAG;
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -191,4 +260,114 @@ void Filter_To_Transmit(Pigment* pigment) {
       e.Vals.Colour[pFILTER] = 0.0f;
     }
   }
+}
+
+void Parse_Normal_Body(Tnormal** slot) {
+  Get_Token();
+  if (CurrentToken.Token_Id == NORMAL_ID_TOKEN) {
+    Destroy_Tnormal(*slot);
+    *slot = Copy_Tnormal(static_cast<const Tnormal*>(CurrentToken.Data));
+  } else {
+    Unget_Token();
+  }
+  if (*slot == nullptr) {
+    const Tnormal* d = DefaultTexture != nullptr ? DefaultTexture->normal : nullptr;
+    *slot = d != nullptr ? Copy_Tnormal(d) : Create_Tnormal();
+  }
+  Parse_Pattern_Body(*slot, NORMAL_MODE);
+}
+
+void Parse_Texture_Transforms(Texture* texture) {
+  for (;;) {
+    Get_Token();
+    if (parse_texture_warp(texture) || parse_texture_transform(texture)) continue;
+    Unget_Token();
+    return;
+  }
+}
+
+Texture* Parse_Texture_Body() {
+  Texture* texture = nullptr;
+  bool specified = false;
+  Get_Token();
+  if (CurrentToken.Token_Id == TEXTURE_ID_TOKEN) {
+    texture = Copy_Textures(static_cast<Texture*>(CurrentToken.Data));
+    specified = true;
+  } else {
+    Unget_Token();
+    texture = copy_of_default_texture();
+  }
+
+  if (texture->type == PLAIN_PATTERN) {
+    for (;;) {
+      Get_Token();
+      const int id = CurrentToken.Token_Id;
+      if (id == FINISH_ID_TOKEN) {
+        Misplaced_Keyword_Warning(FINISH_ID_TOKEN, FINISH_TOKEN);
+        Destroy_Finish(texture->finish);
+        texture->finish = Copy_Finish(static_cast<const Finish*>(CurrentToken.Data));
+      } else if (id == PIGMENT_ID_TOKEN) {
+        Misplaced_Keyword_Warning(PIGMENT_ID_TOKEN, PIGMENT_TOKEN);
+        Destroy_Pigment(texture->pigment);
+        texture->pigment = Copy_Pigment(static_cast<const Pigment*>(CurrentToken.Data));
+      } else if (id == NORMAL_ID_TOKEN) {
+        Misplaced_Keyword_Warning(NORMAL_ID_TOKEN, NORMAL_TOKEN);
+        Destroy_Tnormal(texture->normal);
+        texture->normal = Copy_Tnormal(static_cast<const Tnormal*>(CurrentToken.Data));
+      } else {
+        Unget_Token();
+        break;
+      }
+      specified = true;
+    }
+    for (;;) {
+      Get_Token();
+      switch (CurrentToken.Token_Id) {
+        case FINISH_TOKEN:
+          Parse_Finish_Body(&texture->finish);  // reads its own braces
+          specified = true;
+          continue;
+        case PIGMENT_TOKEN:
+          Expect_Open_Brace();
+          Parse_Pigment_Body(&texture->pigment);
+          Expect_Close_Brace();
+          specified = true;
+          continue;
+        case NORMAL_TOKEN:
+          Expect_Open_Brace();
+          Parse_Normal_Body(&texture->normal);
+          Expect_Close_Brace();
+          specified = true;
+          continue;
+        default:
+          break;
+      }
+      if (parse_texture_transform(texture)) {
+        specified = true;
+        continue;
+      }
+      if (parse_texture_warp(texture)) continue;
+      Unget_Token();
+      break;
+    }
+  } else {
+    Parse_Texture_Transforms(texture);
+  }
+  if (specified) return texture;
+
+  // Nothing made it a plain texture: a pattern with a texture map, or the default texture.
+  Get_Token();
+  if (CurrentToken.Token_Id == MATERIAL_MAP_TOKEN || CurrentToken.Token_Id == TILES_TOKEN)
+    Fatal_Error("%s is not supported in this build.", Token_Keyword_Text(CurrentToken.Token_Id));
+  Unget_Token();
+  Destroy_Pigment(texture->pigment);
+  Destroy_Tnormal(texture->normal);
+  Destroy_Finish(texture->finish);
+  texture->pigment = nullptr;
+  texture->normal = nullptr;
+  texture->finish = nullptr;
+  Parse_Pattern_Body(texture, TEXTURE_MODE);
+  if (texture->type > PLAIN_PATTERN) return texture;
+  Destroy_Textures(texture);
+  return copy_of_default_texture();
 }

@@ -1,8 +1,18 @@
 #pragma once
-// Bodies of the finish statement, the interior-keyword warning of finishes, and the
-// filter-to-transmit conversion that older scenes apply when they layer textures.
+// Bodies of the normal, finish and texture statements, the interior-keyword warning of
+// finishes, and the filter-to-transmit conversion that older scenes apply when they layer
+// textures.
 struct Finish;
 struct Pigment;
+struct Texture;
+struct Tnormal;
+
+// Reads a normal body (the caller reads the braces) into the normal in the slot.
+void Parse_Normal_Body(Tnormal** tnormal);
+// Reads a texture body (the caller reads the braces); returns the new texture list.
+Texture* Parse_Texture_Body();
+// The transformations, warps and no_bump_scale that may follow a patterned texture.
+void Parse_Texture_Transforms(Texture* texture);
 
 // Reads "{ ... }" into the finish in the slot (made when empty; a finish identifier first
 // replaces it by a copy).

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "core/blend_map.h"
@@ -16,6 +17,7 @@
 #include "parser/texture_statements.h"
 #include "parser/tokenizer.h"
 #include "scene_host.h"
+#include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
 
@@ -23,8 +25,9 @@ namespace {
 
 std::string warnings;
 
-// Reads one finish body from the text; the finish starts as given (null: none).
-Finish* read_finish(const std::string& text, Finish* start = nullptr) {
+// Opens the text as the scene, runs the reader over it and closes the scene again; the
+// reader's result is all that may outlive the read (its blocks are counted by the caller).
+void read_scene(const std::string& text, const std::function<void()>& reader, long* made) {
   ScopedTempDir dir;
   dir.write("t.kln", text);
   Init_Engine_Once();
@@ -37,15 +40,36 @@ Finish* read_finish(const std::string& text, Finish* start = nullptr) {
   Options.Stage = STAGE_PARSING;
   BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");  // as a parse would have
   BraceTop = 0;
-  Finish* f = start;
-  Parse_Finish_Body(&f);
+  reader();
   MEM_FREE(BraceStack);
   BraceStack = nullptr;
   Close_Scene_Input(1);
   Free_Random_Streams();
+  *made = Mem_Live_Count() - live_before;
+}
+
+// Reads one finish body from the text; the finish starts as given (null: none).
+Finish* read_finish(const std::string& text, Finish* start = nullptr) {
+  Finish* f = start;
+  long made = 0;
+  read_scene(text, [&] { Parse_Finish_Body(&f); }, &made);
   // Only a finish made here outlives the read.
-  EXPECT_EQ(Mem_Live_Count() - live_before, start == nullptr ? 1 : 0);
+  EXPECT_EQ(made, start == nullptr ? 1 : 0);
   return f;
+}
+
+// Reads "{ body }" as a texture body.
+Texture* read_texture(const std::string& text, long* made) {
+  Texture* t = nullptr;
+  read_scene(
+      text,
+      [&] {
+        Expect_Open_Brace();
+        t = Parse_Texture_Body();
+        Expect_Close_Brace();
+      },
+      made);
+  return t;
 }
 
 class FinishBody : public ::testing::Test {
@@ -146,6 +170,63 @@ TEST(FilterToTransmit, MovesFilterIntoTransmit) {
   EXPECT_FLOAT_EQ(map->Blend_Map_Entries[1].Vals.Colour[pFILTER], 0.0f);
   EXPECT_FLOAT_EQ(map->Blend_Map_Entries[1].Vals.Colour[pTRANSM], 1.0f);
   Destroy_Pigment(mapped);
+}
+
+class TextureBody : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Front_End.Win_Warning = nullptr;
+    if (DefaultTexture != nullptr) Destroy_Textures(DefaultTexture);
+    DefaultTexture = nullptr;
+  }
+};
+
+TEST_F(TextureBody, PigmentFinishAndNormalBlocksFillThePlainLayer) {
+  long made = 0;
+  Texture* t = read_texture("{ pigment { color rgbf <1, 0.5, 0, 0.3> } finish { phong 0.7 } normal { granite } }", &made);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->type, PLAIN_PATTERN);
+  ASSERT_NE(t->pigment, nullptr);
+  EXPECT_FLOAT_EQ(t->pigment->colour[pGREEN], 0.5f);
+  EXPECT_FLOAT_EQ(t->pigment->colour[pFILTER], 0.3f);
+  ASSERT_NE(t->finish, nullptr);
+  EXPECT_FLOAT_EQ(t->finish->phong, 0.7f);
+  EXPECT_FLOAT_EQ(t->finish->diffuse, 0.6f);
+  ASSERT_NE(t->normal, nullptr);
+  EXPECT_EQ(t->normal->type, GRANITE_PATTERN);
+  const long blocks_of_texture = made;
+  Destroy_Textures(t);
+  EXPECT_GT(blocks_of_texture, 0);
+}
+
+TEST_F(TextureBody, AnEmptyBodyIsACopyOfTheDefaultTexture) {
+  DefaultTexture = Create_Texture();
+  DefaultTexture->pigment = Create_Pigment();
+  DefaultTexture->pigment->type = PLAIN_PATTERN;
+  Make_Colour(DefaultTexture->pigment->colour, 0.25f, 0.5f, 0.75f);
+  DefaultTexture->finish = Create_Finish();
+  DefaultTexture->finish->ambient[0] = 0.3f;
+  long made = 0;
+  Texture* t = read_texture("{ }", &made);
+  ASSERT_NE(t, nullptr);
+  EXPECT_NE(t, DefaultTexture);
+  EXPECT_NE(t->pigment, DefaultTexture->pigment);
+  EXPECT_FLOAT_EQ(t->pigment->colour[pBLUE], 0.75f);
+  EXPECT_FLOAT_EQ(t->finish->ambient[0], 0.3f);
+  const long before = Mem_Live_Count();
+  Destroy_Textures(t);
+  EXPECT_EQ(before - Mem_Live_Count(), made);  // the copy was all the read left behind
+}
+
+TEST_F(TextureBody, TransformsMoveThePigmentAndTheNormal) {
+  long made = 0;
+  Texture* t = read_texture("{ pigment { granite } normal { bozo } translate <1, 2, 3> }", &made);
+  ASSERT_NE(t, nullptr);
+  // A transformation becomes the leading warp of each pattern.
+  EXPECT_NE(t->pigment->warps, nullptr);
+  EXPECT_NE(t->normal->warps, nullptr);
+  EXPECT_EQ(t->warps, nullptr);  // not the layer's own pattern
+  Destroy_Textures(t);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/blend_map.h"
 #include "core/memory.h"
 #include "parser/tokenizer.h"
+#include "shading/noise.h"
 #include "shading/normal.h"
 
 namespace {
@@ -85,6 +86,45 @@ TEST_F(NormalRecords, NullNormalLeavesTheVectorAlone) {
   Vector n = {0.1, 0.2, 0.3};
   Perturb_Normal(n, nullptr, Vector{0, 0, 0}, nullptr);
   EXPECT_DOUBLE_EQ(n[Y], 0.2);
+}
+
+// The noise kinds add their noise vector scaled by the amount (at an extended-edition level
+// with no_bump_scale nothing else touches the vector, so the sum shows as it is).
+TEST_F(NormalRecords, NoiseKindsAddTheirNoiseVectors) {
+  Init_Noise();
+  const Vector p = {1.3, -0.7, 2.9};
+  Vector noise;
+  Vector_Noise(noise, p);
+  const double s = Solid_Noise(p);
+  Vector octaves = {0, 0, 0};
+  for (int i = 0; i < 10; i++) {
+    const double m = std::pow(2.0, i);
+    Vector w, q = {p[X] * m, p[Y] * m, p[Z] * m};
+    Vector_Noise(w, q);
+    for (int k = 0; k < 3; k++) octaves[k] += std::fabs(w[k] / m);
+  }
+  struct Case {
+    uint16_t kind;
+    Vector added;
+  };
+  const float a = 0.75f;
+  for (Case c : {Case{BUMPS_PATTERN, {a * noise[X], a * noise[Y], a * noise[Z]}},
+                 Case{DENTS_PATTERN, {a * s * s * s * noise[X], a * s * s * s * noise[Y], a * s * s * s * noise[Z]}},
+                 Case{WRINKLES_PATTERN, {a * octaves[X], a * octaves[Y], a * octaves[Z]}}}) {
+    SCOPED_TRACE(c.kind);
+    Tnormal* t = Create_Tnormal();
+    t->type = c.kind;
+    t->amount = a;
+    t->flags |= DONT_SCALE_BUMPS_FLAG;
+    UnofficialLevel = 30;
+    Vector n = {0, 0, -1};
+    Perturb_Normal(n, t, p, nullptr);
+    EXPECT_NEAR(n[X], c.added[X], 1e-12);
+    EXPECT_NEAR(n[Y], c.added[Y], 1e-12);
+    EXPECT_NEAR(n[Z], -1 + c.added[Z], 1e-12);
+    Destroy_Tnormal(t);
+  }
+  Free_Noise();
 }
 
 }  // namespace

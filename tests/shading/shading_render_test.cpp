@@ -22,9 +22,11 @@
 #include "shading/interior.h"
 #include "shading/lighting.h"
 #include "shading/normal.h"
+#include "parser/tokenizer.h"
 #include "shading/light_source.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
+#include "shading/trace_services.h"
 #include "shapes/plane.h"
 #include "shapes/sphere.h"
 
@@ -705,6 +707,76 @@ TEST_F(ShadingRender, AGradientNormalTiltsTheNormalByTheNumericalGradient) {
   const double diffuse = 0.6 * VDot(unit_towards(hit_point, light_at), n);
   EXPECT_GT(std::fabs(n[X]), 0.03);
   EXPECT_EQ(render(), bytes({diffuse, diffuse, diffuse}));
+}
+
+// Light that crosses a glass ball fades inside it by the interior's fade rule: the second
+// crossing (from inside) carries the fade of the chord travelled, here the ball's diameter.
+TEST_F(ShadingRender, LightThroughGlassFadesWithTheDistanceInsideTheInterior) {
+  const Vector light_at = {0, 6, 4};
+  const double cos_n = VDot(unit_towards(hit_point, light_at), normal);
+  struct Case {
+    double fade_power;
+    double factor;  // for a chord of 1 and fade distance 2
+  };
+  const double fc = 0.5;
+  for (Case k : {Case{2.0, (1 - fc) / (1 + std::pow(0.5, 2.0)) + fc}, Case{1000.0, std::exp(-(1 - fc) * 1.0 / 2.0)},
+                 Case{0.0, 1.0}}) {
+    SCOPED_TRACE(k.fade_power);
+    scene.extra = [light_at, k] {
+      add_light(light_at, {1, 1, 1});
+      Sphere* s = add_blocker({0, 3, 7}, 0.5, {1, 1, 1}, 0, 1);  // on the shadow ray: a chord of 1
+      s->Interior->fade_distance = 2;
+      s->Interior->fade_power = static_cast<float>(k.fade_power);
+      Make_ColourA(s->Interior->fade_colour, 0.5f, 0.5f, 0.5f, 0, 0);
+    };
+    const double v = 0.1 + 0.6 * cos_n * k.factor;
+    EXPECT_EQ(render(), bytes({v, v, v}));
+  }
+}
+
+// Averaged textures nested inside each other: an extended-edition scene (level 0.30 and
+// up) walks at most 101 of them; without a level any depth is shaded.
+TEST_F(ShadingRender, NestedTexturesAreLimitedOnlyAtAnExtendedEditionLevel) {
+  struct Case {
+    int level;
+    int depth;
+    bool fatal;
+  };
+  for (Case k : {Case{30, 50, false}, Case{30, 102, true}, Case{-1, 102, false}}) {
+    SCOPED_TRACE(std::to_string(k.level) + " " + std::to_string(k.depth));
+    scene.plane_texture = [k] {
+      UnofficialLevel = k.level;  // what the scene would have declared
+      Texture* t = plain_texture({0.4, 0.8, 0.2}, 0, 0, nullptr);
+      for (int i = 0; i < k.depth; i++) t = texture_with_map(AVERAGE_PATTERN, {{1.0f, t}});
+      return t;
+    };
+    const RenderResult r = Render_In_Process({"+Iscene.kln", "+W2", "+H2", "-D", "+FP", "-A", "+Oout.ppm"});
+    UnofficialLevel = -1;
+    if (k.fatal) {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_NE(r.fatal.find("Too many nested textures."), std::string::npos) << r.fatal;
+    } else {
+      ASSERT_EQ(r.code, 0) << r.messages;
+      const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+      ASSERT_TRUE(image.ok());
+      EXPECT_EQ(image.at(1, 0, 1), byte_of(0.1 * 0.8));
+    }
+  }
+}
+
+// A light inside a motion-blur container exists only at its own time step: the pixel is
+// traced at both steps and averaged, so it gets half the light.
+TEST_F(ShadingRender, ALightOfOneTimeStepLightsOnlyAtThatStep) {
+  const Vector light_at = {0, 6, 4};
+  const double d = 0.6 * VDot(unit_towards(hit_point, light_at), normal);
+  scene.extra = [light_at] {
+    TimeStepCount = 2;
+    LightSource* l = add_light(light_at, {1, 1, 1});
+    l->Time_Step = 2;
+  };
+  const std::vector<int> got = render();
+  TimeStepCount = 1;
+  EXPECT_EQ(got, bytes({0.1 + d / 2, 0.1 + d / 2, 0.1 + d / 2}));
 }
 
 }  // namespace
