@@ -113,3 +113,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+#include "image_probe.h"
+
+namespace {
+
+// The red channel at the middle of a 9 x 9 render of a white ball lit from the camera.
+int middle_red(const std::string& ball_modifiers, const std::string& light_modifiers) {
+  ScopedTempDir dir;
+  dir.write("scene.kln", "camera { location <0, 0, -5> look_at <0, 0, 0> }\n"
+                         "light_source { <0, 0, -10> rgb 1 " + light_modifiers + " }\n"
+                         "sphere { 0, 1 pigment { rgb 1 } " + ball_modifiers + " }\n");
+  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W9", "+H9", "+FP", "-Oout.ppm", "-A"});
+  EXPECT_EQ(r.code, 0) << r.messages;
+  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  if (!image.ok()) {
+    ADD_FAILURE() << "no image";
+    return -1;
+  }
+  return image.at(4, 4, 0);
+}
+
+TEST(LightGroups, OnlyLightsOfTheObjectsGroupLightIt) {
+  const int lit = middle_red("", "");
+  const int other_group = middle_red("light_group \"red\"", "");
+  const int same_group = middle_red("light_group \"red\"", "groups \"red\"");
+  const int negated = middle_red("light_group \"!red\"", "groups \"blue\"");
+  EXPECT_GT(lit, other_group) << "a light outside the group leaves only the ambient term";
+  EXPECT_EQ(same_group, lit);
+  EXPECT_EQ(negated, lit);
+}
+
+}  // namespace
