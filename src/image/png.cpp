@@ -16,6 +16,10 @@
 // file closed early (an interrupted render) would hold none of them.  Compressing here
 // lets every flush put the rows written so far on disk as decodable data.
 //
+// Reading goes through a read function that stops at the first chunk whose check sum
+// fails: the library checks a chunk only after it has decoded the rows inside it, so a
+// damaged partial file would otherwise hand damaged rows to a continued render.
+//
 // Every library call runs inside one of the small guarded_* functions below, which set the
 // structure's jump point: the library's error handler jumps back there.  These functions
 // hold only plain values, so the jump skips no destructor.
@@ -56,6 +60,8 @@ struct PngState {
   png_infop read_info;
   int channels, sample_bytes;
   int rows_read;
+  FILE* read_file;
+  unsigned long long read_left;  // bytes of whole, sound chunks not yet read
   // Both.
   unsigned char* row;  // one row of the file
   long row_bytes;
@@ -97,9 +103,8 @@ int guarded_write_chunk(png_structp png, const char* name, const unsigned char* 
   return 1;
 }
 
-int guarded_read_header(png_structp png, png_infop info, FILE* file, PngHeader* h) {
+int guarded_read_header(png_structp png, png_infop info, PngHeader* h) {
   if (setjmp(png_jmpbuf(png))) return 0;
-  png_init_io(png, file);
   png_read_info(png, info);
   int compression, filter;
   png_get_IHDR(png, info, &h->width, &h->height, &h->bit_depth, &h->colour_type, &h->interlace, &compression, &filter);
@@ -149,6 +154,8 @@ void release_read(PngState& s) {
   if (s.read_png != nullptr) png_destroy_read_struct(&s.read_png, s.read_info != nullptr ? &s.read_info : nullptr, nullptr);
   s.read_png = nullptr;
   s.read_info = nullptr;
+  s.read_file = nullptr;
+  s.read_left = 0;
 }
 
 void release_write(PngState& s) {
@@ -173,6 +180,54 @@ void release_all(PngState& s) {
   s.temp_file = nullptr;
 }
 
+unsigned long big_endian_32(const unsigned char* p) {
+  return (static_cast<unsigned long>(p[0]) << 24) | (static_cast<unsigned long>(p[1]) << 16) |
+         (static_cast<unsigned long>(p[2]) << 8) | p[3];
+}
+
+// The bytes at the start of the file that the library may read: the signature and every
+// whole chunk with a sound check sum, up to the end chunk or to the first chunk that is cut
+// short or damaged, of which only the length and type are given (so that a file whose
+// image data are all lost still shows where they begin).  Leaves the file at its start.
+unsigned long long sound_prefix(FILE* file) {
+  constexpr unsigned long long SIGNATURE = 8;
+  unsigned long long sound = SIGNATURE;
+  unsigned char block[4096];
+  if (std::fseek(file, static_cast<long>(SIGNATURE), SEEK_SET) != 0) sound = 0;
+  while (sound > 0) {
+    unsigned char head[8];
+    if (std::fread(head, 1, sizeof head, file) != sizeof head) break;
+    const unsigned long long whole = sound;
+    sound += sizeof head;
+    const unsigned long length = big_endian_32(head);
+    if (length > 0x7FFFFFFFUL) break;
+    uLong crc = crc32(crc32(0L, Z_NULL, 0), head + 4, 4);
+    unsigned long left = length;
+    while (left > 0) {
+      const size_t part = left < sizeof block ? left : sizeof block;
+      if (std::fread(block, 1, part, file) != part) break;
+      crc = crc32(crc, block, static_cast<uInt>(part));
+      left -= static_cast<unsigned long>(part);
+    }
+    unsigned char stored[4];
+    if (left > 0 || std::fread(stored, 1, sizeof stored, file) != sizeof stored) break;
+    if ((crc & 0xFFFFFFFFUL) != big_endian_32(stored)) break;
+    sound = whole + 12ULL + length;
+    if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+  }
+  std::clearerr(file);
+  std::fseek(file, 0, SEEK_SET);
+  return sound;
+}
+
+// The library's read function: past the sound chunks the file has ended.
+void read_sound_data(png_structp png, png_bytep data, size_t length) {
+  auto* s = static_cast<PngState*>(png_get_io_ptr(png));
+  if (s == nullptr || length > s->read_left || std::fread(data, 1, length, s->read_file) != length)
+    png_error(png, "Read Error");
+  s->read_left -= length;
+}
+
 // The read structures for an open file, its header read.  False on a library error or
 // when the file cannot be read back row by row (palette, interlace, packed samples).
 bool start_reading(PngState& s, FILE* file, PngHeader* h) {
@@ -182,7 +237,10 @@ bool start_reading(PngState& s, FILE* file, PngHeader* h) {
     release_read(s);
     return false;
   }
-  if (!guarded_read_header(s.read_png, s.read_info, file, h)) return false;
+  s.read_file = file;
+  s.read_left = sound_prefix(file);
+  png_set_read_fn(s.read_png, &s, read_sound_data);
+  if (!guarded_read_header(s.read_png, s.read_info, h)) return false;
   if ((h->colour_type & PNG_COLOR_MASK_PALETTE) || h->interlace != PNG_INTERLACE_NONE || h->bit_depth < 8) return false;
   if (h->width < 1 || h->height < 1 || h->width > IMAGE_MAX_DIMENSION || h->height > IMAGE_MAX_DIMENSION) return false;
   s.channels = ((h->colour_type & PNG_COLOR_MASK_COLOR) ? 3 : 1) + ((h->colour_type & PNG_COLOR_MASK_ALPHA) ? 1 : 0);

@@ -2,7 +2,9 @@
 // The PNG output file: RGB or grey, 5 to 16 significant bits per sample, optional alpha,
 // the display gamma and the render region recorded in the file.  A file closed before its
 // last row (an interrupted render) ends after the rows written, each of them decodable,
-// without the end chunk; reading it back yields those rows and then the clean end.
+// without the end chunk; reading it back yields those rows and then the clean end.  Reading
+// stops at the first chunk that is cut short or fails its check sum, so no row of a damaged
+// chunk is ever taken.
 #include <png.h>
 
 #include "image/image_file.h"

@@ -19,14 +19,9 @@ long RadiosityLevel1Count = 0;
 void Radiosity_Start_Frame() { RadiosityPretraceDone = 0; }
 void Radiosity_End_Frame() {}
 
-// Normal and glow operations used by the object framework and the textures.  Until
-// shading builds these records none exist, so every pointer passed here is null.
+// Glow operations used by the object framework.  Until glows are built none exist, so
+// every pointer passed here is null.
 #include "shading/shading_services.h"
-Tnormal* Copy_Tnormal(const Tnormal*) { return nullptr; }
-void Destroy_Tnormal(Tnormal*) {}
-void Post_Tnormal(Tnormal*) {}
-void Transform_Tnormal(Tnormal*, const Transform*) {}
-void Tnormal_Add_Flags(Tnormal*, unsigned) {}
 void Transform_Glow(Glow*, const Transform*) {}
 
 // What the trace entry and the camera rays call of the shading that is not built yet: a
@@ -47,4 +42,3 @@ void Ray_Background_Colour(Ray*, Colour& colour) {
 }
 void Apply_Atmospheric_Effects(Ray*, Intersection*, Colour&, int) {}
 void Apply_Glows(Intersection*, Ray*, Colour&) {}
-void Perturb_Normal(Vector&, Tnormal*, const Vector&, Intersection*) {}

@@ -15,6 +15,7 @@
 #include "shading/interior.h"
 #include "shading/light_source.h"
 #include "shading/lighting.h"
+#include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/shading_services.h"
 #include "shading/shadows.h"
@@ -281,7 +282,7 @@ void layer_normal(Vector& result, const Texture* layer, const Vector& normal, co
     for (int i = 0; i < Nested_Count; i++)
       Warp_Normal(result, result, Nested_Textures[i], 1, Nested_Textures[i]->flags & DONT_SCALE_BUMPS_FLAG);
   Perturb_Normal(result, layer->normal, point, hit);
-  if (layer->flags & DONT_SCALE_BUMPS_FLAG) VNormalize(result, result);
+  if (layer->normal->flags & DONT_SCALE_BUMPS_FLAG) VNormalize(result, result);
   if (nested)
     for (int i = Nested_Count - 1; i >= 0; i--)
       UnWarp_Normal(result, result, Nested_Textures[i], 1, Nested_Textures[i]->flags & DONT_SCALE_BUMPS_FLAG);

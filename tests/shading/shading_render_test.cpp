@@ -21,6 +21,7 @@
 #include "scene_host.h"
 #include "shading/interior.h"
 #include "shading/lighting.h"
+#include "shading/normal.h"
 #include "shading/light_source.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
@@ -668,6 +669,42 @@ TEST_F(ShadingRender, AnObjectWhoseTexturesComeFromItsComponentsNeedsThem) {
   const RenderResult r = Render_In_Process({"+Iscene.kln", "+W2", "+H2", "-D", "+FP", "-A", "+Oout.ppm"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.fatal.find("Object has no texture"), std::string::npos) << r.fatal;
+}
+
+// ---------------------------------------------------------------------------------------
+// A normal pattern tilts the normal the light sees.
+
+TEST_F(ShadingRender, AGradientNormalTiltsTheNormalByTheNumericalGradient) {
+  const Vector light_at = {5, 0, 4};
+  scene.plane_finish = [](Finish* f) { f->ambient[0] = f->ambient[1] = f->ambient[2] = 0; };
+  scene.plane_texture = [] {
+    Texture* t = plain_texture({1, 1, 1}, 0, 0, [](Finish* f) { f->ambient[0] = f->ambient[1] = f->ambient[2] = 0; });
+    Tnormal* n = Create_Tnormal();
+    n->type = GRADIENT_PATTERN;
+    Make_Vector(n->Vals.Gradient, 1, 0, 1);
+    Translate_TPat(n, Vector{0.3, 0, 0.5});  // |x - 0.3| and |z - 0.5| are linear near the hit
+    t->normal = n;
+    Post_Textures(t);
+    return t;
+  };
+  scene.extra = [light_at] { add_light(light_at, {1, 1, 1}); };
+  // The pattern near the hit is (0.3 - x) + (z - 9.5): sampled at the tetrahedron's corners
+  // around the hit, each corner adds value x k x direction.
+  const Vector corners[4] = {{0.942809041, -0.333333333, 0.0},
+                             {-0.471404521, -0.333333333, 0.816496581},
+                             {-0.471404521, -0.333333333, -0.816496581},
+                             {0.0, 1.0, 0.0}};
+  const double accuracy = 0.02f, amount = 0.5f;
+  const double k = amount * -5.0 * (0.02 / accuracy);
+  Vector n = normal;
+  for (const Vector& d : corners) {
+    const double v = (0.3 - accuracy * d[X]) + (0.5 + accuracy * d[Z]);
+    VAddScaled(n, n, v * k, d);
+  }
+  VNormalize(n, n);  // a scene without an extended-edition level renormalises
+  const double diffuse = 0.6 * VDot(unit_towards(hit_point, light_at), n);
+  EXPECT_GT(std::fabs(n[X]), 0.03);
+  EXPECT_EQ(render(), bytes({diffuse, diffuse, diffuse}));
 }
 
 }  // namespace
