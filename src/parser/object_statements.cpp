@@ -18,6 +18,7 @@
 #include "parser/parse_error.h"
 #include "parser/tokenizer.h"
 #include "parser/pigment_statements.h"
+#include "parser/texture_statements.h"
 #include "parser/strings.h"
 #include "shading/interior.h"
 #include "shading/light_groups.h"
@@ -271,7 +272,7 @@ void fit_box_to_list(SceneObject* object, SceneObject* list) {
   if (volume_of(object->BBox) > volume_of(box)) object->BBox = box;
 }
 
-// pigment (and, as their statements join, normal and finish) into the top layer of the
+// pigment and finish (and, as its statement joins, normal) into the top layer of the
 // object's texture, which starts as a copy of the default texture.
 void parse_texture_parts(SceneObject* object) {
   object->Type |= TEXTURED_OBJECT;
@@ -282,9 +283,11 @@ void parse_texture_parts(SceneObject* object) {
       Expect_Open_Brace();
       Parse_Pigment_Body(&object->Texture->pigment);
       Expect_Close_Brace();
+    } else {
+      Parse_Finish_Body(&object->Texture->finish);
     }
     Get_Token();
-    if (CurrentToken.Token_Id != PIGMENT_TOKEN) break;
+    if (CurrentToken.Token_Id != PIGMENT_TOKEN && CurrentToken.Token_Id != FINISH_TOKEN) break;
   }
   Unget_Token();
 }
@@ -502,6 +505,7 @@ void Parse_Object_Modifiers(SceneObject* object) {
         object->Flags |= MULTITEXTURE_FLAG;
         continue;
       case PIGMENT_TOKEN:
+      case FINISH_TOKEN:
         parse_texture_parts(object);
         continue;
       case LIGHT_GROUP_TOKEN: {
@@ -514,7 +518,7 @@ void Parse_Object_Modifiers(SceneObject* object) {
         if (negated) object->Flags |= LIGHT_GROUP_INVERTED_FLAG;
         continue;
       }
-      // Normals, finishes, textures, interiors and materials join with their statements.
+      // Normals, textures, interiors and materials join with their statements.
       default:
         Unget_Token();
         break;
