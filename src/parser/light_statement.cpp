@@ -15,6 +15,8 @@
 #include "parser/parse_error.h"
 #include "core/portable_math.h"
 #include "parser/tokenizer.h"
+#include "parser/strings.h"
+#include "shading/light_groups.h"
 #include "shading/light_source.h"
 
 namespace {
@@ -187,7 +189,13 @@ SceneObject* Parse_Light_Source() {
         continue;
       }
       case PHOTONS_TOKEN: parse_light_photons(light); continue;
-      // Glows and light groups join with their shading records.
+      case GROUPS_TOKEN: {
+        char* names = Parse_String();
+        Assign_Light_Groups(light, names);
+        MEM_FREE(names);
+        continue;
+      }
+      // Glows join with their shading record.
       case TRANSLATE_TOKEN: {
         Vector v;
         Parse_Vector(v);

@@ -11,6 +11,7 @@
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/pigment_statements.h"
+#include "parser/texture_statements.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
 #include "parser/tokenizer.h"
@@ -136,7 +137,14 @@ void Parse_Default_Block() {
       DefaultTexture->pigment = pigment;
       continue;
     }
-    // Default finishes, normals and textures join with those statements.
+    if (CurrentToken.Token_Id == FINISH_TOKEN) {
+      Finish* finish = Copy_Finish(DefaultTexture->finish);
+      Parse_Finish_Body(&finish);
+      Destroy_Finish(DefaultTexture->finish);
+      DefaultTexture->finish = finish;
+      continue;
+    }
+    // Default normals and textures join with those statements.
     Unget_Token();
     break;
   }

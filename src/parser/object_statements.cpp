@@ -18,7 +18,10 @@
 #include "parser/parse_error.h"
 #include "parser/tokenizer.h"
 #include "parser/pigment_statements.h"
+#include "parser/texture_statements.h"
+#include "parser/strings.h"
 #include "shading/interior.h"
+#include "shading/light_groups.h"
 #include "shading/light_source.h"
 #include "shading/pigment.h"
 #include "shading/shading_services.h"
@@ -269,7 +272,7 @@ void fit_box_to_list(SceneObject* object, SceneObject* list) {
   if (volume_of(object->BBox) > volume_of(box)) object->BBox = box;
 }
 
-// pigment (and, as their statements join, normal and finish) into the top layer of the
+// pigment and finish (and, as its statement joins, normal) into the top layer of the
 // object's texture, which starts as a copy of the default texture.
 void parse_texture_parts(SceneObject* object) {
   object->Type |= TEXTURED_OBJECT;
@@ -280,9 +283,11 @@ void parse_texture_parts(SceneObject* object) {
       Expect_Open_Brace();
       Parse_Pigment_Body(&object->Texture->pigment);
       Expect_Close_Brace();
+    } else {
+      Parse_Finish_Body(&object->Texture->finish);
     }
     Get_Token();
-    if (CurrentToken.Token_Id != PIGMENT_TOKEN) break;
+    if (CurrentToken.Token_Id != PIGMENT_TOKEN && CurrentToken.Token_Id != FINISH_TOKEN) break;
   }
   Unget_Token();
 }
@@ -388,7 +393,17 @@ void Parse_Object_Modifiers(SceneObject* object) {
         object->Flags |= NO_SHADOW_FLAG;
         object->Photon_Flags |= PH_PASSTHRU_FLAG;
         object->Shadow_Group = 1;
-        // Named no-shadow groups join with the light-group table.
+        for (;;) {
+          Get_Token();
+          const bool named = CurrentToken.Token_Id == STRING_LITERAL_TOKEN;
+          Unget_Token();
+          if (!named) break;
+          char* name = Parse_String();
+          int negated = 0;
+          object->Shadow_Group = Light_Group_Index(name, &negated);
+          if (negated) object->Flags |= NO_SHADOW_GROUP_INVERTED_FLAG;
+          MEM_FREE(name);
+        }
         continue;
       case ROTATE_TOKEN: {
         Vector v;
@@ -490,10 +505,20 @@ void Parse_Object_Modifiers(SceneObject* object) {
         object->Flags |= MULTITEXTURE_FLAG;
         continue;
       case PIGMENT_TOKEN:
+      case FINISH_TOKEN:
         parse_texture_parts(object);
         continue;
-      // Normals, finishes, textures, interiors, materials and light groups join with their
-      // statements.
+      case LIGHT_GROUP_TOKEN: {
+        char* name = Parse_String();
+        int negated = 0;
+        object->Light_Group = Light_Group_Index(name, &negated);
+        MEM_FREE(name);
+        // Finishing the object makes it "all".
+        if (object->Light_Group == 0) Parse_Warning(300, "Light_Group of none is a special case, changed to All.\n");
+        if (negated) object->Flags |= LIGHT_GROUP_INVERTED_FLAG;
+        continue;
+      }
+      // Normals, textures, interiors and materials join with their statements.
       default:
         Unget_Token();
         break;
@@ -546,11 +571,12 @@ void Propagate_Object_Light_Groups(SceneObject* object) {
   for (SceneObject* child = children_of(object); child != nullptr; child = child->Sibling) {
     if (child->Light_Group == 0) {
       child->Light_Group = object->Light_Group;
-      child->Flags |= object->Flags & LIGHT_GROUP_INVERTED_FLAG;
+      child->Flags = (child->Flags & ~LIGHT_GROUP_INVERTED_FLAG) | (object->Flags & LIGHT_GROUP_INVERTED_FLAG);
     }
     if (child->Shadow_Group == 0) {
       child->Shadow_Group = object->Shadow_Group;
-      child->Flags |= object->Flags & NO_SHADOW_GROUP_INVERTED_FLAG;
+      child->Flags =
+          (child->Flags & ~NO_SHADOW_GROUP_INVERTED_FLAG) | (object->Flags & NO_SHADOW_GROUP_INVERTED_FLAG);
     }
     Propagate_Object_Light_Groups(child);
   }

@@ -16,6 +16,7 @@
 #include "parser/maps_statements.h"
 #include "parser/object_statements.h"
 #include "parser/pigment_statements.h"
+#include "parser/texture_statements.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
 #include "parser/expressions.h"
@@ -362,6 +363,12 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     store_value(old_kind, kind_slot, data_slot, COLOUR_MAP_ID_TOKEN, map);
     return 1;
   }
+  if (id == FINISH_TOKEN) {
+    Finish* finish = Copy_Finish(DefaultTexture->finish);
+    Parse_Finish_Body(&finish);
+    store_value(old_kind, kind_slot, data_slot, FINISH_ID_TOKEN, finish);
+    return 1;
+  }
   if (id == PIGMENT_TOKEN) {
     Pigment* pigment = Copy_Pigment(DefaultTexture->pigment);
     Expect_Open_Brace();
@@ -408,6 +415,7 @@ void* Copy_Identifier_Data(void* data, int kind) {
     case TRANSFORM_ID_TOKEN: return Copy_Transform(static_cast<const Transform*>(data));
     case OBJECT_ID_TOKEN: return Copy_Object(static_cast<SceneObject*>(data));
     case PIGMENT_ID_TOKEN: return Copy_Pigment(static_cast<const Pigment*>(data));
+    case FINISH_ID_TOKEN: return Copy_Finish(static_cast<const Finish*>(data));
     default: Fatal_Error("Cannot copy identifier");
   }
 }

@@ -1,13 +1,9 @@
 // Placeholders for shading components that are not built yet; the change that builds a
 // component deletes its entries here.
 #include "core/random.h"
-#include "shading/light_groups.h"
 #include "shading/noise.h"
 #include "shading/photons.h"
 #include "shading/radiosity.h"
-
-void Init_Light_Groups() {}
-void Free_Light_Groups() {}
 
 void Init_Photon_Maps() {}
 void Build_Photon_Maps() {}

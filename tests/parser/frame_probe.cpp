@@ -65,6 +65,7 @@ LightSeen light_of(const LightSource* l) {
   s.photon_flags = l->Photon_Flags;
   s.photon_spacing = l->Photon_Spacing;
   s.shadow_group = l->Shadow_Group;
+  std::memcpy(s.groups, l->Light_Group_Membership, sizeof s.groups);
   for (const SceneObject* o = Frame.objects; o != nullptr; o = o->Sibling)
     if (o == l) s.in_objects = true;
   return s;

@@ -27,6 +27,7 @@ struct LightSeen {
   float photon_spacing;
   int shadow_group;
   bool in_objects;  // the same record is on the frame's object list
+  uint8_t groups[32];  // light-group membership
 };
 
 struct ObjectSeen {

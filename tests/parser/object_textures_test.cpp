@@ -123,3 +123,24 @@ TEST(ObjectTextures, QuickColourOnlyForOldScenesAtQuickQualities) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectTextures, FinishesAsModifiersDefaultsAndIdentifiers) {
+  const ProbeRun run = Probe_Scene(EDITION + "#declare F = finish { reflection_samples 4 }\n"
+                                   "sphere { <0, 0, 5>, 1 finish { F } }\n"
+                                   "#default { finish { reflection_samples 3 } }\n"
+                                   "sphere { <0, 0, 9>, 1 }\n"
+                                   "sphere { <0, 0, 13>, 1 pigment { rgb 1 } finish { ior 1.5 } }\n" +
+                                   LIGHT);
+  const std::vector<ObjectSeen> s = shapes_of(frame_of(run));
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[2].reflection_samples, 4) << "declared finish";
+  EXPECT_EQ(s[1].reflection_samples, 3) << "default finish after #default";
+  EXPECT_EQ(s[0].reflection_samples, 3) << "a finish modifier starts from the default finish";
+  // The older syntax's ior moves from the finish to the interior.
+  EXPECT_FLOAT_EQ(s[0].interior_ior, 1.5f);
+  EXPECT_FLOAT_EQ(s[1].interior_ior, 1.0f);
+}
+
+}  // namespace

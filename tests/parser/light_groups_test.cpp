@@ -1,0 +1,147 @@
+// Light groups as scenes name them: the groups a light belongs to, the light group and
+// no-shadow group of objects (plain or negated), their inheritance in CSG trees, and the
+// messages for wrong names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/objects.h"
+#include "frame_probe.h"
+
+namespace {
+
+FrameSeen frame_of(const ProbeRun& run) {
+  EXPECT_EQ(run.result.code, 0) << run.result.messages;
+  if (run.frames.empty()) {
+    ADD_FAILURE() << "the frame was never traced\n" << run.result.messages;
+    return FrameSeen{};
+  }
+  return run.frames.front();
+}
+
+TEST(LightGroups, NamesAreNumberedInTheOrderMetWithoutRegardToCase) {
+  const FrameSeen f = frame_of(Probe_Scene("light_source { 0 rgb 1 groups \" red , blue\" }\n"
+                                           "sphere { <0, 0, 5>, 1 light_group \"Blue\" no_shadow \"RED\" }\n"
+                                           "sphere { <0, 0, 9>, 1 light_group \"!green\" no_shadow \"!blue\" }\n"));
+  ASSERT_EQ(f.lights.size(), 1u);
+  const LightSeen& l = f.lights.front();
+  // "none" 0, "all" 1, then the list from its last name: blue 2, red 3.
+  EXPECT_EQ(l.groups[0], 0);
+  EXPECT_EQ(l.groups[1], 1);
+  EXPECT_EQ(l.groups[2], 1);
+  EXPECT_EQ(l.groups[3], 1);
+  EXPECT_EQ(l.groups[4], 0);
+  ASSERT_EQ(f.objects.size(), 3u);
+  const ObjectSeen& second = f.objects[0];
+  const ObjectSeen& first = f.objects[1];
+  EXPECT_EQ(first.light_group, 2);
+  EXPECT_EQ(first.shadow_group, 3);
+  EXPECT_EQ(first.flags & (LIGHT_GROUP_INVERTED_FLAG | NO_SHADOW_GROUP_INVERTED_FLAG), 0u);
+  EXPECT_EQ(first.flags & NO_SHADOW_FLAG, NO_SHADOW_FLAG);
+  EXPECT_EQ(second.light_group, 4) << "green is new";
+  EXPECT_EQ(second.shadow_group, 2);
+  EXPECT_EQ(second.flags & (LIGHT_GROUP_INVERTED_FLAG | NO_SHADOW_GROUP_INVERTED_FLAG),
+            LIGHT_GROUP_INVERTED_FLAG | NO_SHADOW_GROUP_INVERTED_FLAG);
+}
+
+TEST(LightGroups, NoneBecomesAllWithAWarning) {
+  const ProbeRun run = Probe_Scene("sphere { <0, 0, 5>, 1\n light_group \"none\" }\nlight_source { 0 rgb 1 }\n");
+  const FrameSeen f = frame_of(run);
+  ASSERT_EQ(f.objects.size(), 2u);
+  EXPECT_EQ(f.objects[1].light_group, 1);
+  EXPECT_NE(run.result.warning.find("scene.kln:2: warning: Light_Group of none is a special case, changed to All.\n"),
+            std::string::npos)
+      << run.result.warning;
+}
+
+TEST(LightGroups, CsgChildrenWithoutGroupsTakeTheirParents) {
+  const FrameSeen f = frame_of(Probe_Scene("#version unofficial Quorvan 0.7;\n"
+                                           "union { sphere { 0, 1 } sphere { 1, 1 light_group \"own\" } "
+                                           "light_group \"!outer\" no_shadow \"shade\" split_union off }\n"
+                                           "light_source { 0 rgb 1 }\n"));
+  ASSERT_EQ(f.objects.size(), 2u);
+  const ObjectSeen& u = f.objects[1];
+  ASSERT_EQ(u.children.size(), 2u);
+  const ObjectSeen& own = u.children[0];
+  const ObjectSeen& plain = u.children[1];
+  EXPECT_EQ(plain.light_group, u.light_group);
+  EXPECT_EQ(plain.flags & LIGHT_GROUP_INVERTED_FLAG, LIGHT_GROUP_INVERTED_FLAG);
+  EXPECT_EQ(plain.shadow_group, u.shadow_group);
+  EXPECT_NE(own.light_group, u.light_group);
+  EXPECT_EQ(own.flags & LIGHT_GROUP_INVERTED_FLAG, 0u);
+  // Children without no_shadow of their own still get the union's shadow group.
+  EXPECT_EQ(own.shadow_group, u.shadow_group);
+}
+
+std::string many_groups(int n) {
+  std::string names;
+  for (int i = 0; i < n; i++) names += (i ? "," : "") + std::string("g") + std::to_string(i);
+  return names;
+}
+
+TEST(LightGroups, ThirtyNamesFitBesideNoneAndAll) {
+  const FrameSeen f = frame_of(Probe_Scene("light_source { 0 rgb 1 groups \"" + many_groups(30) + "\" }\n"));
+  ASSERT_EQ(f.lights.size(), 1u);
+  for (int i = 1; i < 32; i++) EXPECT_EQ(f.lights.front().groups[i], 1) << i;
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string scene;
+  std::string expected;
+};
+
+class LightGroupError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(LightGroupError, StopsWithTheMessage) {
+  const ProbeRun run = Probe_Scene(GetParam().scene);
+  EXPECT_EQ(run.result.code, 1);
+  EXPECT_NE(run.result.fatal.find(GetParam().expected), std::string::npos) << run.result.fatal;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, LightGroupError,
+    ::testing::Values(
+        ErrorCase{"TooMany", "light_source { 0 rgb 1 groups \"" + many_groups(31) + "\" }\n",
+                  "scene.kln:1: error: Too many Light Groups."},
+        ErrorCase{"NegatedLightMembership", "light_source { 0 rgb 1\n groups \"a!b\" }\n",
+                  "scene.kln:2: error: Can not have ! in Group names when assigning lights.\n"},
+        ErrorCase{"EmptyName", "light_source { 0 rgb 1 groups \"a,,b\" }\n",
+                  "scene.kln:1: error: Name expected after comma\n"},
+        ErrorCase{"CommaInAnObjectGroup", "sphere { 0, 1 light_group \"a,b\" }\n",
+                  "scene.kln:1: error: Light Group Names can not contain commas."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+#include "image_probe.h"
+
+namespace {
+
+// The red channel at the middle of a 9 x 9 render of a white ball lit from the camera.
+int middle_red(const std::string& ball_modifiers, const std::string& light_modifiers) {
+  ScopedTempDir dir;
+  dir.write("scene.kln", "camera { location <0, 0, -5> look_at <0, 0, 0> }\n"
+                         "light_source { <0, 0, -10> rgb 1 " + light_modifiers + " }\n"
+                         "sphere { 0, 1 pigment { rgb 1 } " + ball_modifiers + " }\n");
+  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W9", "+H9", "+FP", "-Oout.ppm", "-A"});
+  EXPECT_EQ(r.code, 0) << r.messages;
+  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  if (!image.ok()) {
+    ADD_FAILURE() << "no image";
+    return -1;
+  }
+  return image.at(4, 4, 0);
+}
+
+TEST(LightGroups, OnlyLightsOfTheObjectsGroupLightIt) {
+  const int lit = middle_red("", "");
+  const int other_group = middle_red("light_group \"red\"", "");
+  const int same_group = middle_red("light_group \"red\"", "groups \"red\"");
+  const int negated = middle_red("light_group \"!red\"", "groups \"blue\"");
+  EXPECT_GT(lit, other_group) << "a light outside the group leaves only the ambient term";
+  EXPECT_EQ(same_group, lit);
+  EXPECT_EQ(negated, lit);
+}
+
+}  // namespace
