@@ -573,6 +573,8 @@ void Terminate_Render() {
   }
   // Scene, include and user files must not outlive a stopped render.
   Close_Scene_Input(1);
+  // A render that stopped inside the frame loop never reached the table's own release.
+  Free_Light_Groups();
   Free_Photon_Maps();
   free_shellout_slots();
   Free_Library_Paths();
