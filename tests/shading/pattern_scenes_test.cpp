@@ -113,12 +113,21 @@ TEST(PatternScenes, EvalPatternOfGeometricKinds) {
       {"eval_pattern(gradient x scale 2, <0.5, 0, 0>)", 0.25},
       {"eval_pattern(gradient x translate <0.1, 0, 0> scale 2, <0.5, 0, 0>)", 0.15},
       {"eval_pattern(onion, <0.3, 0.4, 0>)", 0.5},
+      // transform and matrix move the pattern as the single transformations do.
+      {"eval_pattern(gradient x transform { scale 2 }, <0.5, 0, 0>)", 0.25},
+      {"eval_pattern(gradient x transform { translate <0.1, 0, 0> scale 2 }, <0.5, 0, 0>)", 0.15},
+      {"eval_pattern(gradient x transform { scale 2 inverse }, <0.25, 0, 0>)", 0.5},
+      {"eval_pattern(gradient x transform Shift, <0.5, 0, 0>)", 0.25},
+      {"eval_pattern(gradient x matrix <2, 0, 0, 0, 1, 0, 0, 0, 1, 0.1, 0, 0>, <0.5, 0, 0>)", 0.2},
+      {"eval_pattern(gradient x matrix <1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0>, <0.5, 0.25, 0>)", 0.25},
+      // Applied after the rotation: the other order would give 0.25.
+      {"eval_pattern(gradient x rotate <0, 0, 90> transform Shift, <-0.25, 0.5, 0>)", 0.5},
       // The warp written last is applied first: the black hole (no move at 2.5), then the
       // repeat (2.5 -> 0.5); the other order would give 0.625.
       {"eval_pattern(gradient x frequency 0 warp { repeat <2, 0, 0> } warp { black_hole <0, 0, 0>, 1 }, <2.5, 0, 0>)",
        0.5},
   };
-  std::string scene, expected;
+  std::string scene = "#declare Shift = transform { translate <0.25, 0, 0> }\n", expected;
   for (const FloatCase& c : cases) {
     scene += debug_float(c.expression);
     expected += f6(c.expected);
@@ -249,7 +258,14 @@ TEST(PatternScenes, Warps) {
       0, 0);
   // A warp's own transformations: into its frame and back out.
   add("<3, 0, 0>", "repeat <2, 0, 0> translate <0.5, 0, 0>", 1, 0, 0);
-  expect_debug(scene, expected);
+  add("<5, 0, 0>", "repeat <2, 0, 0> scale 2", 1, 0, 0);
+  add("<3, 0, 0>", "repeat <2, 0, 0> matrix <1, 0, 0, 0, 1, 0, 0, 0, 1, 0.5, 0, 0>", 1, 0, 0);
+  add("<3, 0, 0>", "repeat <2, 0, 0> transform { translate <0.5, 0, 0> }", 1, 0, 0);
+  add("<3, 0, 0>", "repeat <2, 0, 0> transform T", 1, 0, 0);
+  add("<3, 0, 0>", "repeat <2, 0, 0> T", 1, 0, 0);
+  // Composed in the order written (scale 2, then translate 1): 6 is at 2.5 in the warp's frame.
+  add("<6, 0, 0>", "repeat <2, 0, 0> scale 2 transform T translate <0.5, 0, 0>", 2, 0, 0);
+  expect_debug("#declare T = transform { translate <0.5, 0, 0> }\n" + scene, expected);
 }
 
 TEST(PatternScenes, TurbulenceWarps) {
