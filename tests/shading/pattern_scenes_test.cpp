@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/random.h"
 #include "core/vector.h"
@@ -19,6 +21,7 @@
 #include "parser/random_streams.h"
 #include "parser/pigment_statements.h"
 #include "parser/tokenizer.h"
+#include "shading/pattern.h"
 #include "shading/warp.h"
 #include "scene_host.h"
 #include "shading/noise.h"
@@ -180,6 +183,103 @@ TEST(PatternScenes, EvalPatternOfNoiseKindsAndTurbulence) {
                             debug_float("eval_pattern(bozo turbulence 0.4 octaves 20" + point) +
                             debug_float("eval_pattern(marble turbulence <0.8, 0, 0> lambda 3 omega 0.25" + point);
   expect_debug(scene, f6(bozo) + f6(scaled) + f6(turbulent) + f6(marble));
+}
+
+// A pattern's value as eval_pattern gives it: the warps, then the kind.
+double value_of(const std::function<void(TPATTERN&)>& build, const Vector& point) {
+  TPATTERN t{};
+  Init_TPat_Fields(&t);
+  build(t);
+  Vector warped;
+  Warp_Point(warped, point, &t, 0);
+  const double v = Evaluate_TPat(&t, warped, nullptr);
+  Destroy_TPat(&t);
+  return v;
+}
+
+std::function<void(TPATTERN&)> of_kind(int kind) {
+  return [kind](TPATTERN& t) { t.type = static_cast<uint16_t>(kind); };
+}
+
+TEST(PatternScenes, EvalPatternOfTheRemainingKinds) {
+  struct Case {
+    const char* words;
+    Vector point;
+    std::function<void(TPATTERN&)> build;  // null: the value below is the formula's
+    double formula;
+  };
+  const double leopard = (std::sin(1.0) + std::sin(2.0) + std::sin(0.5)) / 3.0;
+  const std::vector<Case> cases = {
+      {"planar", {{5, 0.3, 7}}, nullptr, 0.7},
+      {"planar", {{5, -1.5, 7}}, nullptr, 0.0},
+      {"spherical", {{0.3, 0.4, 0}}, nullptr, 0.5},
+      {"cylindrical", {{0.3, 9, 0.4}}, nullptr, 0.5},
+      {"leopard", {{1, 2, 0.5}}, nullptr, leopard * leopard},
+      {"spiral2 2", {{0.5, 0.2, 0.1}},
+       [](TPATTERN& t) {
+         t.type = SPIRAL2_PATTERN;
+         t.Vals.Arms = 2;
+         t.wave_type = TRIANGLE_WAVE;
+       },
+       0},
+      {"quilted control0 0.3 control1 0.9", {{0.2, 0.7, 0.45}},
+       [](TPATTERN& t) {
+         t.type = QUILTED_PATTERN;
+         t.frequency = 0.0f;
+         t.Vals.Quilted.Control0 = 0.3f;
+         t.Vals.Quilted.Control1 = 0.9f;
+       },
+       0},
+      {"spotted", {{0.3, 1.7, -2.2}}, of_kind(SPOTTED_PATTERN), 0},
+      {"bumps", {{0.3, 1.7, -2.2}}, of_kind(BUMPS_PATTERN), 0},
+      {"dents", {{0.3, 1.7, -2.2}}, of_kind(DENTS_PATTERN), 0},
+      {"wrinkles", {{0.3, 1.7, -2.2}}, of_kind(WRINKLES_PATTERN), 0},
+      {"granite", {{0.3, 1.7, -2.2}}, of_kind(GRANITE_PATTERN), 0},
+      {"waves", {{0.3, 1.7, -2.2}}, of_kind(WAVES_PATTERN), 0},
+      {"ripples", {{0.3, 1.7, -2.2}}, of_kind(RIPPLES_PATTERN), 0},
+      {"agate agate_turb 0.7", {{0.3, 1.7, -2.2}},
+       [](TPATTERN& t) {
+         t.type = AGATE_PATTERN;
+         t.Vals.Agate_Turb_Scale = 0.7f;
+         last_turbulence_warp(&t.warps);
+       },
+       0},
+      {"wrinkles turbulence 0.3 scale 0.5", {{0.3, 1.7, -2.2}},
+       [](TPATTERN& t) {
+         t.type = WRINKLES_PATTERN;
+         Make_Vector(last_turbulence_warp(&t.warps)->Vals.Turb.turbulence, 0.3, 0.3, 0.3);
+         Scale_TPat(&t, Vector{{0.5, 0.5, 0.5}});
+       },
+       0},
+  };
+  std::string scene, expected;
+  {
+    NoiseValues noise;
+    for (const Case& c : cases) {
+      char point[96];
+      std::snprintf(point, sizeof point, "<%g, %g, %g>", c.point[X], c.point[Y], c.point[Z]);
+      scene += debug_float(std::string("eval_pattern(") + c.words + ", " + point + ")");
+      expected += f6(c.build ? value_of(c.build, c.point) : std::fmod(c.formula, 1.00001));
+    }
+  }
+  expect_debug(scene, expected);
+
+  // triangular: the six triangles of a unit hexagon around the origin, read in x and z.
+  double triangular[2];
+  {
+    NoiseValues noise;
+    const Vector points[2] = {{{0.3, 0, 0.1}}, {{-0.2, 5, -0.4}}};
+    for (int i = 0; i < 2; i++)
+      triangular[i] = value_of(
+          [](TPATTERN& t) {
+            t.type = TRIANGULAR_PATTERN;
+            t.frequency = 0.0f;
+          },
+          points[i]);
+  }
+  expect_debug(std::string(EDITION) + debug_float("eval_pattern(triangular, <0.3, 0, 0.1>)") +
+                   debug_float("eval_pattern(triangular, <-0.2, 5, -0.4>)"),
+               f6(triangular[0]) + f6(triangular[1]));
 }
 
 TEST(PatternScenes, EvalPigmentWithDefaultAndGivenMaps) {
