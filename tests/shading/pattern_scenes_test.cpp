@@ -471,6 +471,13 @@ TEST(PatternScenes, StatementErrors) {
        "Keyword 'color_map' can only be used in a pigment statement."},
       {debug_float("eval_pattern(rgb 1, <0, 0, 0>)"), "Keyword 'color' can only be used in a pigment or density statement."},
       {debug_float("eval_pattern(bozo mortar 0.2, <0, 0, 0>)"), "Keyword 'mortar' cannot be used with non-brick."},
+      {debug_float("eval_pattern(gradient x matrix <1, 0, 0>, <0, 0, 0>)"), "numeric expression expected but > found instead."},
+      {debug_float("eval_pattern(gradient x transform { rotate }, 0)"), "numeric expression expected but } found instead."},
+      // A warp's own transformations come with the later edition.
+      {"#declare T = transform { scale 2 }\n" + debug_float("eval_pattern(gradient x warp { repeat <1, 0, 0> T }, 0)"),
+       "This feature requires Quorvan 0.7."},
+      {debug_float("eval_pattern(gradient x warp { repeat <1, 0, 0> matrix <1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0> }, 0)"),
+       "This feature requires Quorvan 0.7."},
       {debug_float("eval_pattern(bozo pigment_map { [0 rgb 0] }, <0, 0, 0>)"),
        "Keyword 'pigment_map' can only be used in a pigment statement."},
       {debug_vector("eval_pigment(pigment { average }, <0, 0, 0>)"), "Average must have map."},
