@@ -12,7 +12,9 @@
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/tokenizer.h"
+#include "parser/texture_statements.h"
 #include "shading/colour_maps.h"
+#include "shading/normal.h"
 #include "shading/pattern.h"
 #include "shading/pigment.h"
 #include "shading/warp.h"
@@ -200,7 +202,10 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
   Get_Token();
   const int kind = tpat->type;
   switch (CurrentToken.Token_Id) {
-    case BUMP_SIZE_TOKEN: Keyword_Context_Error("bump_size", "normal");
+    case BUMP_SIZE_TOKEN:
+      if (mode != NORMAL_MODE) Keyword_Context_Error("bump_size", "normal");
+      static_cast<Tnormal*>(tpat)->amount = static_cast<float>(Parse_Float());
+      return true;
     case COLOUR_MAP_TOKEN:
       if (mode != PIGMENT_MODE && mode != DENSITY_MODE) Keyword_Context_Error("color_map", "pigment");
       if (kind == PLAIN_PATTERN || kind == AVERAGE_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
@@ -215,9 +220,27 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       Destroy_Blend_Map(tpat->blend_map);
       tpat->blend_map = Parse_Blend_Map(PIGMENT_TYPE, kind);
       return true;
-    case NORMAL_MAP_TOKEN: Keyword_Context_Error("normal_map", "normal");
-    case SLOPE_MAP_TOKEN: Keyword_Context_Error("slope_map", "normal");
-    case TEXTURE_MAP_TOKEN: Keyword_Context_Error("texture_map", "texture");
+    case NORMAL_MAP_TOKEN:
+      if (mode != NORMAL_MODE) Keyword_Context_Error("normal_map", "normal");
+      if (kind == PLAIN_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
+        Keyword_Conflict_Error("normal_map", "this normal type");
+      Destroy_Blend_Map(tpat->blend_map);
+      tpat->blend_map = Parse_Blend_Map(NORMAL_TYPE, kind);
+      return true;
+    case SLOPE_MAP_TOKEN:
+      if (mode != NORMAL_MODE) Keyword_Context_Error("slope_map", "normal");
+      if (kind == PLAIN_PATTERN || kind == AVERAGE_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
+        Keyword_Conflict_Error("slope_map", "this normal type");
+      Destroy_Blend_Map(tpat->blend_map);
+      tpat->blend_map = Parse_Blend_Map(SLOPE_TYPE, kind);
+      return true;
+    case TEXTURE_MAP_TOKEN:
+      if (mode != TEXTURE_MODE) Keyword_Context_Error("texture_map", "texture");
+      if (kind == PLAIN_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
+        Keyword_Conflict_Error("texture_map", "this pattern type");
+      Destroy_Blend_Map(tpat->blend_map);
+      tpat->blend_map = Parse_Blend_Map(TEXTURE_TYPE, kind);
+      return true;
     case DENSITY_MAP_TOKEN: Keyword_Context_Error("density_map", "density");
     case FREQUENCY_TOKEN: tpat->frequency = static_cast<float>(Parse_Float()); return true;
     case PHASE_TOKEN: tpat->phase = static_cast<float>(Parse_Float()); return true;
@@ -318,7 +341,9 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       Keyword_Conflict_Error("fractal_interior_type", "non-fractal pattern");
     case ACCURACY_TOKEN:
       Check_Unofficial_Version(LEVEL_030);
-      Fatal_Error("delta can only be used with normal patterns.\n");
+      if (mode != NORMAL_MODE) Fatal_Error("delta can only be used with normal patterns.\n");
+      static_cast<Tnormal*>(tpat)->accuracy = static_cast<float>(Parse_Float());
+      return true;
     case NO_BUMP_SCALE_TOKEN:
       Check_Unofficial_Version(LEVEL_030);
       tpat->flags |= DONT_SCALE_BUMPS_FLAG;
@@ -484,9 +509,17 @@ Warp* last_turbulence_warp(Warp** warps) {
 
 void Parse_Pattern_Body(TPATTERN* tpat, int mode) {
   parse_pattern_kind(tpat, mode);
+  if (mode == NORMAL_MODE) {
+    // The strength may follow the kind directly: "bumps 0.5" or "bumps, 0.5".
+    Skip_Optional_Comma();
+    Tnormal* tnormal = static_cast<Tnormal*>(tpat);
+    tnormal->amount = static_cast<float>(Allow_Float(tnormal->amount));
+  }
   while (parse_pattern_modifier(tpat, mode)) {
   }
   if (tpat->type == AVERAGE_PATTERN && tpat->blend_map == nullptr) Fatal_Error("Average must have map.");
+  if (mode == TEXTURE_MODE && tpat->type != PLAIN_PATTERN && tpat->blend_map == nullptr)
+    Fatal_Error("Patterned texture must have texture_map.");
 }
 
 void Parse_Pigment_Body(Pigment** pigment) {
@@ -516,7 +549,8 @@ Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
     return map;
   }
   Unget_Token();
-  if (type != PIGMENT_TYPE) Fatal_Error("Type not implemented yet.");
+  if (type != PIGMENT_TYPE && type != NORMAL_TYPE && type != TEXTURE_TYPE && type != SLOPE_TYPE)
+    Fatal_Error("Type not implemented yet.");
 
   EntryList list;
   for (;;) {
@@ -529,9 +563,27 @@ Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
     Blend_Map_Entry& e = list.entries[list.count];
     e.Value = static_cast<float>(pattern_kind == AVERAGE_PATTERN ? Allow_Float(1.0) : Parse_Float());
     Skip_Optional_Comma();
-    e.Vals.Pigment = Create_Pigment();
-    list.count++;
-    Parse_Pigment_Body(&e.Vals.Pigment);
+    switch (type) {
+      case PIGMENT_TYPE:
+        e.Vals.Pigment = Create_Pigment();
+        list.count++;
+        Parse_Pigment_Body(&e.Vals.Pigment);
+        break;
+      case NORMAL_TYPE:
+        e.Vals.Tnormal = nullptr;
+        list.count++;
+        Parse_Normal_Body(&e.Vals.Tnormal);  // starts from the default normal
+        break;
+      case TEXTURE_TYPE:
+        e.Vals.Texture = nullptr;
+        list.count++;
+        e.Vals.Texture = Parse_Texture_Body();
+        break;
+      default:
+        Parse_UV_Vector(e.Vals.Point_Slope);
+        list.count++;
+        break;
+    }
     expect(RIGHT_SQUARE_TOKEN);
   }
   if (list.count == 0) Fatal_Error("Must have at least one entry in map.");

@@ -17,6 +17,9 @@
 #include "parser/object_statements.h"
 #include "parser/pigment_statements.h"
 #include "parser/texture_statements.h"
+#include "parser/interior_statement.h"
+#include "shading/interior.h"
+#include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
 #include "parser/expressions.h"
@@ -377,6 +380,48 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     store_value(old_kind, kind_slot, data_slot, PIGMENT_ID_TOKEN, pigment);
     return 1;
   }
+  if (id == NORMAL_TOKEN) {
+    Tnormal* normal = DefaultTexture->normal != nullptr ? Copy_Tnormal(DefaultTexture->normal) : Create_Tnormal();
+    Expect_Open_Brace();
+    Parse_Normal_Body(&normal);
+    Expect_Close_Brace();
+    store_value(old_kind, kind_slot, data_slot, NORMAL_ID_TOKEN, normal);
+    return 1;
+  }
+  if (id == TEXTURE_TOKEN) {
+    Expect_Open_Brace();
+    Texture* texture = Parse_Texture_Body();
+    Expect_Close_Brace();
+    // Further texture blocks layer on top; directives stay off so the declaration ends here.
+    const int saved_directives = DirectivesEnabled;
+    DirectivesEnabled = 0;
+    for (;;) {
+      Get_Token();
+      if (CurrentToken.Token_Id != TEXTURE_TOKEN) break;
+      DirectivesEnabled = saved_directives;
+      Expect_Open_Brace();
+      Texture* layer = Parse_Texture_Body();
+      Expect_Close_Brace();
+      Layer_Texture(&texture, layer);
+      DirectivesEnabled = 0;
+    }
+    DirectivesEnabled = saved_directives;
+    Unget_Token();
+    store_value(old_kind, kind_slot, data_slot, TEXTURE_ID_TOKEN, texture);
+    return 1;
+  }
+  if (id == INTERIOR_TOKEN) {
+    Interior* interior = nullptr;
+    Parse_Interior_Body(&interior);
+    store_value(old_kind, kind_slot, data_slot, INTERIOR_ID_TOKEN, interior);
+    return 1;
+  }
+  if (id == MATERIAL_TOKEN) {
+    Material* material = Create_Material();
+    Parse_Material_Body(material);
+    store_value(old_kind, kind_slot, data_slot, MATERIAL_ID_TOKEN, material);
+    return 1;
+  }
   if (id == TRANSFORM_TOKEN) {
     Transform* transform = Parse_Transform_Block();
     store_value(old_kind, kind_slot, data_slot, TRANSFORM_ID_TOKEN, transform);
@@ -416,6 +461,10 @@ void* Copy_Identifier_Data(void* data, int kind) {
     case OBJECT_ID_TOKEN: return Copy_Object(static_cast<SceneObject*>(data));
     case PIGMENT_ID_TOKEN: return Copy_Pigment(static_cast<const Pigment*>(data));
     case FINISH_ID_TOKEN: return Copy_Finish(static_cast<const Finish*>(data));
+    case NORMAL_ID_TOKEN: return Copy_Tnormal(static_cast<const Tnormal*>(data));
+    case TEXTURE_ID_TOKEN: return Copy_Textures(static_cast<Texture*>(data));
+    case INTERIOR_ID_TOKEN: return Copy_Interior(static_cast<const Interior*>(data));
+    case MATERIAL_ID_TOKEN: return Copy_Material(static_cast<const Material*>(data));
     default: Fatal_Error("Cannot copy identifier");
   }
 }
@@ -442,6 +491,18 @@ void Destroy_Identifier_Data(void* data, int kind) {
       break;
     case PIGMENT_ID_TOKEN:
       Destroy_Pigment(static_cast<Pigment*>(data));
+      break;
+    case NORMAL_ID_TOKEN:
+      Destroy_Tnormal(static_cast<Tnormal*>(data));
+      break;
+    case TEXTURE_ID_TOKEN:
+      Destroy_Textures(static_cast<Texture*>(data));
+      break;
+    case INTERIOR_ID_TOKEN:
+      Destroy_Interior(static_cast<Interior*>(data));
+      break;
+    case MATERIAL_ID_TOKEN:
+      Destroy_Material(static_cast<Material*>(data));
       break;
     default:
       break;
