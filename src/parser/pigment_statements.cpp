@@ -17,6 +17,7 @@
 #include "shading/normal.h"
 #include "shading/pattern.h"
 #include "shading/pigment.h"
+#include "shading/texture.h"
 #include "shading/warp.h"
 
 namespace {
@@ -73,12 +74,28 @@ Blend_Map* make_map(const EntryList& list, int type) {
   return map;
 }
 
+// A normal or texture list starts each entry from the scene's default.
+Tnormal* copy_of_default_normal() {
+  const Tnormal* d = DefaultTexture != nullptr ? DefaultTexture->normal : nullptr;
+  return d != nullptr ? Copy_Tnormal(d) : Create_Tnormal();
+}
+
 void parse_list_pattern(TPATTERN* tpat, int mode, int count, const Blend_Map* defaults) {
-  // An eval_pattern argument takes neither colours nor maps; the lists of normals, textures
-  // and densities come with those statements.
-  if (mode != PIGMENT_MODE) return;
+  int type = 0;
+  switch (mode) {
+    case PIGMENT_MODE: type = PIGMENT_TYPE; break;
+    case NORMAL_MODE:
+      type = NORMAL_TYPE;
+      // The list patterns are flat inside each cell: the gradient is taken with a fixed step.
+      if (tpat->type == CHECKER_PATTERN || tpat->type == BRICK_PATTERN || tpat->type == HEXAGON_PATTERN)
+        static_cast<Tnormal*>(tpat)->accuracy = 0.02f;
+      break;
+    case TEXTURE_MODE: type = TEXTURE_TYPE; break;
+    // An eval_pattern argument takes no list; the lists of densities come with that statement.
+    default: return;
+  }
   Destroy_Blend_Map(tpat->blend_map);
-  tpat->blend_map = Parse_Blend_List(count, defaults, PIGMENT_TYPE);
+  tpat->blend_map = Parse_Blend_List(count, defaults, type);
 }
 
 // The pattern keyword; false when the token is none (it is pushed back).
@@ -593,7 +610,8 @@ Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
 }
 
 Blend_Map* Parse_Blend_List(int count, const Blend_Map* default_map, int type) {
-  if (type != PIGMENT_TYPE && type != COLOUR_TYPE) Fatal_Error("Type not implemented yet.");
+  if (type != PIGMENT_TYPE && type != COLOUR_TYPE && type != NORMAL_TYPE && type != TEXTURE_TYPE)
+    Fatal_Error("Type not implemented yet.");
   if (count > MAX_BLEND_MAP_ENTRIES) count = MAX_BLEND_MAP_ENTRIES;
   Get_Token();
   // A pigment list is one of colours unless it starts with a pigment.
@@ -604,16 +622,28 @@ Blend_Map* Parse_Blend_List(int count, const Blend_Map* default_map, int type) {
   while (list.count < count) {
     Get_Token();
     Blend_Map_Entry& e = list.entries[list.count];
-    if (type == PIGMENT_TYPE && CurrentToken.Token_Id == PIGMENT_TOKEN) {
+    e.Value = static_cast<float>(list.count);
+    const int id = CurrentToken.Token_Id;
+    if (type == PIGMENT_TYPE && id == PIGMENT_TOKEN) {
       e.Vals.Pigment = Create_Pigment();
-      e.Value = static_cast<float>(list.count);
       list.count++;
       Expect_Open_Brace();
       Parse_Pigment_Body(&e.Vals.Pigment);
       Expect_Close_Brace();
+    } else if (type == NORMAL_TYPE && id == NORMAL_TOKEN) {
+      e.Vals.Tnormal = copy_of_default_normal();
+      list.count++;
+      Expect_Open_Brace();
+      Parse_Normal_Body(&e.Vals.Tnormal);
+      Expect_Close_Brace();
+    } else if (type == TEXTURE_TYPE && id == TEXTURE_TOKEN) {
+      e.Vals.Texture = nullptr;
+      list.count++;
+      Expect_Open_Brace();
+      e.Vals.Texture = Parse_Texture_Body();
+      Expect_Close_Brace();
     } else if (type == COLOUR_TYPE && token_starts_colour()) {
       Unget_Token();
-      e.Value = static_cast<float>(list.count);
       Parse_Colour(e.Vals.Colour);
       list.count++;
     } else {
@@ -622,19 +652,24 @@ Blend_Map* Parse_Blend_List(int count, const Blend_Map* default_map, int type) {
     }
     Skip_Optional_Comma();
   }
-  // Entries not given come from the default list.
+  // A normal list that names no normal leaves the pattern's own gradient.
+  if (type == NORMAL_TYPE && list.count == 0) return nullptr;
+  // Entries not given come from the defaults.
   for (; list.count < count; list.count++) {
     Blend_Map_Entry& e = list.entries[list.count];
     e.Value = static_cast<float>(list.count);
     const Colour fallback = list.count < default_map->Number_Of_Entries
                                 ? default_map->Blend_Map_Entries[list.count].Vals.Colour
                                 : Colour{{0, 0, 0, 0, 0}};
-    if (type == PIGMENT_TYPE) {
-      e.Vals.Pigment = Create_Pigment();
-      e.Vals.Pigment->type = PLAIN_PATTERN;
-      e.Vals.Pigment->colour = fallback;
-    } else {
-      e.Vals.Colour = fallback;
+    switch (type) {
+      case PIGMENT_TYPE:
+        e.Vals.Pigment = Create_Pigment();
+        e.Vals.Pigment->type = PLAIN_PATTERN;
+        e.Vals.Pigment->colour = fallback;
+        break;
+      case NORMAL_TYPE: e.Vals.Tnormal = copy_of_default_normal(); break;
+      case TEXTURE_TYPE: e.Vals.Texture = Copy_Textures(DefaultTexture); break;
+      default: e.Vals.Colour = fallback; break;
     }
   }
   return make_map(list, type);

@@ -428,3 +428,48 @@ TEST(MaterialModifier, TexturesAndInteriorFromAMaterial) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NormalModifier, ListPatternsTakeNormals) {
+  const NormalSeen two = normal_seen("sphere { 0, 1 normal { checker normal { bumps 0.5 } normal { dents 0.3 } } }");
+  EXPECT_EQ(two.type, CHECKER_PATTERN);
+  EXPECT_EQ(two.map_type, NORMAL_TYPE);
+  ASSERT_EQ(two.entry_amounts.size(), 2u);
+  EXPECT_FLOAT_EQ(two.entry_amounts[0], 0.5f);
+  EXPECT_FLOAT_EQ(two.entry_amounts[1], 0.3f);
+  // Entries not given are the default normal, which needs a kind by then; no normal at all
+  // leaves no map.
+  const NormalSeen one =
+      normal_seen("#default { normal { wrinkles 0.2 } }\nsphere { 0, 1 normal { hexagon normal { bumps 0.9 } } }");
+  ASSERT_EQ(one.entry_amounts.size(), 3u);
+  EXPECT_FLOAT_EQ(one.entry_amounts[0], 0.9f);
+  EXPECT_FLOAT_EQ(one.entry_amounts[2], 0.2f);
+  expect_fatal("sphere { 0, 1 normal { hexagon normal { bumps 0.9 } } }", "No normal type given.");
+  const NormalSeen none = normal_seen("sphere { 0, 1 normal { checker 0.4 } }");
+  EXPECT_EQ(none.map_type, -1);
+  EXPECT_FLOAT_EQ(none.amount, 0.4f);
+}
+
+// A checker texture of a red and a blue texture, ten units to a cell, on a plane just behind
+// the origin: the upper right quarter of the view is cell (0, 0, 0), the upper left cell
+// (-1, 0, 0).
+TEST(TextureModifier, CheckerOfTexturesReachesThePixels) {
+  ScopedTempDir dir;
+  dir.write("scene.kln",
+            "#declare Lit = finish { ambient 0 diffuse 1 }\n"
+            "camera { location <0, 0, -5> look_at <0, 0, 0> }\n"
+            "light_source { <0, 0, -100000> rgb 1 }\n"
+            "plane { z, 0.5 texture { checker texture { pigment { rgb <1, 0, 0> } finish { Lit } }\n"
+            "                                 texture { pigment { rgb <0, 0, 1> } finish { Lit } } scale 10 } }\n");
+  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W16", "+H16", "+FP", "-Oout.ppm", "-A"});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  ASSERT_TRUE(image.ok());
+  EXPECT_GT(image.at(12, 4, 0), 200);
+  EXPECT_EQ(image.at(12, 4, 2), 0);
+  EXPECT_EQ(image.at(3, 4, 0), 0);
+  EXPECT_GT(image.at(3, 4, 2), 200);
+}
+
+}  // namespace
