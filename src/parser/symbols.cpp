@@ -361,6 +361,21 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     store_value(old_kind, kind_slot, data_slot, CAMERA_ID_TOKEN, camera);
     return 1;
   }
+  if (id == PIGMENT_MAP_TOKEN || id == NORMAL_MAP_TOKEN || id == SLOPE_MAP_TOKEN || id == TEXTURE_MAP_TOKEN) {
+    struct MapKind {
+      int keyword, type, identifier;
+    };
+    static constexpr MapKind kinds[] = {{PIGMENT_MAP_TOKEN, PIGMENT_TYPE, PIGMENT_MAP_ID_TOKEN},
+                                        {NORMAL_MAP_TOKEN, NORMAL_TYPE, NORMAL_MAP_ID_TOKEN},
+                                        {SLOPE_MAP_TOKEN, SLOPE_TYPE, SLOPE_MAP_ID_TOKEN},
+                                        {TEXTURE_MAP_TOKEN, TEXTURE_TYPE, TEXTURE_MAP_ID_TOKEN}};
+    for (const MapKind& k : kinds) {
+      if (k.keyword != id) continue;
+      Blend_Map* map = Parse_Blend_Map(k.type, NO_PATTERN);
+      store_value(old_kind, kind_slot, data_slot, k.identifier, map);
+    }
+    return 1;
+  }
   if (id == COLOUR_MAP_TOKEN) {
     Blend_Map* map = Parse_Colour_Map();
     store_value(old_kind, kind_slot, data_slot, COLOUR_MAP_ID_TOKEN, map);
@@ -456,7 +471,9 @@ void* Copy_Identifier_Data(void* data, int kind) {
     case COLOUR_ID_TOKEN: return copy_block<Colour>(data, "colour");
     case STRING_ID_TOKEN: return Mem_Strdup(static_cast<const char*>(data));
     case CAMERA_ID_TOKEN: return Copy_Camera(static_cast<const Camera*>(data));
-    case COLOUR_MAP_ID_TOKEN: return Copy_Blend_Map(static_cast<Blend_Map*>(data));
+    case COLOUR_MAP_ID_TOKEN: case PIGMENT_MAP_ID_TOKEN: case NORMAL_MAP_ID_TOKEN: case SLOPE_MAP_ID_TOKEN:
+    case TEXTURE_MAP_ID_TOKEN:
+      return Copy_Blend_Map(static_cast<Blend_Map*>(data));
     case TRANSFORM_ID_TOKEN: return Copy_Transform(static_cast<const Transform*>(data));
     case OBJECT_ID_TOKEN: return Copy_Object(static_cast<SceneObject*>(data));
     case PIGMENT_ID_TOKEN: return Copy_Pigment(static_cast<const Pigment*>(data));
@@ -483,7 +500,8 @@ void Destroy_Identifier_Data(void* data, int kind) {
     case CAMERA_ID_TOKEN:
       Destroy_Camera(static_cast<Camera*>(data));
       break;
-    case COLOUR_MAP_ID_TOKEN:
+    case COLOUR_MAP_ID_TOKEN: case PIGMENT_MAP_ID_TOKEN: case NORMAL_MAP_ID_TOKEN: case SLOPE_MAP_ID_TOKEN:
+    case TEXTURE_MAP_ID_TOKEN:
       Destroy_Blend_Map(static_cast<Blend_Map*>(data));
       break;
     case OBJECT_ID_TOKEN:

@@ -473,3 +473,25 @@ TEST(TextureModifier, CheckerOfTexturesReachesThePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NormalModifier, DeclaredMaps) {
+  const NormalSeen n = normal_seen("#declare M = normal_map { [0 bumps 0.1] [0.5 dents 0.2] [1 wrinkles 0.3] }\n"
+                                   "sphere { 0, 1 normal { gradient y normal_map { M } } }");
+  EXPECT_EQ(n.map_type, NORMAL_TYPE);
+  ASSERT_EQ(n.entry_amounts.size(), 3u);
+  EXPECT_FLOAT_EQ(n.entry_amounts[2], 0.3f);
+  const NormalSeen s = normal_seen("#declare S = slope_map { [0 <0, 1>] [1 <1, 0>] }\n"
+                                   "sphere { 0, 1 normal { bumps slope_map { S } } }");
+  EXPECT_EQ(s.map_type, SLOPE_TYPE);
+  EXPECT_EQ(s.map_entries, 2);
+  const ShapeSeen t = shape_of("#declare T = texture_map { [0 pigment { rgb 0 }] [1 pigment { rgb 1 }] }\n"
+                               "sphere { 0, 1 texture { bozo texture_map { T } } }");
+  ASSERT_EQ(t.layers.size(), 1u);
+  EXPECT_EQ(t.layers[0].map_type, TEXTURE_TYPE);
+  expect_fatal("#declare S = slope_map { [0 <0, 1>] }\nsphere { 0, 1 normal { bumps normal_map { S } } }",
+               "Wrong identifier type\n");
+}
+
+}  // namespace
