@@ -6,12 +6,14 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/objects.h"
+#include "core/options.h"
 #include "parser/camera_statement.h"
 #include "parser/expressions.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/pigment_statements.h"
 #include "parser/texture_statements.h"
+#include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
 #include "parser/tokenizer.h"
@@ -144,7 +146,30 @@ void Parse_Default_Block() {
       DefaultTexture->finish = finish;
       continue;
     }
-    // Default normals and textures join with those statements.
+    if (CurrentToken.Token_Id == NORMAL_TOKEN) {
+      Tnormal* normal = DefaultTexture->normal != nullptr ? Copy_Tnormal(DefaultTexture->normal) : Create_Tnormal();
+      Expect_Open_Brace();
+      Parse_Normal_Body(&normal);
+      Expect_Close_Brace();
+      Destroy_Tnormal(DefaultTexture->normal);
+      DefaultTexture->normal = normal;
+      continue;
+    }
+    if (CurrentToken.Token_Id == TEXTURE_TOKEN) {
+      Expect_Open_Brace();
+      Texture* texture = Parse_Texture_Body();
+      Expect_Close_Brace();
+      const bool patterned = texture->type != PLAIN_PATTERN;
+      const bool layered = texture->next != nullptr;
+      if (patterned || layered) {
+        Destroy_Textures(texture);
+        if (patterned) Fatal_Error("Default texture cannot be material map or tiles.");
+        Fatal_Error("Default texture cannot be layered.");
+      }
+      Destroy_Textures(DefaultTexture);
+      DefaultTexture = texture;
+      continue;
+    }
     Unget_Token();
     break;
   }
@@ -252,4 +277,27 @@ Transform* Parse_Transform_Block() {
 void Push_Object(SceneObject* object, SceneObject** head) {
   object->Sibling = *head;
   *head = object;
+}
+
+void Layer_Texture(Texture** slot, Texture* textures) {
+  if (textures == nullptr) return;
+  Texture* old = *slot;
+  if (old != nullptr && old->type != PLAIN_PATTERN) {
+    Destroy_Textures(textures);
+    Fatal_Error("Cannot layer over a patterned texture.\n");
+  }
+  // Scenes that declare no edition level keep the old meaning of filter in layers: what a
+  // layer lets through is transmitted, not filtered.
+  Texture* last = textures;
+  while (Next_Layer(last) != nullptr) {
+    if (UnofficialLevel < 0) Filter_To_Transmit(last->pigment);
+    last = Next_Layer(last);
+  }
+  if (UnofficialLevel < 0 && Options.LanguageVersion <= 310 && old != nullptr) Filter_To_Transmit(last->pigment);
+  if (textures->type != PLAIN_PATTERN && (old != nullptr || textures->next != nullptr)) {
+    Destroy_Textures(textures);
+    Fatal_Error("Cannot layer a patterned texture over another.\n");
+  }
+  last->next = old;
+  *slot = textures;
 }

@@ -12,6 +12,7 @@
 #include "core/transform.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/interior_statement.h"
 #include "parser/light_statement.h"
 #include "parser/maps_statements.h"
 #include "parser/parse.h"
@@ -272,24 +273,41 @@ void fit_box_to_list(SceneObject* object, SceneObject* list) {
   if (volume_of(object->BBox) > volume_of(box)) object->BBox = box;
 }
 
-// pigment and finish (and, as its statement joins, normal) into the top layer of the
-// object's texture, which starts as a copy of the default texture.
+// pigment, normal and finish into the top layer of the object's texture, which starts as a
+// copy of the default texture.
 void parse_texture_parts(SceneObject* object) {
   object->Type |= TEXTURED_OBJECT;
   if (object->Texture == nullptr) object->Texture = Copy_Textures(DefaultTexture);
-  else if (object->Texture->type != PLAIN_PATTERN) Fatal_Error("Cannot layer over a patterned texture.\n");
+  else if (object->Texture->type != PLAIN_PATTERN) Layer_Texture(&object->Texture, Copy_Textures(DefaultTexture));
   for (;;) {
-    if (CurrentToken.Token_Id == PIGMENT_TOKEN) {
-      Expect_Open_Brace();
-      Parse_Pigment_Body(&object->Texture->pigment);
-      Expect_Close_Brace();
-    } else {
-      Parse_Finish_Body(&object->Texture->finish);
+    switch (CurrentToken.Token_Id) {
+      case PIGMENT_TOKEN:
+        Expect_Open_Brace();
+        Parse_Pigment_Body(&object->Texture->pigment);
+        Expect_Close_Brace();
+        break;
+      case NORMAL_TOKEN:
+        Expect_Open_Brace();
+        Parse_Normal_Body(&object->Texture->normal);
+        Expect_Close_Brace();
+        break;
+      default:
+        Parse_Finish_Body(&object->Texture->finish);
+        break;
     }
     Get_Token();
-    if (CurrentToken.Token_Id != PIGMENT_TOKEN && CurrentToken.Token_Id != FINISH_TOKEN) break;
+    const int id = CurrentToken.Token_Id;
+    if (id != PIGMENT_TOKEN && id != FINISH_TOKEN && id != NORMAL_TOKEN) break;
   }
   Unget_Token();
+}
+
+// "{ texture body }" layered onto the list in the slot.
+void parse_layered_texture(Texture** slot) {
+  Expect_Open_Brace();
+  Texture* texture = Parse_Texture_Body();
+  Expect_Close_Brace();
+  Layer_Texture(slot, texture);
 }
 
 bool light_is_listed(const LightSource* light) {
@@ -505,8 +523,18 @@ void Parse_Object_Modifiers(SceneObject* object) {
         object->Flags |= MULTITEXTURE_FLAG;
         continue;
       case PIGMENT_TOKEN:
+      case NORMAL_TOKEN:
       case FINISH_TOKEN:
         parse_texture_parts(object);
+        continue;
+      case TEXTURE_TOKEN:
+        object->Type |= TEXTURED_OBJECT;
+        parse_layered_texture(&object->Texture);
+        continue;
+      case INTERIOR_TEXTURE_TOKEN:
+        Check_Unofficial_Version(30);
+        object->Type |= TEXTURED_OBJECT;
+        parse_layered_texture(&object->Interior_Texture);
         continue;
       case LIGHT_GROUP_TOKEN: {
         char* name = Parse_String();
@@ -518,7 +546,26 @@ void Parse_Object_Modifiers(SceneObject* object) {
         if (negated) object->Flags |= LIGHT_GROUP_INVERTED_FLAG;
         continue;
       }
-      // Normals, textures, interiors and materials join with their statements.
+      case INTERIOR_TOKEN:
+        Parse_Interior_Body(&object->Interior);
+        continue;
+      case MATERIAL_TOKEN: {
+        // The material parser works on the object's own parts and hands them back.
+        Material material{object->Texture, object->Interior_Texture, object->Interior};
+        object->Texture = object->Interior_Texture = nullptr;
+        object->Interior = nullptr;
+        struct GiveBack {
+          SceneObject* object;
+          Material& material;
+          ~GiveBack() {
+            object->Texture = material.texture;
+            object->Interior_Texture = material.interior_texture;
+            object->Interior = material.interior;
+          }
+        } give_back{object, material};
+        Parse_Material_Body(&material);
+        continue;
+      }
       default:
         Unget_Token();
         break;

@@ -12,9 +12,12 @@
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/tokenizer.h"
+#include "parser/texture_statements.h"
 #include "shading/colour_maps.h"
+#include "shading/normal.h"
 #include "shading/pattern.h"
 #include "shading/pigment.h"
+#include "shading/texture.h"
 #include "shading/warp.h"
 
 namespace {
@@ -71,12 +74,28 @@ Blend_Map* make_map(const EntryList& list, int type) {
   return map;
 }
 
+// A normal or texture list starts each entry from the scene's default.
+Tnormal* copy_of_default_normal() {
+  const Tnormal* d = DefaultTexture != nullptr ? DefaultTexture->normal : nullptr;
+  return d != nullptr ? Copy_Tnormal(d) : Create_Tnormal();
+}
+
 void parse_list_pattern(TPATTERN* tpat, int mode, int count, const Blend_Map* defaults) {
-  // An eval_pattern argument takes neither colours nor maps; the lists of normals, textures
-  // and densities come with those statements.
-  if (mode != PIGMENT_MODE) return;
+  int type = 0;
+  switch (mode) {
+    case PIGMENT_MODE: type = PIGMENT_TYPE; break;
+    case NORMAL_MODE:
+      type = NORMAL_TYPE;
+      // The list patterns are flat inside each cell: the gradient is taken with a fixed step.
+      if (tpat->type == CHECKER_PATTERN || tpat->type == BRICK_PATTERN || tpat->type == HEXAGON_PATTERN)
+        static_cast<Tnormal*>(tpat)->accuracy = 0.02f;
+      break;
+    case TEXTURE_MODE: type = TEXTURE_TYPE; break;
+    // An eval_pattern argument takes no list; the lists of densities come with that statement.
+    default: return;
+  }
   Destroy_Blend_Map(tpat->blend_map);
-  tpat->blend_map = Parse_Blend_List(count, defaults, PIGMENT_TYPE);
+  tpat->blend_map = Parse_Blend_List(count, defaults, type);
 }
 
 // The pattern keyword; false when the token is none (it is pushed back).
@@ -200,7 +219,10 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
   Get_Token();
   const int kind = tpat->type;
   switch (CurrentToken.Token_Id) {
-    case BUMP_SIZE_TOKEN: Keyword_Context_Error("bump_size", "normal");
+    case BUMP_SIZE_TOKEN:
+      if (mode != NORMAL_MODE) Keyword_Context_Error("bump_size", "normal");
+      static_cast<Tnormal*>(tpat)->amount = static_cast<float>(Parse_Float());
+      return true;
     case COLOUR_MAP_TOKEN:
       if (mode != PIGMENT_MODE && mode != DENSITY_MODE) Keyword_Context_Error("color_map", "pigment");
       if (kind == PLAIN_PATTERN || kind == AVERAGE_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
@@ -215,9 +237,27 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       Destroy_Blend_Map(tpat->blend_map);
       tpat->blend_map = Parse_Blend_Map(PIGMENT_TYPE, kind);
       return true;
-    case NORMAL_MAP_TOKEN: Keyword_Context_Error("normal_map", "normal");
-    case SLOPE_MAP_TOKEN: Keyword_Context_Error("slope_map", "normal");
-    case TEXTURE_MAP_TOKEN: Keyword_Context_Error("texture_map", "texture");
+    case NORMAL_MAP_TOKEN:
+      if (mode != NORMAL_MODE) Keyword_Context_Error("normal_map", "normal");
+      if (kind == PLAIN_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
+        Keyword_Conflict_Error("normal_map", "this normal type");
+      Destroy_Blend_Map(tpat->blend_map);
+      tpat->blend_map = Parse_Blend_Map(NORMAL_TYPE, kind);
+      return true;
+    case SLOPE_MAP_TOKEN:
+      if (mode != NORMAL_MODE) Keyword_Context_Error("slope_map", "normal");
+      if (kind == PLAIN_PATTERN || kind == AVERAGE_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
+        Keyword_Conflict_Error("slope_map", "this normal type");
+      Destroy_Blend_Map(tpat->blend_map);
+      tpat->blend_map = Parse_Blend_Map(SLOPE_TYPE, kind);
+      return true;
+    case TEXTURE_MAP_TOKEN:
+      if (mode != TEXTURE_MODE) Keyword_Context_Error("texture_map", "texture");
+      if (kind == PLAIN_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
+        Keyword_Conflict_Error("texture_map", "this pattern type");
+      Destroy_Blend_Map(tpat->blend_map);
+      tpat->blend_map = Parse_Blend_Map(TEXTURE_TYPE, kind);
+      return true;
     case DENSITY_MAP_TOKEN: Keyword_Context_Error("density_map", "density");
     case FREQUENCY_TOKEN: tpat->frequency = static_cast<float>(Parse_Float()); return true;
     case PHASE_TOKEN: tpat->phase = static_cast<float>(Parse_Float()); return true;
@@ -332,7 +372,9 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       Keyword_Conflict_Error("fractal_interior_type", "non-fractal pattern");
     case ACCURACY_TOKEN:
       Check_Unofficial_Version(LEVEL_030);
-      Fatal_Error("delta can only be used with normal patterns.\n");
+      if (mode != NORMAL_MODE) Fatal_Error("delta can only be used with normal patterns.\n");
+      static_cast<Tnormal*>(tpat)->accuracy = static_cast<float>(Parse_Float());
+      return true;
     case NO_BUMP_SCALE_TOKEN:
       Check_Unofficial_Version(LEVEL_030);
       tpat->flags |= DONT_SCALE_BUMPS_FLAG;
@@ -513,9 +555,17 @@ Warp* last_turbulence_warp(Warp** warps) {
 
 void Parse_Pattern_Body(TPATTERN* tpat, int mode) {
   parse_pattern_kind(tpat, mode);
+  if (mode == NORMAL_MODE) {
+    // The strength may follow the kind directly: "bumps 0.5" or "bumps, 0.5".
+    Skip_Optional_Comma();
+    Tnormal* tnormal = static_cast<Tnormal*>(tpat);
+    tnormal->amount = static_cast<float>(Allow_Float(tnormal->amount));
+  }
   while (parse_pattern_modifier(tpat, mode)) {
   }
   if (tpat->type == AVERAGE_PATTERN && tpat->blend_map == nullptr) Fatal_Error("Average must have map.");
+  if (mode == TEXTURE_MODE && tpat->type != PLAIN_PATTERN && tpat->blend_map == nullptr)
+    Fatal_Error("Patterned texture must have texture_map.");
 }
 
 void Parse_Pigment_Body(Pigment** pigment) {
@@ -545,7 +595,8 @@ Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
     return map;
   }
   Unget_Token();
-  if (type != PIGMENT_TYPE) Fatal_Error("Type not implemented yet.");
+  if (type != PIGMENT_TYPE && type != NORMAL_TYPE && type != TEXTURE_TYPE && type != SLOPE_TYPE)
+    Fatal_Error("Type not implemented yet.");
 
   EntryList list;
   for (;;) {
@@ -558,9 +609,27 @@ Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
     Blend_Map_Entry& e = list.entries[list.count];
     e.Value = static_cast<float>(pattern_kind == AVERAGE_PATTERN ? Allow_Float(1.0) : Parse_Float());
     Skip_Optional_Comma();
-    e.Vals.Pigment = Create_Pigment();
-    list.count++;
-    Parse_Pigment_Body(&e.Vals.Pigment);
+    switch (type) {
+      case PIGMENT_TYPE:
+        e.Vals.Pigment = Create_Pigment();
+        list.count++;
+        Parse_Pigment_Body(&e.Vals.Pigment);
+        break;
+      case NORMAL_TYPE:
+        e.Vals.Tnormal = nullptr;
+        list.count++;
+        Parse_Normal_Body(&e.Vals.Tnormal);  // starts from the default normal
+        break;
+      case TEXTURE_TYPE:
+        e.Vals.Texture = nullptr;
+        list.count++;
+        e.Vals.Texture = Parse_Texture_Body();
+        break;
+      default:
+        Parse_UV_Vector(e.Vals.Point_Slope);
+        list.count++;
+        break;
+    }
     expect(RIGHT_SQUARE_TOKEN);
   }
   if (list.count == 0) Fatal_Error("Must have at least one entry in map.");
@@ -570,7 +639,8 @@ Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
 }
 
 Blend_Map* Parse_Blend_List(int count, const Blend_Map* default_map, int type) {
-  if (type != PIGMENT_TYPE && type != COLOUR_TYPE) Fatal_Error("Type not implemented yet.");
+  if (type != PIGMENT_TYPE && type != COLOUR_TYPE && type != NORMAL_TYPE && type != TEXTURE_TYPE)
+    Fatal_Error("Type not implemented yet.");
   if (count > MAX_BLEND_MAP_ENTRIES) count = MAX_BLEND_MAP_ENTRIES;
   Get_Token();
   // A pigment list is one of colours unless it starts with a pigment.
@@ -581,16 +651,28 @@ Blend_Map* Parse_Blend_List(int count, const Blend_Map* default_map, int type) {
   while (list.count < count) {
     Get_Token();
     Blend_Map_Entry& e = list.entries[list.count];
-    if (type == PIGMENT_TYPE && CurrentToken.Token_Id == PIGMENT_TOKEN) {
+    e.Value = static_cast<float>(list.count);
+    const int id = CurrentToken.Token_Id;
+    if (type == PIGMENT_TYPE && id == PIGMENT_TOKEN) {
       e.Vals.Pigment = Create_Pigment();
-      e.Value = static_cast<float>(list.count);
       list.count++;
       Expect_Open_Brace();
       Parse_Pigment_Body(&e.Vals.Pigment);
       Expect_Close_Brace();
+    } else if (type == NORMAL_TYPE && id == NORMAL_TOKEN) {
+      e.Vals.Tnormal = copy_of_default_normal();
+      list.count++;
+      Expect_Open_Brace();
+      Parse_Normal_Body(&e.Vals.Tnormal);
+      Expect_Close_Brace();
+    } else if (type == TEXTURE_TYPE && id == TEXTURE_TOKEN) {
+      e.Vals.Texture = nullptr;
+      list.count++;
+      Expect_Open_Brace();
+      e.Vals.Texture = Parse_Texture_Body();
+      Expect_Close_Brace();
     } else if (type == COLOUR_TYPE && token_starts_colour()) {
       Unget_Token();
-      e.Value = static_cast<float>(list.count);
       Parse_Colour(e.Vals.Colour);
       list.count++;
     } else {
@@ -599,19 +681,24 @@ Blend_Map* Parse_Blend_List(int count, const Blend_Map* default_map, int type) {
     }
     Skip_Optional_Comma();
   }
-  // Entries not given come from the default list.
+  // A normal list that names no normal leaves the pattern's own gradient.
+  if (type == NORMAL_TYPE && list.count == 0) return nullptr;
+  // Entries not given come from the defaults.
   for (; list.count < count; list.count++) {
     Blend_Map_Entry& e = list.entries[list.count];
     e.Value = static_cast<float>(list.count);
     const Colour fallback = list.count < default_map->Number_Of_Entries
                                 ? default_map->Blend_Map_Entries[list.count].Vals.Colour
                                 : Colour{{0, 0, 0, 0, 0}};
-    if (type == PIGMENT_TYPE) {
-      e.Vals.Pigment = Create_Pigment();
-      e.Vals.Pigment->type = PLAIN_PATTERN;
-      e.Vals.Pigment->colour = fallback;
-    } else {
-      e.Vals.Colour = fallback;
+    switch (type) {
+      case PIGMENT_TYPE:
+        e.Vals.Pigment = Create_Pigment();
+        e.Vals.Pigment->type = PLAIN_PATTERN;
+        e.Vals.Pigment->colour = fallback;
+        break;
+      case NORMAL_TYPE: e.Vals.Tnormal = copy_of_default_normal(); break;
+      case TEXTURE_TYPE: e.Vals.Texture = Copy_Textures(DefaultTexture); break;
+      default: e.Vals.Colour = fallback; break;
     }
   }
   return make_map(list, type);

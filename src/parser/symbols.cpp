@@ -17,6 +17,9 @@
 #include "parser/object_statements.h"
 #include "parser/pigment_statements.h"
 #include "parser/texture_statements.h"
+#include "parser/interior_statement.h"
+#include "shading/interior.h"
+#include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
 #include "parser/expressions.h"
@@ -358,6 +361,21 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     store_value(old_kind, kind_slot, data_slot, CAMERA_ID_TOKEN, camera);
     return 1;
   }
+  if (id == PIGMENT_MAP_TOKEN || id == NORMAL_MAP_TOKEN || id == SLOPE_MAP_TOKEN || id == TEXTURE_MAP_TOKEN) {
+    struct MapKind {
+      int keyword, type, identifier;
+    };
+    static constexpr MapKind kinds[] = {{PIGMENT_MAP_TOKEN, PIGMENT_TYPE, PIGMENT_MAP_ID_TOKEN},
+                                        {NORMAL_MAP_TOKEN, NORMAL_TYPE, NORMAL_MAP_ID_TOKEN},
+                                        {SLOPE_MAP_TOKEN, SLOPE_TYPE, SLOPE_MAP_ID_TOKEN},
+                                        {TEXTURE_MAP_TOKEN, TEXTURE_TYPE, TEXTURE_MAP_ID_TOKEN}};
+    for (const MapKind& k : kinds) {
+      if (k.keyword != id) continue;
+      Blend_Map* map = Parse_Blend_Map(k.type, NO_PATTERN);
+      store_value(old_kind, kind_slot, data_slot, k.identifier, map);
+    }
+    return 1;
+  }
   if (id == COLOUR_MAP_TOKEN) {
     Blend_Map* map = Parse_Colour_Map();
     store_value(old_kind, kind_slot, data_slot, COLOUR_MAP_ID_TOKEN, map);
@@ -375,6 +393,48 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     Parse_Pigment_Body(&pigment);
     Expect_Close_Brace();
     store_value(old_kind, kind_slot, data_slot, PIGMENT_ID_TOKEN, pigment);
+    return 1;
+  }
+  if (id == NORMAL_TOKEN) {
+    Tnormal* normal = DefaultTexture->normal != nullptr ? Copy_Tnormal(DefaultTexture->normal) : Create_Tnormal();
+    Expect_Open_Brace();
+    Parse_Normal_Body(&normal);
+    Expect_Close_Brace();
+    store_value(old_kind, kind_slot, data_slot, NORMAL_ID_TOKEN, normal);
+    return 1;
+  }
+  if (id == TEXTURE_TOKEN) {
+    Expect_Open_Brace();
+    Texture* texture = Parse_Texture_Body();
+    Expect_Close_Brace();
+    // Further texture blocks layer on top; directives stay off so the declaration ends here.
+    const int saved_directives = DirectivesEnabled;
+    DirectivesEnabled = 0;
+    for (;;) {
+      Get_Token();
+      if (CurrentToken.Token_Id != TEXTURE_TOKEN) break;
+      DirectivesEnabled = saved_directives;
+      Expect_Open_Brace();
+      Texture* layer = Parse_Texture_Body();
+      Expect_Close_Brace();
+      Layer_Texture(&texture, layer);
+      DirectivesEnabled = 0;
+    }
+    DirectivesEnabled = saved_directives;
+    Unget_Token();
+    store_value(old_kind, kind_slot, data_slot, TEXTURE_ID_TOKEN, texture);
+    return 1;
+  }
+  if (id == INTERIOR_TOKEN) {
+    Interior* interior = nullptr;
+    Parse_Interior_Body(&interior);
+    store_value(old_kind, kind_slot, data_slot, INTERIOR_ID_TOKEN, interior);
+    return 1;
+  }
+  if (id == MATERIAL_TOKEN) {
+    Material* material = Create_Material();
+    Parse_Material_Body(material);
+    store_value(old_kind, kind_slot, data_slot, MATERIAL_ID_TOKEN, material);
     return 1;
   }
   if (id == TRANSFORM_TOKEN) {
@@ -411,11 +471,17 @@ void* Copy_Identifier_Data(void* data, int kind) {
     case COLOUR_ID_TOKEN: return copy_block<Colour>(data, "colour");
     case STRING_ID_TOKEN: return Mem_Strdup(static_cast<const char*>(data));
     case CAMERA_ID_TOKEN: return Copy_Camera(static_cast<const Camera*>(data));
-    case COLOUR_MAP_ID_TOKEN: return Copy_Blend_Map(static_cast<Blend_Map*>(data));
+    case COLOUR_MAP_ID_TOKEN: case PIGMENT_MAP_ID_TOKEN: case NORMAL_MAP_ID_TOKEN: case SLOPE_MAP_ID_TOKEN:
+    case TEXTURE_MAP_ID_TOKEN:
+      return Copy_Blend_Map(static_cast<Blend_Map*>(data));
     case TRANSFORM_ID_TOKEN: return Copy_Transform(static_cast<const Transform*>(data));
     case OBJECT_ID_TOKEN: return Copy_Object(static_cast<SceneObject*>(data));
     case PIGMENT_ID_TOKEN: return Copy_Pigment(static_cast<const Pigment*>(data));
     case FINISH_ID_TOKEN: return Copy_Finish(static_cast<const Finish*>(data));
+    case NORMAL_ID_TOKEN: return Copy_Tnormal(static_cast<const Tnormal*>(data));
+    case TEXTURE_ID_TOKEN: return Copy_Textures(static_cast<Texture*>(data));
+    case INTERIOR_ID_TOKEN: return Copy_Interior(static_cast<const Interior*>(data));
+    case MATERIAL_ID_TOKEN: return Copy_Material(static_cast<const Material*>(data));
     default: Fatal_Error("Cannot copy identifier");
   }
 }
@@ -434,7 +500,8 @@ void Destroy_Identifier_Data(void* data, int kind) {
     case CAMERA_ID_TOKEN:
       Destroy_Camera(static_cast<Camera*>(data));
       break;
-    case COLOUR_MAP_ID_TOKEN:
+    case COLOUR_MAP_ID_TOKEN: case PIGMENT_MAP_ID_TOKEN: case NORMAL_MAP_ID_TOKEN: case SLOPE_MAP_ID_TOKEN:
+    case TEXTURE_MAP_ID_TOKEN:
       Destroy_Blend_Map(static_cast<Blend_Map*>(data));
       break;
     case OBJECT_ID_TOKEN:
@@ -442,6 +509,18 @@ void Destroy_Identifier_Data(void* data, int kind) {
       break;
     case PIGMENT_ID_TOKEN:
       Destroy_Pigment(static_cast<Pigment*>(data));
+      break;
+    case NORMAL_ID_TOKEN:
+      Destroy_Tnormal(static_cast<Tnormal*>(data));
+      break;
+    case TEXTURE_ID_TOKEN:
+      Destroy_Textures(static_cast<Texture*>(data));
+      break;
+    case INTERIOR_ID_TOKEN:
+      Destroy_Interior(static_cast<Interior*>(data));
+      break;
+    case MATERIAL_ID_TOKEN:
+      Destroy_Material(static_cast<Material*>(data));
       break;
     default:
       break;

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/interior_statement.h"
 #include "parser/maps_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
@@ -13,6 +14,7 @@
 #include "parser/tokenizer.h"
 #include "core/memory.h"
 #include "core/transform.h"
+#include "shading/interior.h"
 #include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
@@ -63,39 +65,44 @@ Texture* copy_of_default_texture() {
   return t;
 }
 
-// rotate, scale, translate, transform and matrix applied to every layer; false for any
-// other token (left as the current token).
-bool parse_texture_transform(Texture* texture) {
-  Transform local;
+// rotate, scale, translate, transform and matrix read into the transformation; false for
+// any other token (left as the current token).
+bool parse_transformation(Transform* local) {
   Vector v;
   switch (CurrentToken.Token_Id) {
     case ROTATE_TOKEN:
       Parse_Vector(v);
-      Rotation_Transform(&local, v);
-      break;
+      Rotation_Transform(local, v);
+      return true;
     case SCALE_TOKEN:
       Parse_Scale_Vector(v);
-      Scaling_Transform(&local, v);
-      break;
+      Scaling_Transform(local, v);
+      return true;
     case TRANSLATE_TOKEN:
       Parse_Vector(v);
-      Translation_Transform(&local, v);
-      break;
+      Translation_Transform(local, v);
+      return true;
     case TRANSFORM_TOKEN: {
       Transform* t = Parse_Transform_Ref();
-      Transform_Textures(texture, t);
+      *local = *t;
       MEM_FREE(t);
       return true;
     }
     case MATRIX_TOKEN: {
       Matrix m;
       Parse_Matrix_12(m);
-      Matrix_To_Transform(&local, m);
-      break;
+      Matrix_To_Transform(local, m);
+      return true;
     }
     default:
       return false;
   }
+}
+
+// A transformation applied to every layer; false for any other token.
+bool parse_texture_transform(Texture* texture) {
+  Transform local;
+  if (!parse_transformation(&local)) return false;
   Transform_Textures(texture, &local);
   return true;
 }
@@ -370,4 +377,53 @@ Texture* Parse_Texture_Body() {
   if (texture->type > PLAIN_PATTERN) return texture;
   Destroy_Textures(texture);
   return copy_of_default_texture();
+}
+
+void Parse_Material_Body(Material* material) {
+  Expect_Open_Brace();
+  Get_Token();
+  if (CurrentToken.Token_Id == MATERIAL_ID_TOKEN) {
+    const Material* named = static_cast<const Material*>(CurrentToken.Data);
+    Layer_Texture(&material->texture, Copy_Textures(named->texture));
+    Layer_Texture(&material->interior_texture, Copy_Textures(named->interior_texture));
+    Destroy_Interior(material->interior);
+    material->interior = Copy_Interior(named->interior);
+  } else {
+    Unget_Token();
+  }
+  for (;;) {
+    Get_Token();
+    switch (CurrentToken.Token_Id) {
+      case TEXTURE_TOKEN: {
+        Expect_Open_Brace();
+        Texture* texture = Parse_Texture_Body();
+        Expect_Close_Brace();
+        Layer_Texture(&material->texture, texture);
+        continue;
+      }
+      case INTERIOR_TEXTURE_TOKEN: {
+        Check_Unofficial_Version(30);
+        Expect_Open_Brace();
+        Texture* texture = Parse_Texture_Body();
+        Expect_Close_Brace();
+        Layer_Texture(&material->interior_texture, texture);
+        continue;
+      }
+      case INTERIOR_TOKEN:
+        Parse_Interior_Body(&material->interior);
+        continue;
+      default:
+        break;
+    }
+    // The interior texture stays where it is: it is fixed to the object, not to the material.
+    Transform local;
+    if (parse_transformation(&local)) {
+      Transform_Textures(material->texture, &local);
+      Transform_Interior(material->interior, &local);
+      continue;
+    }
+    Unget_Token();
+    break;
+  }
+  Expect_Close_Brace();
 }

@@ -3,6 +3,7 @@
 // finishes, and the filter-to-transmit conversion that older scenes apply when they layer
 // textures.
 struct Finish;
+struct Material;
 struct Pigment;
 struct Texture;
 struct Tnormal;
@@ -21,3 +22,5 @@ void Parse_Finish_Body(Finish** finish);
 void Interior_Keyword_Warning(const char* text);
 // Moves the filter of every colour of the pigment into its transmit.
 void Filter_To_Transmit(Pigment* pigment);
+// Reads "{ ... }" into the material's texture, interior texture and interior.
+void Parse_Material_Body(Material* material);

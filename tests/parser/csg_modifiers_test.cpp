@@ -154,7 +154,7 @@ TEST(CsgModifiers, SmoothSturmAndSplitUnionOnTheWrongObject) {
       {"box { 0, 1 sturm }\n", "scene.kln:1: error: Keyword 'sturm' cannot be used with this object."},
       {EDITION + "intersection { sphere { 0, 1 } split_union 1 }\n",
        "scene.kln:2: error: split_union found in non-union object.\n"},
-      {EDITION + "sphere { 0, 1 texture { } }\n", "scene.kln:2: error: No matching } in sphere, texture found instead.\n"},
+      {EDITION + "sphere { 0, 1 fog { } }\n", "scene.kln:2: error: No matching } in sphere, fog found instead.\n"},
   };
   for (const Case& c : cases) {
     const ProbeRun run = Probe_Scene(c.scene + LIGHT);
