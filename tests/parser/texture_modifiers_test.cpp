@@ -38,6 +38,7 @@ struct LayerSeen {
   NormalSeen normal;
   float diffuse = -1, phong = -1;
   int map_type = -1, map_entries = 0;
+  bool moved = false;  // the pigment carries a transformation
 };
 
 struct InteriorSeen {
@@ -77,6 +78,7 @@ std::vector<LayerSeen> layers_of(const Texture* t) {
     LayerSeen l;
     l.type = t->type;
     if (t->pigment != nullptr && t->pigment->type == PLAIN_PATTERN) l.colour = t->pigment->colour;
+    l.moved = t->pigment != nullptr && t->pigment->warps != nullptr;
     l.normal = normal_of(t->normal);
     if (t->finish != nullptr) {
       l.diffuse = t->finish->diffuse;
@@ -419,6 +421,14 @@ TEST(MaterialModifier, TexturesAndInteriorFromAMaterial) {
   ASSERT_EQ(s.interior_layers.size(), 1u);
   EXPECT_FLOAT_EQ(s.interior_layers[0].colour[pGREEN], 1.0f);
   EXPECT_FLOAT_EQ(s.interior.ior, 1.3f);
+  // The material's translate moves its textures but not the interior texture.
+  const ShapeSeen t = shape_of(EDITION +
+                               "sphere { 0, 1 material { texture { pigment { gradient x } } "
+                               "interior_texture { pigment { gradient y } } translate x } }");
+  ASSERT_EQ(t.layers.size(), 1u);
+  ASSERT_EQ(t.interior_layers.size(), 1u);
+  EXPECT_TRUE(t.layers[0].moved);
+  EXPECT_FALSE(t.interior_layers[0].moved);
 
   // The material's parts add to what the object already wears.
   const ShapeSeen m = shape_of("sphere { 0, 1 pigment { rgb <1, 0, 0> } material { interior { ior 2 } } }");
