@@ -122,9 +122,10 @@ double Trace_Ray_Once(Ray* ray, Colour& colour, double weight, Intersection* hit
   IsosurfaceDepthLimit = DEPTH_CUT_OFF;
   bool found = false;
   if (Options.Bounding && BBoxRoot != nullptr) {
+    // The hit keeps the primitive that was hit (a CSG child, say); the tree's out-parameter
+    // names the frame-level object that holds it.
     SceneObject* object = nullptr;
     found = Intersect_BBox_Tree(BBoxRoot, ray, &best, &object);
-    if (found) best.Object = object;
   } else {
     Intersection candidate;
     for (SceneObject* o = Frame.objects; o != nullptr; o = o->Sibling) {

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/bbox.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/objects.h"
 #include "core/options.h"
 #include "core/portable_math.h"
+#include "core/ray.h"
 #include "core/render_main.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
@@ -162,6 +165,69 @@ void parse_vtransform(bool inverse, Vector& out) {
   if (inverse) Inverse_Transform_Point(out, point, total);
   else Transform_Point(out, point, total);
   MEM_FREE(total);
+}
+
+// The object of an object identifier, the one argument kind that trace and the extents take.
+SceneObject* parse_object_identifier() {
+  Get_Token();
+  if (CurrentToken.Token_Id != OBJECT_ID_TOKEN || CurrentToken.Data == nullptr) Fatal_Error("Object Identifier Expected.");
+  return static_cast<SceneObject*>(CurrentToken.Data);
+}
+
+void optional_comma() {
+  Get_Token();
+  if (CurrentToken.Token_Id != COMMA_TOKEN) Unget_Token();
+}
+
+// trace: the nearest hit of a ray with an object, and optionally the surface normal there
+// into a vector identifier; a miss gives <0,0,0> for both.
+void parse_trace(Vector& out) {
+  expect(LEFT_PAREN_TOKEN);
+  SceneObject* object = parse_object_identifier();
+  optional_comma();
+  Vector start, direction;
+  Parse_Vector(start);
+  optional_comma();
+  Parse_Vector(direction);
+  optional_comma();
+  Vector normal;
+  Make_Vector(out, 0, 0, 0);
+  Make_Vector(normal, 0, 0, 0);
+  // The unchosen branch of a conditional traces nothing and stores nothing.
+  if (!Evaluation_Suppressed) {
+    const double length = VLength(direction);
+    // A zero (or non-finite) direction names no ray; dividing by it would trace NaNs.
+    if (!(length > 0.0) || !std::isfinite(length)) Fatal_Error("trace() direction vector has zero length.");
+    Ray ray;
+    ray.Origin = start;
+    VScale(ray.Direction, direction, 1.0 / length);
+    Reset_Ray_Interiors(&ray);
+    Intersection hit;
+    if (Intersect_Object(&hit, object, &ray)) {
+      out = hit.IPoint;
+      // The hit names the primitive that was struck; compound records have no normal.
+      SceneObject* struck = hit.Object != nullptr ? hit.Object : object;
+      if (struck->Methods->Normal != nullptr) struck->Methods->Normal(normal, struck, &hit);
+    }
+  }
+  Get_Token();
+  if (CurrentToken.Token_Id == VECTOR_FUNCT_TOKEN && CurrentToken.Function_Id == VECTOR_ID_TOKEN) {
+    if (!Evaluation_Suppressed) *static_cast<Vector*>(CurrentToken.Data) = normal;
+  } else {
+    Unget_Token();
+  }
+  expect(RIGHT_PAREN_TOKEN);
+}
+
+// min_extent and max_extent: a corner of the object's bounding box.
+void parse_extent(bool upper, Vector& out) {
+  expect(LEFT_PAREN_TOKEN);
+  const BBox& box = parse_object_identifier()->BBox;
+  expect(RIGHT_PAREN_TOKEN);
+  for (int i = X; i <= Z; i++) {
+    out[i] = box.Lower_Left[i];
+    if (upper) out[i] += box.Lengths[i];
+  }
 }
 
 void parse_vturbulence(Vector& out) {
@@ -367,6 +433,15 @@ void Parse_Vector_Function(int id, Vector& out) {
     case VINV_TRANSFORM_TOKEN:
       Check_Unofficial_Version(50);
       parse_vtransform(true, out);
+      return;
+    case TRACE_TOKEN:
+      parse_trace(out);
+      return;
+    case MIN_EXTENT_TOKEN:
+      parse_extent(false, out);
+      return;
+    case MAX_EXTENT_TOKEN:
+      parse_extent(true, out);
       return;
     case X_TOKEN: Make_Vector(out, 1, 0, 0); return;
     case Y_TOKEN: Make_Vector(out, 0, 1, 0); return;

@@ -311,6 +311,20 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       Translate_TPat(tpat, v);
       return true;
     }
+    case TRANSFORM_TOKEN: {
+      Transform* t = Parse_Transform_Ref();
+      Transform_TPat(tpat, t);
+      MEM_FREE(t);
+      return true;
+    }
+    case MATRIX_TOKEN: {
+      Matrix m;
+      Parse_Matrix_12(m);
+      Transform t;
+      Matrix_To_Transform(&t, m);
+      Transform_TPat(tpat, &t);
+      return true;
+    }
     case QUICK_COLOUR_TOKEN: {
       if (mode != PIGMENT_MODE) Keyword_Context_Error("quick_color", "pigment");
       Colour c;
@@ -376,14 +390,30 @@ void parse_warp_transformations(Warp* w) {
   for (;;) {
     Get_Token();
     const int id = CurrentToken.Token_Id;
-    if (id != ROTATE_TOKEN && id != SCALE_TOKEN && id != TRANSLATE_TOKEN) {
+    if (id != ROTATE_TOKEN && id != SCALE_TOKEN && id != TRANSLATE_TOKEN && id != MATRIX_TOKEN &&
+        id != TRANSFORM_TOKEN && id != TRANSFORM_ID_TOKEN) {
       Unget_Token();
       return;
     }
     Check_Unofficial_Version(LEVEL_070);
+    if (w->warp_transform == nullptr) w->warp_transform = Create_Transform();
+    if (id == TRANSFORM_ID_TOKEN) {
+      Compose_Transform(w->warp_transform, static_cast<const Transform*>(CurrentToken.Data));
+      continue;
+    }
+    if (id == TRANSFORM_TOKEN) {
+      Transform* parsed = Parse_Transform_Ref();
+      Compose_Transform(w->warp_transform, parsed);
+      MEM_FREE(parsed);
+      continue;
+    }
     Vector v;
     Transform t;
-    if (id == SCALE_TOKEN) {
+    if (id == MATRIX_TOKEN) {
+      Matrix m;
+      Parse_Matrix_12(m);
+      Matrix_To_Transform(&t, m);
+    } else if (id == SCALE_TOKEN) {
       Parse_Scale_Vector(v);
       Scaling_Transform(&t, v);
     } else {
@@ -393,7 +423,6 @@ void parse_warp_transformations(Warp* w) {
       else
         Translation_Transform(&t, v);
     }
-    if (w->warp_transform == nullptr) w->warp_transform = Create_Transform();
     Compose_Transform(w->warp_transform, &t);
   }
 }

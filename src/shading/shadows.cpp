@@ -43,12 +43,15 @@ void move_past(Ray* ray, double& distance, double depth) {
 }
 
 // Filters by the hit; true when the light is blocked for good.  An opaque object that
-// blocks on the first pass becomes the light's cached blocker.
-bool filter_and_check(LightSource* light, Intersection* hit, Ray* ray, Colour& colour, bool first_pass) {
+// blocks on the first pass becomes the light's cached blocker.  That is the object the
+// search tested (object), not the hit's own object: a CSG child tested on its own
+// reports surfaces its parent has cut away.
+bool filter_and_check(LightSource* light, SceneObject* object, Intersection* hit, Ray* ray, Colour& colour,
+                      bool first_pass) {
   Stats[Shadow_Ray_Tests_Succeeded]++;
   filter_shadow_hit(hit, ray, colour);
   if (blocked(colour) && (hit->Object->Flags & OPAQUE_FLAG)) {
-    if (first_pass) light->Shadow_Cached_Object = hit->Object;
+    if (first_pass) light->Shadow_Cached_Object = object;
     return true;
   }
   return false;
@@ -81,8 +84,9 @@ bool cached_blocker_blocks(LightSource* light, double distance, double skip, Ray
 }
 
 // The nearest hit of the object list below the limit, skipping the cached blocker and the
-// objects that cast no shadow for the light.
-bool nearest_listed_hit(LightSource* light, const Ray* ray, double limit, Intersection* best) {
+// objects that cast no shadow for the light; best_object is the listed object hit.
+bool nearest_listed_hit(LightSource* light, const Ray* ray, double limit, Intersection* best,
+                        SceneObject** best_object) {
   bool found = false;
   best->Depth = limit;
   for (SceneObject* o = Frame.objects; o != nullptr; o = o->Sibling) {
@@ -91,6 +95,7 @@ bool nearest_listed_hit(LightSource* light, const Ray* ray, double limit, Inters
     Intersection hit;
     if (Intersect_Object(&hit, o, ray) && hit.Depth < best->Depth) {
       *best = hit;
+      *best_object = o;
       found = true;
     }
   }
@@ -171,8 +176,9 @@ void shadow_ray(LightSource* light, double& distance, Ray* ray, Colour& colour) 
   if (BBoxRoot == nullptr) {
     for (;;) {
       Intersection hit;
-      if (!nearest_listed_hit(light, ray, distance - skip, &hit)) return;
-      if (filter_and_check(light, &hit, ray, colour, first_pass)) return;
+      SceneObject* object = nullptr;
+      if (!nearest_listed_hit(light, ray, distance - skip, &hit, &object)) return;
+      if (filter_and_check(light, object, &hit, ray, colour, first_pass)) return;
       move_past(ray, distance, hit.Depth);
       first_pass = false;
     }
@@ -185,7 +191,7 @@ void shadow_ray(LightSource* light, double& distance, Ray* ray, Colour& colour) 
     SceneObject* object = nullptr;
     if (!Intersect_BBox_Tree(BBoxRoot, ray, &hit, &object) || hit.Depth > distance - skip) break;
     if (object_counts(object, light) && object != light->Shadow_Cached_Object) {
-      if (filter_and_check(light, &hit, ray, colour, first_pass)) break;
+      if (filter_and_check(light, object, &hit, ray, colour, first_pass)) break;
     }
     move_past(ray, distance, hit.Depth);
     first_pass = false;

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/random.h"
 #include "core/vector.h"
@@ -19,6 +21,7 @@
 #include "parser/random_streams.h"
 #include "parser/pigment_statements.h"
 #include "parser/tokenizer.h"
+#include "shading/pattern.h"
 #include "shading/warp.h"
 #include "scene_host.h"
 #include "shading/noise.h"
@@ -113,12 +116,21 @@ TEST(PatternScenes, EvalPatternOfGeometricKinds) {
       {"eval_pattern(gradient x scale 2, <0.5, 0, 0>)", 0.25},
       {"eval_pattern(gradient x translate <0.1, 0, 0> scale 2, <0.5, 0, 0>)", 0.15},
       {"eval_pattern(onion, <0.3, 0.4, 0>)", 0.5},
+      // transform and matrix move the pattern as the single transformations do.
+      {"eval_pattern(gradient x transform { scale 2 }, <0.5, 0, 0>)", 0.25},
+      {"eval_pattern(gradient x transform { translate <0.1, 0, 0> scale 2 }, <0.5, 0, 0>)", 0.15},
+      {"eval_pattern(gradient x transform { scale 2 inverse }, <0.25, 0, 0>)", 0.5},
+      {"eval_pattern(gradient x transform Shift, <0.5, 0, 0>)", 0.25},
+      {"eval_pattern(gradient x matrix <2, 0, 0, 0, 1, 0, 0, 0, 1, 0.1, 0, 0>, <0.5, 0, 0>)", 0.2},
+      {"eval_pattern(gradient x matrix <1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0>, <0.5, 0.25, 0>)", 0.25},
+      // Applied after the rotation: the other order would give 0.25.
+      {"eval_pattern(gradient x rotate <0, 0, 90> transform Shift, <-0.25, 0.5, 0>)", 0.5},
       // The warp written last is applied first: the black hole (no move at 2.5), then the
       // repeat (2.5 -> 0.5); the other order would give 0.625.
       {"eval_pattern(gradient x frequency 0 warp { repeat <2, 0, 0> } warp { black_hole <0, 0, 0>, 1 }, <2.5, 0, 0>)",
        0.5},
   };
-  std::string scene, expected;
+  std::string scene = "#declare Shift = transform { translate <0.25, 0, 0> }\n", expected;
   for (const FloatCase& c : cases) {
     scene += debug_float(c.expression);
     expected += f6(c.expected);
@@ -171,6 +183,103 @@ TEST(PatternScenes, EvalPatternOfNoiseKindsAndTurbulence) {
                             debug_float("eval_pattern(bozo turbulence 0.4 octaves 20" + point) +
                             debug_float("eval_pattern(marble turbulence <0.8, 0, 0> lambda 3 omega 0.25" + point);
   expect_debug(scene, f6(bozo) + f6(scaled) + f6(turbulent) + f6(marble));
+}
+
+// A pattern's value as eval_pattern gives it: the warps, then the kind.
+double value_of(const std::function<void(TPATTERN&)>& build, const Vector& point) {
+  TPATTERN t{};
+  Init_TPat_Fields(&t);
+  build(t);
+  Vector warped;
+  Warp_Point(warped, point, &t, 0);
+  const double v = Evaluate_TPat(&t, warped, nullptr);
+  Destroy_TPat(&t);
+  return v;
+}
+
+std::function<void(TPATTERN&)> of_kind(int kind) {
+  return [kind](TPATTERN& t) { t.type = static_cast<uint16_t>(kind); };
+}
+
+TEST(PatternScenes, EvalPatternOfTheRemainingKinds) {
+  struct Case {
+    const char* words;
+    Vector point;
+    std::function<void(TPATTERN&)> build;  // null: the value below is the formula's
+    double formula;
+  };
+  const double leopard = (std::sin(1.0) + std::sin(2.0) + std::sin(0.5)) / 3.0;
+  const std::vector<Case> cases = {
+      {"planar", {{5, 0.3, 7}}, nullptr, 0.7},
+      {"planar", {{5, -1.5, 7}}, nullptr, 0.0},
+      {"spherical", {{0.3, 0.4, 0}}, nullptr, 0.5},
+      {"cylindrical", {{0.3, 9, 0.4}}, nullptr, 0.5},
+      {"leopard", {{1, 2, 0.5}}, nullptr, leopard * leopard},
+      {"spiral2 2", {{0.5, 0.2, 0.1}},
+       [](TPATTERN& t) {
+         t.type = SPIRAL2_PATTERN;
+         t.Vals.Arms = 2;
+         t.wave_type = TRIANGLE_WAVE;
+       },
+       0},
+      {"quilted control0 0.3 control1 0.9", {{0.2, 0.7, 0.45}},
+       [](TPATTERN& t) {
+         t.type = QUILTED_PATTERN;
+         t.frequency = 0.0f;
+         t.Vals.Quilted.Control0 = 0.3f;
+         t.Vals.Quilted.Control1 = 0.9f;
+       },
+       0},
+      {"spotted", {{0.3, 1.7, -2.2}}, of_kind(SPOTTED_PATTERN), 0},
+      {"bumps", {{0.3, 1.7, -2.2}}, of_kind(BUMPS_PATTERN), 0},
+      {"dents", {{0.3, 1.7, -2.2}}, of_kind(DENTS_PATTERN), 0},
+      {"wrinkles", {{0.3, 1.7, -2.2}}, of_kind(WRINKLES_PATTERN), 0},
+      {"granite", {{0.3, 1.7, -2.2}}, of_kind(GRANITE_PATTERN), 0},
+      {"waves", {{0.3, 1.7, -2.2}}, of_kind(WAVES_PATTERN), 0},
+      {"ripples", {{0.3, 1.7, -2.2}}, of_kind(RIPPLES_PATTERN), 0},
+      {"agate agate_turb 0.7", {{0.3, 1.7, -2.2}},
+       [](TPATTERN& t) {
+         t.type = AGATE_PATTERN;
+         t.Vals.Agate_Turb_Scale = 0.7f;
+         last_turbulence_warp(&t.warps);
+       },
+       0},
+      {"wrinkles turbulence 0.3 scale 0.5", {{0.3, 1.7, -2.2}},
+       [](TPATTERN& t) {
+         t.type = WRINKLES_PATTERN;
+         Make_Vector(last_turbulence_warp(&t.warps)->Vals.Turb.turbulence, 0.3, 0.3, 0.3);
+         Scale_TPat(&t, Vector{{0.5, 0.5, 0.5}});
+       },
+       0},
+  };
+  std::string scene, expected;
+  {
+    NoiseValues noise;
+    for (const Case& c : cases) {
+      char point[96];
+      std::snprintf(point, sizeof point, "<%g, %g, %g>", c.point[X], c.point[Y], c.point[Z]);
+      scene += debug_float(std::string("eval_pattern(") + c.words + ", " + point + ")");
+      expected += f6(c.build ? value_of(c.build, c.point) : std::fmod(c.formula, 1.00001));
+    }
+  }
+  expect_debug(scene, expected);
+
+  // triangular: the six triangles of a unit hexagon around the origin, read in x and z.
+  double triangular[2];
+  {
+    NoiseValues noise;
+    const Vector points[2] = {{{0.3, 0, 0.1}}, {{-0.2, 5, -0.4}}};
+    for (int i = 0; i < 2; i++)
+      triangular[i] = value_of(
+          [](TPATTERN& t) {
+            t.type = TRIANGULAR_PATTERN;
+            t.frequency = 0.0f;
+          },
+          points[i]);
+  }
+  expect_debug(std::string(EDITION) + debug_float("eval_pattern(triangular, <0.3, 0, 0.1>)") +
+                   debug_float("eval_pattern(triangular, <-0.2, 5, -0.4>)"),
+               f6(triangular[0]) + f6(triangular[1]));
 }
 
 TEST(PatternScenes, EvalPigmentWithDefaultAndGivenMaps) {
@@ -249,7 +358,14 @@ TEST(PatternScenes, Warps) {
       0, 0);
   // A warp's own transformations: into its frame and back out.
   add("<3, 0, 0>", "repeat <2, 0, 0> translate <0.5, 0, 0>", 1, 0, 0);
-  expect_debug(scene, expected);
+  add("<5, 0, 0>", "repeat <2, 0, 0> scale 2", 1, 0, 0);
+  add("<3, 0, 0>", "repeat <2, 0, 0> matrix <1, 0, 0, 0, 1, 0, 0, 0, 1, 0.5, 0, 0>", 1, 0, 0);
+  add("<3, 0, 0>", "repeat <2, 0, 0> transform { translate <0.5, 0, 0> }", 1, 0, 0);
+  add("<3, 0, 0>", "repeat <2, 0, 0> transform T", 1, 0, 0);
+  add("<3, 0, 0>", "repeat <2, 0, 0> T", 1, 0, 0);
+  // Composed in the order written (scale 2, then translate 1): 6 is at 2.5 in the warp's frame.
+  add("<6, 0, 0>", "repeat <2, 0, 0> scale 2 transform T translate <0.5, 0, 0>", 2, 0, 0);
+  expect_debug("#declare T = transform { translate <0.5, 0, 0> }\n" + scene, expected);
 }
 
 TEST(PatternScenes, TurbulenceWarps) {
@@ -355,6 +471,13 @@ TEST(PatternScenes, StatementErrors) {
        "Keyword 'color_map' can only be used in a pigment statement."},
       {debug_float("eval_pattern(rgb 1, <0, 0, 0>)"), "Keyword 'color' can only be used in a pigment or density statement."},
       {debug_float("eval_pattern(bozo mortar 0.2, <0, 0, 0>)"), "Keyword 'mortar' cannot be used with non-brick."},
+      {debug_float("eval_pattern(gradient x matrix <1, 0, 0>, <0, 0, 0>)"), "numeric expression expected but > found instead."},
+      {debug_float("eval_pattern(gradient x transform { rotate }, 0)"), "numeric expression expected but } found instead."},
+      // A warp's own transformations come with the later edition.
+      {"#declare T = transform { scale 2 }\n" + debug_float("eval_pattern(gradient x warp { repeat <1, 0, 0> T }, 0)"),
+       "This feature requires Quorvan 0.7."},
+      {debug_float("eval_pattern(gradient x warp { repeat <1, 0, 0> matrix <1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0> }, 0)"),
+       "This feature requires Quorvan 0.7."},
       {debug_float("eval_pattern(bozo pigment_map { [0 rgb 0] }, <0, 0, 0>)"),
        "Keyword 'pigment_map' can only be used in a pigment statement."},
       {debug_vector("eval_pigment(pigment { average }, <0, 0, 0>)"), "Average must have map."},

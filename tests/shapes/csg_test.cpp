@@ -17,22 +17,6 @@ namespace {
 
 class CSGTest : public ShapeTest {};
 
-Sphere* sphere(const Vector& centre, double radius) {
-  Sphere* s = Create_Sphere();
-  s->Center = centre;
-  s->Radius = radius;
-  Compute_Sphere_BBox(s);
-  return s;
-}
-
-Box* box(const Vector& a, const Vector& b) {
-  Box* x = Create_Box();
-  x->Corner1 = a;
-  x->Corner2 = b;
-  Compute_Box_BBox(x);
-  return x;
-}
-
 Plane* plane(const Vector& normal, double distance) {
   Plane* p = Create_Plane();
   VNormalize(p->Normal_Vector, normal);

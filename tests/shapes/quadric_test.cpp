@@ -291,7 +291,9 @@ TEST_F(QuadricTest, BoxHoldsTheInsideOnlyWhenTheSolidIsTheBoundedSide) {
       for (double x = -10; x <= 10; x += 2.5)
         for (double y = -10; y <= 10; y += 2.5)
           for (double z = -10; z <= 10; z += 2.5)
-            if (Inside_Object(Vec(x, y, z), q)) EXPECT_TRUE(Box_Holds(inside, Vec(x, y, z))) << c.name;
+            if (Inside_Object(Vec(x, y, z), q)) {
+              EXPECT_TRUE(Box_Holds(inside, Vec(x, y, z))) << c.name;
+            }
     }
     destroy(q);
   }

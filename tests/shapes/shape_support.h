@@ -10,6 +10,8 @@
 
 #include "core/objects.h"
 #include "core/ray.h"
+#include "shapes/box.h"
+#include "shapes/sphere.h"
 
 class ShapeTest : public ::testing::Test {
  protected:
@@ -18,6 +20,22 @@ class ShapeTest : public ::testing::Test {
   // Raw warnings written since SetUp.
   std::string warnings() const;
 };
+
+// A sphere and a box with their bounding boxes computed, as the statements leave them.
+inline Sphere* sphere(const Vector& centre, double radius) {
+  Sphere* s = Create_Sphere();
+  s->Center = centre;
+  s->Radius = radius;
+  Compute_Sphere_BBox(s);
+  return s;
+}
+inline Box* box(const Vector& a, const Vector& b) {
+  Box* x = Create_Box();
+  x->Corner1 = a;
+  x->Corner2 = b;
+  Compute_Box_BBox(x);
+  return x;
+}
 
 // A ray; the direction is normalised.
 Ray Make_Ray(const Vector& origin, const Vector& direction);

@@ -83,22 +83,6 @@ struct Scene {
   std::function<Expect(const Vector& direction)> expect;
 };
 
-Sphere* sphere(const Vector& centre, double radius) {
-  Sphere* s = Create_Sphere();
-  s->Center = centre;
-  s->Radius = radius;
-  Compute_Sphere_BBox(s);
-  return s;
-}
-
-Box* box(const Vector& a, const Vector& b) {
-  Box* x = Create_Box();
-  x->Corner1 = a;
-  x->Corner2 = b;
-  Compute_Box_BBox(x);
-  return x;
-}
-
 Quadric* z_cylinder(double radius) {  // x^2 + y^2 <= r^2
   Quadric* q = Create_Quadric();
   q->Square_Terms = Vec(1, 1, 0);

@@ -21,22 +21,6 @@
 
 namespace {
 
-Sphere* sphere(const Vector& centre, double radius) {
-  Sphere* s = Create_Sphere();
-  s->Center = centre;
-  s->Radius = radius;
-  Compute_Sphere_BBox(s);
-  return s;
-}
-
-Box* box(const Vector& a, const Vector& b) {
-  Box* x = Create_Box();
-  x->Corner1 = a;
-  x->Corner2 = b;
-  Compute_Box_BBox(x);
-  return x;
-}
-
 CSG* csg(CSG* node, int kind_bits, std::initializer_list<SceneObject*> children) {
   int n = 0;
   for (SceneObject* child : children) Add_CSG_Child(node, child, kind_bits, ++n);
