@@ -46,6 +46,7 @@ struct InteriorSeen {
   float ior = 0, dispersion = 0, caustics = 0, fade_distance = 0, fade_power = 0;
   int disp_nelems = 0;
   Colour fade_colour{};
+  int hollow = -1;
 };
 
 struct ShapeSeen {
@@ -104,7 +105,7 @@ void record() {
     s.interior_layers = layers_of(o->Interior_Texture);
     if (const Interior* i = o->Interior) {
       s.interior = {true, i->ior, i->dispersion, i->caustics, i->fade_distance, i->fade_power, i->disp_nelems,
-                    i->fade_colour};
+                    i->fade_colour, i->hollow};
     }
     seen->insert(seen->begin(), s);  // in scene order
   }
@@ -386,6 +387,12 @@ TEST(InteriorModifier, EveryValue) {
   const ShapeSeen a = shape_of("sphere { 0, 1 interior { fade_distance 4 } }");
   EXPECT_FLOAT_EQ(a.interior.ior, 1.0f);
   EXPECT_FLOAT_EQ(a.interior.fade_distance, 4.0f);
+  EXPECT_EQ(a.interior.hollow, 0);
+
+  // The hollow keyword reaches a given interior, before or after it.
+  EXPECT_EQ(shape_of("sphere { 0, 1 interior { ior 1.2 } hollow }").interior.hollow, 1);
+  EXPECT_EQ(shape_of("sphere { 0, 1 hollow interior { ior 1.2 } }").interior.hollow, 1);
+  EXPECT_EQ(shape_of("sphere { 0, 1 hollow interior { ior 1.2 } hollow off }").interior.hollow, 0);
 }
 
 TEST(InteriorModifier, RefractionWarnsAndMediaIsNotThere) {
