@@ -57,6 +57,9 @@ void give_interior(SceneObject* object) {
   if (object->Interior == nullptr) {
     object->Interior = Create_Interior();
     object->Interior->hollow = (object->Flags & HOLLOW_FLAG) != 0;
+  } else if (object->Flags & HOLLOW_SET_FLAG) {
+    // An interior given in the statement still follows the object's own hollow keyword.
+    object->Interior->hollow = (object->Flags & HOLLOW_FLAG) != 0;
   }
   Interior* interior = object->Interior;
   const Texture* texture = object->Texture;

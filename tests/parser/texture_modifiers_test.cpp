@@ -38,6 +38,7 @@ struct LayerSeen {
   NormalSeen normal;
   float diffuse = -1, phong = -1;
   int map_type = -1, map_entries = 0;
+  bool moved = false;  // the pigment carries a transformation
 };
 
 struct InteriorSeen {
@@ -45,6 +46,7 @@ struct InteriorSeen {
   float ior = 0, dispersion = 0, caustics = 0, fade_distance = 0, fade_power = 0;
   int disp_nelems = 0;
   Colour fade_colour{};
+  int hollow = -1;
 };
 
 struct ShapeSeen {
@@ -77,6 +79,7 @@ std::vector<LayerSeen> layers_of(const Texture* t) {
     LayerSeen l;
     l.type = t->type;
     if (t->pigment != nullptr && t->pigment->type == PLAIN_PATTERN) l.colour = t->pigment->colour;
+    l.moved = t->pigment != nullptr && t->pigment->warps != nullptr;
     l.normal = normal_of(t->normal);
     if (t->finish != nullptr) {
       l.diffuse = t->finish->diffuse;
@@ -102,7 +105,7 @@ void record() {
     s.interior_layers = layers_of(o->Interior_Texture);
     if (const Interior* i = o->Interior) {
       s.interior = {true, i->ior, i->dispersion, i->caustics, i->fade_distance, i->fade_power, i->disp_nelems,
-                    i->fade_colour};
+                    i->fade_colour, i->hollow};
     }
     seen->insert(seen->begin(), s);  // in scene order
   }
@@ -384,6 +387,12 @@ TEST(InteriorModifier, EveryValue) {
   const ShapeSeen a = shape_of("sphere { 0, 1 interior { fade_distance 4 } }");
   EXPECT_FLOAT_EQ(a.interior.ior, 1.0f);
   EXPECT_FLOAT_EQ(a.interior.fade_distance, 4.0f);
+  EXPECT_EQ(a.interior.hollow, 0);
+
+  // The hollow keyword reaches a given interior, before or after it.
+  EXPECT_EQ(shape_of("sphere { 0, 1 interior { ior 1.2 } hollow }").interior.hollow, 1);
+  EXPECT_EQ(shape_of("sphere { 0, 1 hollow interior { ior 1.2 } }").interior.hollow, 1);
+  EXPECT_EQ(shape_of("sphere { 0, 1 hollow interior { ior 1.2 } hollow off }").interior.hollow, 0);
 }
 
 TEST(InteriorModifier, RefractionWarnsAndMediaIsNotThere) {
@@ -419,6 +428,14 @@ TEST(MaterialModifier, TexturesAndInteriorFromAMaterial) {
   ASSERT_EQ(s.interior_layers.size(), 1u);
   EXPECT_FLOAT_EQ(s.interior_layers[0].colour[pGREEN], 1.0f);
   EXPECT_FLOAT_EQ(s.interior.ior, 1.3f);
+  // The material's translate moves its textures but not the interior texture.
+  const ShapeSeen t = shape_of(EDITION +
+                               "sphere { 0, 1 material { texture { pigment { gradient x } } "
+                               "interior_texture { pigment { gradient y } } translate x } }");
+  ASSERT_EQ(t.layers.size(), 1u);
+  ASSERT_EQ(t.interior_layers.size(), 1u);
+  EXPECT_TRUE(t.layers[0].moved);
+  EXPECT_FALSE(t.interior_layers[0].moved);
 
   // The material's parts add to what the object already wears.
   const ShapeSeen m = shape_of("sphere { 0, 1 pigment { rgb <1, 0, 0> } material { interior { ior 2 } } }");
