@@ -83,7 +83,6 @@ SceneObject* Parse_Light_Source() {
   Skip_Optional_Comma();
   Parse_Colour(light->Colour);
 
-  Transform local;
   for (;;) {
     Get_Token();
     switch (CurrentToken.Token_Id) {
@@ -196,40 +195,13 @@ SceneObject* Parse_Light_Source() {
         continue;
       }
       // Glows join with their shading record.
-      case TRANSLATE_TOKEN: {
-        Vector v;
-        Parse_Vector(v);
-        Translation_Transform(&local, v);
-        Translate_Object(light, v, &local);
+      case TRANSLATE_TOKEN:
+      case ROTATE_TOKEN:
+      case SCALE_TOKEN:
+      case TRANSFORM_TOKEN:
+      case MATRIX_TOKEN:
+        Parse_Object_Transformation(light);
         continue;
-      }
-      case ROTATE_TOKEN: {
-        Vector v;
-        Parse_Vector(v);
-        Rotation_Transform(&local, v);
-        Rotate_Object(light, v, &local);
-        continue;
-      }
-      case SCALE_TOKEN: {
-        Vector v;
-        Parse_Scale_Vector(v);
-        Scaling_Transform(&local, v);
-        Scale_Object(light, v, &local);
-        continue;
-      }
-      case TRANSFORM_TOKEN: {
-        Transform* t = Parse_Transform_Ref();
-        Transform_Object(light, t);
-        MEM_FREE(t);
-        continue;
-      }
-      case MATRIX_TOKEN: {
-        Matrix m;
-        Parse_Matrix_12(m);
-        Matrix_To_Transform(&local, m);
-        Transform_Object(light, &local);
-        continue;
-      }
       default:
         Unget_Token();
         break;

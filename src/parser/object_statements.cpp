@@ -109,11 +109,11 @@ void require_type(const SceneObject* object, int32_t type_bit, const char* keywo
   if (!(object->Type & type_bit)) Keyword_Conflict_Error(keyword, "this object");
 }
 
-// Every object of a list moved by one transformation.
+// One transformation applied to an object, or to it and every object after it in its list.
 enum class Motion { Rotate, Scale, Translate, Transform };
 
-void move_list(SceneObject* list, Motion motion, const Vector& v, const Transform* t) {
-  for (SceneObject* o = list; o != nullptr; o = o->Sibling) {
+void move_list(SceneObject* list, bool whole_list, Motion motion, const Vector& v, const Transform* t) {
+  for (SceneObject* o = list; o != nullptr; o = whole_list ? o->Sibling : nullptr) {
     switch (motion) {
       case Motion::Rotate: Rotate_Object(o, v, t); break;
       case Motion::Scale: Scale_Object(o, v, t); break;
@@ -123,30 +123,30 @@ void move_list(SceneObject* list, Motion motion, const Vector& v, const Transfor
   }
 }
 
-// A transformation keyword just read: applies it to every object of the list and returns
-// true, or returns false for any other keyword.
-bool parse_list_transformation(SceneObject* list) {
+// A transformation keyword just read: applies it to the object (and, with whole_list, to
+// every object after it) and returns true, or returns false for any other keyword.
+bool parse_transformation(SceneObject* list, bool whole_list) {
   Transform local;
   Vector v{};
   switch (CurrentToken.Token_Id) {
     case ROTATE_TOKEN:
       Parse_Vector(v);
       Rotation_Transform(&local, v);
-      move_list(list, Motion::Rotate, v, &local);
+      move_list(list, whole_list, Motion::Rotate, v, &local);
       return true;
     case SCALE_TOKEN:
       Parse_Scale_Vector(v);
       Scaling_Transform(&local, v);
-      move_list(list, Motion::Scale, v, &local);
+      move_list(list, whole_list, Motion::Scale, v, &local);
       return true;
     case TRANSLATE_TOKEN:
       Parse_Vector(v);
       Translation_Transform(&local, v);
-      move_list(list, Motion::Translate, v, &local);
+      move_list(list, whole_list, Motion::Translate, v, &local);
       return true;
     case TRANSFORM_TOKEN: {
       Transform* t = Parse_Transform_Ref();
-      move_list(list, Motion::Transform, v, t);
+      move_list(list, whole_list, Motion::Transform, v, t);
       MEM_FREE(t);
       return true;
     }
@@ -154,7 +154,7 @@ bool parse_list_transformation(SceneObject* list) {
       Matrix m;
       Parse_Matrix_12(m);
       Matrix_To_Transform(&local, m);
-      move_list(list, Motion::Transform, v, &local);
+      move_list(list, whole_list, Motion::Transform, v, &local);
       return true;
     }
     default:
@@ -321,6 +321,8 @@ bool light_is_listed(const LightSource* light) {
 
 }  // namespace
 
+bool Parse_Object_Transformation(SceneObject* object) { return parse_transformation(object, false); }
+
 SceneObject* Parse_Any_Object() {
   Get_Token();
   const int id = CurrentToken.Token_Id;
@@ -377,14 +379,13 @@ SceneObject* Parse_Bound_Clip_List() {
   if (first == nullptr) Expected_Error("object");
   for (;;) {
     Get_Token();
-    if (!parse_list_transformation(first)) break;
+    if (!parse_transformation(first, true)) break;
   }
   Unget_Token();
   return first;
 }
 
 void Parse_Object_Modifiers(SceneObject* object) {
-  Transform local;
   for (;;) {
     Get_Token();
     const int id = CurrentToken.Token_Id;
@@ -426,40 +427,13 @@ void Parse_Object_Modifiers(SceneObject* object) {
           MEM_FREE(name);
         }
         continue;
-      case ROTATE_TOKEN: {
-        Vector v;
-        Parse_Vector(v);
-        Rotation_Transform(&local, v);
-        Rotate_Object(object, v, &local);
+      case ROTATE_TOKEN:
+      case SCALE_TOKEN:
+      case TRANSLATE_TOKEN:
+      case TRANSFORM_TOKEN:
+      case MATRIX_TOKEN:
+        Parse_Object_Transformation(object);
         continue;
-      }
-      case SCALE_TOKEN: {
-        Vector v;
-        Parse_Scale_Vector(v);
-        Scaling_Transform(&local, v);
-        Scale_Object(object, v, &local);
-        continue;
-      }
-      case TRANSLATE_TOKEN: {
-        Vector v;
-        Parse_Vector(v);
-        Translation_Transform(&local, v);
-        Translate_Object(object, v, &local);
-        continue;
-      }
-      case TRANSFORM_TOKEN: {
-        Transform* t = Parse_Transform_Ref();
-        Transform_Object(object, t);
-        MEM_FREE(t);
-        continue;
-      }
-      case MATRIX_TOKEN: {
-        Matrix m;
-        Parse_Matrix_12(m);
-        Matrix_To_Transform(&local, m);
-        Transform_Object(object, &local);
-        continue;
-      }
       case SMOOTH_TOKEN:
         require_type(object, SMOOTH_OK_OBJECT, "smooth");
         // The smoothing mode itself is the height field's, which joins with its record.

@@ -20,6 +20,9 @@ SceneObject* Parse_Bound_Clip_List();
 void Finish_Parsed_Object(SceneObject* object, SceneObject* parent);
 // Links a finished top-level object into the frame's object list.
 void Add_Object_To_Frame(SceneObject* object);
+// The transformation keyword just read (rotate, scale, translate, transform, matrix) with its
+// value, applied to the object; false for any other keyword.
+bool Parse_Object_Transformation(SceneObject* object);
 
 // Flag propagation into CSG trees.
 void Mark_Csg_Children(SceneObject* csg, unsigned flags);
