@@ -12,9 +12,8 @@
 
 namespace {
 
-std::string fatal_text, render_text, debug_text;
+std::string render_text, debug_text;
 
-void on_fatal(const char* t) { fatal_text += t; }
 void on_render(const char* t) { render_text += t; }
 void on_debug(const char* t) { debug_text += t; }
 
@@ -193,27 +192,6 @@ Ray Make_Ray(double ox, double oy, double oz, double dx, double dy, double dz) {
   Make_Vector(r.Direction, dx, dy, dz);
   r.Index = -1;
   return r;
-}
-
-std::string Fatal_Text_Of(const std::function<void()>& f) {
-  const FrontEndCallbacks saved = Front_End;
-  Init_Streams();
-  Front_End = FrontEndCallbacks{};
-  Front_End.Win_Fatal = on_fatal;
-  fatal_text.clear();
-  // The engine's cleanup runs on every fatal error, so no global is left pointing into the
-  // blocks it releases.
-  Options.Terminated = 0;
-  bool exited = false;
-  try {
-    f();
-  } catch (const EngineExit& e) {
-    exited = true;
-    EXPECT_EQ(e.code, 1);
-  }
-  Front_End = saved;
-  EXPECT_TRUE(exited) << "no fatal error";
-  return fatal_text;
 }
 
 StreamCapture::StreamCapture() {

@@ -5,11 +5,8 @@
 
 #include "core/objects.h"
 #include "core/ray.h"
+#include "fatal_capture.h"
 
-// Runs f, which must end the engine through Fatal_Error; returns the fatal-stream text
-// (empty and a test failure when f returned instead).  The engine releases every tracked
-// block on its way out, so f's caller must not use engine memory afterwards.
-std::string Fatal_Text_Of(const std::function<void()>& f);
 
 // Captures the render and debug streams while alive.
 class StreamCapture {

@@ -13,9 +13,7 @@
 #include "shading/noise.h"
 
 namespace {
-std::string fatal_text;
 std::string warning_text;
-void on_fatal(const char* t) { fatal_text += t; }
 void on_warning(const char* t) { warning_text += t; }
 }  // namespace
 
@@ -38,25 +36,6 @@ TPATTERN Pattern_Of(int kind) {
   Init_TPat_Fields(&t);
   t.type = static_cast<uint16_t>(kind);
   return t;
-}
-
-std::string Fatal_Text_Of(const std::function<void()>& f) {
-  const FrontEndCallbacks saved = Front_End;
-  Init_Streams();
-  Front_End = FrontEndCallbacks{};
-  Front_End.Win_Fatal = on_fatal;
-  fatal_text.clear();
-  Options.Terminated = 0;
-  bool exited = false;
-  try {
-    f();
-  } catch (const EngineExit& e) {
-    exited = true;
-    EXPECT_EQ(e.code, 1);
-  }
-  Front_End = saved;
-  EXPECT_TRUE(exited) << "no fatal error";
-  return fatal_text;
 }
 
 WarningCapture::WarningCapture() {

@@ -11,6 +11,7 @@
 #include "shading/pattern.h"
 #include "shading/pigment.h"
 #include "shading/warp.h"
+#include "fatal_capture.h"
 
 // Builds the noise tables (noise at the classic edition level) and checks on the way out
 // that every tracked block made during the test was freed.
@@ -31,10 +32,6 @@ inline Colour C(float r, float g, float b, float f = 0.0f, float t = 0.0f) { ret
 // comes to own with Destroy_TPat.
 TPATTERN Pattern_Of(int kind);
 
-// Runs f, which must stop the engine through Fatal_Error, and returns the fatal text.  The
-// engine releases every tracked block on its way out, so nothing made before may be used
-// afterwards (the noise tables are gone too).
-std::string Fatal_Text_Of(const std::function<void()>& f);
 
 // Collects the warning stream while alive.
 class WarningCapture {
