@@ -1,6 +1,7 @@
 #include "shading/atmosphere.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "core/frame.h"
 #include "core/memory.h"
@@ -149,14 +150,19 @@ void apply_rainbows(const Ray* ray, const Intersection* hit, Colour& colour) {
   for (const Rainbow* rainbow = Frame.rainbows; rainbow != nullptr; rainbow = rainbow->next) {
     if (rainbow->pigment == nullptr || rainbow->distance == 0.0 || rainbow->width == 0.0) continue;
 
-    // Where round the arc the direction lies, measured from the rainbow's up.
-    const double u = VDot(d, rainbow->up);
-    const double v = VDot(d, rainbow->right);
-    const double length_squared = u * u + v * v;
-    const double c = length_squared > 0.0 ? u / std::sqrt(length_squared) : u;
-    const double arc = std::fabs(kmath::acos(clamp_cosine(c)));
     const double along = VDot(d, rainbow->direction);
-    if (arc > rainbow->arc_angle || along < 0.0) continue;
+    if (along < 0.0) continue;
+    // Where round the arc the direction lies, measured from the rainbow's up; no angle
+    // exceeds pi, so an arc that is whole and does not fade needs none.
+    double arc = 0.0;
+    if (rainbow->arc_angle < std::numbers::pi || rainbow->falloff_width > 0.0) {
+      const double u = VDot(d, rainbow->up);
+      const double v = VDot(d, rainbow->right);
+      const double length_squared = u * u + v * v;
+      const double c = length_squared > 0.0 ? u / std::sqrt(length_squared) : u;
+      arc = std::fabs(kmath::acos(clamp_cosine(c)));
+      if (arc > rainbow->arc_angle) continue;
+    }
 
     double position = (kmath::acos(clamp_cosine(along)) - rainbow->angle) / rainbow->width;
     if (rainbow->jitter > 0.0) position += (2.0 * (Next_Rand() / 32767.0) - 1.0) * rainbow->jitter;
