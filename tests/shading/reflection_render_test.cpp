@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -121,6 +122,24 @@ TEST_F(ReflectionRender, AMirrorShowsWhatItFacesScaledByItsReflection) {
     EXPECT_EQ(render(mirror_scene(c.pigment, c.finish), c.options), bytes(c.expected));
   }
   EXPECT_NE(bytes(BALL * tint * 0.6), bytes(BALL * 0.6));  // the tint case is not the plain one
+}
+
+// A clear top layer reflecting red over an opaque layer lit by its ambient term: with
+// conserve_energy the red the top layer reflects is not passed on to the layer below.
+TEST_F(ReflectionRender, ConserveEnergyKeepsReflectedLightFromTheLayersBelow) {
+  const Rgb background = {0.3, 0.3, 0.3};
+  const Rgb below = {0.5, 0.5, 0.5};  // ambient 0.5 of a white pigment
+  for (const bool conserve : {false, true}) {
+    SCOPED_TRACE(conserve);
+    const std::string scene = "background { " + rgb(background) +
+                              " }\nplane { <0, 0, -1>, -10\n"
+                              "texture { pigment { rgb 1 } finish { ambient 0.5 diffuse 0 } }\n"
+                              "texture { pigment { rgbf <1, 1, 1, 1> } finish { ambient 0 diffuse 0 reflection "
+                              "rgb <1, 0, 0> " +
+                              std::string(conserve ? "conserve_energy" : "") + " } } }\n";
+    const Rgb passed = conserve ? Rgb{0, 1, 1} : Rgb{1, 1, 1};
+    EXPECT_EQ(render(scene), bytes(below * passed + background * Rgb{1, 0, 0}));
+  }
 }
 
 // A mirror turned by 60 degrees about the x axis: the ray meets it at cosine 0.5 and is
@@ -269,6 +288,28 @@ TEST_F(ReflectionRender, TraceLevelAndBailoutCutTheMirrorRecursion) {
     for (int i = 0; i < k.hits; i++, share *= 0.5) sum += share;
     EXPECT_EQ(render("global_settings { " + k.settings + " }\n" + mirrors), bytes(own * sum));
   }
+}
+
+long counter(const std::string& statistics, const std::string& key) {
+  const size_t at = statistics.find(key);
+  return at == std::string::npos ? 0 : std::strtol(statistics.c_str() + at + key.size(), nullptr, 10);
+}
+
+// A blurred mirror in front of a plain background: whichever way each sample goes it sees
+// the background, so the samples' average is the background times the reflection.  Facing
+// a second blurred mirror, the reflections inside the first take one sample each.
+TEST_F(ReflectionRender, BlurredReflectionAveragesItsSamplesAndDoesNotNest) {
+  const Rgb background = {0.5, 0.7, 0.9};
+  const std::string blurred = " pigment { rgb 0 } finish { ambient 0 diffuse 0 reflection 0.6 reflection_blur 0.2 "
+                              "reflection_samples 8 } }\n";
+  const std::string mirror = "plane { <0, 0, -1>, -10" + blurred;
+  EXPECT_EQ(render("background { " + rgb(background) + " }\n" + mirror, {"+V"}), bytes(background * 0.6));
+  EXPECT_EQ(counter(last.statistics, "Reflected Rays:"), 4 * 8) << last.statistics;
+
+  // Per pixel: 8 blurred samples at level 2; each meets the other mirror and sends one ray
+  // (level 3), which meets the first again and sends one more that the level cuts off.
+  render("global_settings { max_trace_level 3 }\n" + mirror + "plane { <0, 0, 1>, -10" + blurred, {"+V"});
+  EXPECT_EQ(counter(last.statistics, "Reflected Rays:"), 4 * (8 + 8 + 8)) << last.statistics;
 }
 
 // Dispersion along the axis of a clear ball: every coloured sample passes straight through,
