@@ -176,8 +176,8 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
   SceneObject* object = hit->Object;
   Interior* interior = object->Interior;
   const uint32_t quality = Options.QualityFlags;
-  LayerReflection reflections[MAX_LAYERS] = {};
-  int walked = 0;  // layers whose reflection values are stored
+  LayerReflection reflections[MAX_LAYERS];  // filled as the layers are walked
+  int walked = 0;                           // layers whose reflection values are stored
   Vector refraction_normal = normal;
   Vector n = normal;  // the perturbed normal of the layer walked last
 
@@ -201,6 +201,7 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
       reflection->blur = finish->reflection_blur;
       reflection->samples = finish->reflection_samples;
       reflection->weight = layer_weight * weight;
+      Make_ColourA(reflection->colour, 0, 0, 0, 0, 0);
 
       const double c = -VDot(n, ray->Direction);
       if (interior == nullptr && finish->reflection_type == 1)

@@ -124,6 +124,18 @@ TEST_F(ReflectionRender, AMirrorShowsWhatItFacesScaledByItsReflection) {
   EXPECT_NE(bytes(BALL * tint * 0.6), bytes(BALL * 0.6));  // the tint case is not the plain one
 }
 
+// no_reflection hides a ball from mirrors; no_image hides it from the camera only.
+TEST_F(ReflectionRender, MirrorsSeeNoImageObjectsAndNotNoReflectionOnes) {
+  const Rgb background = {0.2, 0.3, 0.4};
+  const std::string mirror =
+      "background { " + rgb(background) +
+      " }\nplane { <0, 0, -1>, -10 pigment { rgb 0 } finish { ambient 0 diffuse 0 reflection 0.6 } }\n";
+  const std::string ball = "pigment { " + rgb(BALL) + " } finish { ambient 1 diffuse 0 }";
+  EXPECT_EQ(render(mirror + "sphere { <0, 0, -10>, 2 " + ball + " no_reflection }\n"), bytes(background * 0.6));
+  // In front of the camera, on the way to the mirror and back.
+  EXPECT_EQ(render(mirror + "sphere { <0, 0, 5>, 1 " + ball + " no_image }\n"), bytes(BALL * 0.6));
+}
+
 // A clear top layer reflecting red over an opaque layer lit by its ambient term: with
 // conserve_energy the red the top layer reflects is not passed on to the layer below.
 TEST_F(ReflectionRender, ConserveEnergyKeepsReflectedLightFromTheLayersBelow) {
