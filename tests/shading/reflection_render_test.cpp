@@ -197,6 +197,26 @@ TEST_F(ReflectionRender, FalloffAndFresnelReflectionAtAKnownAngle) {
   EXPECT_NE(bytes({fresnel_by_channel(0), 0, 0})[0], bytes({fresnel_by_channel(2), 0, 0})[0]);
 }
 
+// The camera inside a big clear ball of index 1.2 and inside a glass half-space of index
+// 1.5 whose surface the ray meets at 50 degrees: the Fresnel share is that of light
+// leaving the glass into the ball's interior, whichever of the two the camera's interior
+// stack holds on top.
+TEST_F(ReflectionRender, FresnelLeavingANestedInteriorUsesTheInteriorOutsideIt) {
+  const double a = 50.0 * std::numbers::pi / 180.0;
+  const double c = std::cos(a);
+  const std::string glass = "plane { " + vec(0, std::sin(a), c) + ", " + num(10 * c) +
+                            " pigment { rgb 0 } finish { ambient 0 diffuse 0 reflection_max rgb 1 reflection_type 1 }"
+                            " interior { ior 1.5 } }\n";
+  const std::string outer = "sphere { <0, 0, 0>, 1000 pigment { rgbt 1 } interior { ior 1.2 } }\n";
+  // The mirrored ray, inside both, runs to a white ambient ball.
+  const std::string ball = "sphere { " + vec(0, -10 * 2 * c * std::sin(a), 10 + 10 * (1 - 2 * c * c)) +
+                           ", 3 pigment { rgb 1 } finish { ambient 1 diffuse 0 } }\n";
+  const double expected = fresnel(c, 1.2 / 1.5);
+  ASSERT_GT(expected, 0.05);
+  EXPECT_EQ(render(glass + outer + ball), bytes(Rgb{1, 1, 1} * expected));
+  EXPECT_EQ(render(outer + glass + ball), bytes(Rgb{1, 1, 1} * expected));
+}
+
 TEST_F(ReflectionRender, AnUnknownReflectionTypeStopsTheRender) {
   dir.write("scene.kln", std::string(PREAMBLE) + mirror_scene({0, 0, 0}, "reflection_type 2"));
   const RenderResult r = Render_In_Process({"+Iscene.kln", "-F"});
