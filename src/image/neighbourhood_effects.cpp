@@ -195,26 +195,45 @@ void apply_soft_glow_effect(PostProcessEffect* effect, Colour** source, Colour**
 
 double brightness(const Colour& c) { return 0.297 * c[pRED] + 0.589 * c[pGREEN] + 0.114 * c[pBLUE]; }
 
+void release_cartoon(PostProcessEffect* effect) {
+  CartoonEffect* e = static_cast<CartoonEffect*>(effect);
+  if (e->tones != nullptr) MEM_FREE(e->tones);
+  e->tones = nullptr;
+  release_gaussian(e);
+}
+
 void apply_cartoon_effect(PostProcessEffect* effect, Colour** source, Colour** destination, double**, Colour**,
                           Vector**, Vector**, Vector**, UV_Vector**, int32_t**, int height, int width) {
   CartoonEffect* e = static_cast<CartoonEffect*>(effect);
   const int k = gaussian_window(e, e->radius, height, width);
   const size_t n = static_cast<size_t>(2 * k + 1);
+  // Each pixel's hue and brightness, taken once rather than once per window it falls in.
+  if (e->tones != nullptr) MEM_FREE(e->tones);
+  const size_t w = static_cast<size_t>(width);
+  e->tones = MEM_NEW_ARRAY(double, 2 * w * static_cast<size_t>(height), "post process");
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      double* t = e->tones + 2 * (static_cast<size_t>(y) * w + static_cast<size_t>(x));
+      t[0] = Colour_To_Hue(source[y][x]);
+      t[1] = brightness(source[y][x]);
+    }
+  auto tone = [&](int x, int y) { return e->tones + 2 * (static_cast<size_t>(y) * w + static_cast<size_t>(x)); };
   Post_Effect_Progress("cartoon", -1, height);
   for (int y = 0; y < height; y++) {
     Post_Effect_Progress("cartoon", y, height);
     for (int x = 0; x < width; x++) {
       const Colour& s = source[y][x];
-      const double hc = Colour_To_Hue(s), bc = brightness(s);
+      const double hc = tone(x, y)[0], bc = tone(x, y)[1];
       double sum[3] = {0, 0, 0}, weight = 0.0;
       for (int dy = std::max(-k, -y); dy <= std::min(k, height - 1 - y); dy++)
         for (int dx = std::max(-k, -x); dx <= std::min(k, width - 1 - x); dx++) {
+          const double* t = tone(x + dx, y + dy);
+          if (!(std::fabs(hc - t[0]) < e->hue_tolerance)) continue;
+          if (!(std::fabs(bc - t[1]) < e->brightness_tolerance)) continue;
+          const double wt = e->weights[static_cast<size_t>(dy + k) * n + static_cast<size_t>(dx + k)];
           const Colour& q = source[y + dy][x + dx];
-          if (!(std::fabs(hc - Colour_To_Hue(q)) < e->hue_tolerance)) continue;
-          if (!(std::fabs(bc - brightness(q)) < e->brightness_tolerance)) continue;
-          const double w = e->weights[static_cast<size_t>(dy + k) * n + static_cast<size_t>(dx + k)];
-          for (int c = 0; c < 3; c++) sum[c] += w * q[c];
-          weight += w;
+          for (int c = 0; c < 3; c++) sum[c] += wt * q[c];
+          weight += wt;
         }
       Colour& d = destination[y][x];
       d = s;
@@ -223,7 +242,7 @@ void apply_cartoon_effect(PostProcessEffect* effect, Colour** source, Colour** d
       for (int c = 0; c < 3; c++) d[c] = static_cast<float>(clamp01(sum[c] / weight));
     }
   }
-  release_gaussian(e);
+  release_cartoon(e);
 }
 
 // ---- find_edges ----
@@ -332,8 +351,9 @@ PostProcessEffect* Create_Soft_Glow_Effect() {
 }
 
 PostProcessEffect* Create_Cartoon_Effect() {
-  auto* e = new_effect<CartoonEffect>("cartoon", apply_cartoon_effect, release_gaussian);
+  auto* e = new_effect<CartoonEffect>("cartoon", apply_cartoon_effect, release_cartoon);
   e->weights = nullptr;
+  e->tones = nullptr;
   e->radius = 4.0;
   e->hue_tolerance = 0.1;
   e->brightness_tolerance = 0.2;

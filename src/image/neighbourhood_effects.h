@@ -26,6 +26,7 @@ struct SoftGlowEffect : GaussianEffect {
   double radius;
 };
 struct CartoonEffect : GaussianEffect {
+  double* tones;  // hue and brightness of every source pixel while an Apply runs, or null
   double radius;
   double hue_tolerance;
   double brightness_tolerance;
