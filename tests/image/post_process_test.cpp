@@ -144,47 +144,6 @@ double gauss(int dx, int dy, double radius) {
 
 double brightness(const RGB& c) { return 0.297 * c[0] + 0.589 * c[1] + 0.114 * c[2]; }
 
-// The far-pixel gather of focal blur (no pixel of these layouts lies in front of the zone).
-RGB focal_far(const Picture& p, int x, int y, double Fp, double F, int B, double K) {
-  const double zc = Fp + F / 2, hw = F / 2, v = W / 640.0;
-  auto rb = [&](double d) { return v * std::max(std::sqrt(2 * (d - zc) / F) - 1, 0.0); };
-  const double d = p.depth(x, y);
-  if (!(d > zc + hw)) return p.rgb(x, y);
-  double a = rb(d);
-  if (a < 0.1) return p.rgb(x, y);
-  a = std::min(a, static_cast<double>(B));
-  const int k = static_cast<int>(a + 0.5);
-  double occlusion = 0, total = 0;
-  for (int cy = y - k; cy <= y + k; cy++)
-    for (int cx = x - k; cx <= x + k; cx++) {
-      if (!p.inside(cx, cy)) continue;
-      const double r = std::hypot(cx - x, cy - y), c = std::max(a - r, 0.0), nd = p.depth(cx, cy);
-      double w = c / a;
-      if (nd > zc + hw) {
-        const double q = std::min(1.0, std::min<double>(B, rb(nd)) / std::min<double>(a, B));
-        occlusion += w * std::max(1.41 - r, 0.0) * (1 - q);
-        total += w * q;
-      } else {
-        occlusion += std::max(w * (1.41 - r), 0.0);
-      }
-    }
-  const double cw = a * occlusion * K * 3, S = total + cw;
-  RGB sum{0, 0, 0};
-  double weight = 0;
-  for (int cy = y - k; cy <= y + k; cy++)
-    for (int cx = x - k; cx <= x + k; cx++) {
-      if (!p.inside(cx, cy)) continue;
-      const double r = std::hypot(cx - x, cy - y), c = std::max(a - r, 0.0), nd = p.depth(cx, cy);
-      double J = 0;
-      if (nd > zc + hw) J = c / (a * S) * std::min(1.0, std::min<double>(B, rb(nd)) / std::min<double>(a, B));
-      if (cx == x && cy == y) J += cw / S;
-      const RGB s = p.rgb(cx, cy);
-      for (int i = 0; i < 3; i++) sum[i] += J * s[i];
-      weight += J;
-    }
-  return {sum[0] / weight, sum[1] / weight, sum[2] / weight};
-}
-
 const EffectCase EFFECT_CASES[] = {
     {"invert", [](const Picture& p, int x, int y) { return per_channel(p, x, y, [](double c, int) { return 1 - c; }); }},
     {"posterize { rgb <10, 2, 4> }",
@@ -389,8 +348,6 @@ const EffectCase EFFECT_CASES[] = {
        return RGB{u * c[0] + (1 - u) * e[0], u * c[1] + (1 - u) * e[1], u * c[2] + (1 - u) * e[2]};
      }},
     {"focal_blur { 0, 2e10, 0, 0 }", [](const Picture& p, int x, int y) { return p.rgb(x, y); }},
-    {"focal_blur { 0, 10, 2, 0 }", [](const Picture& p, int x, int y) { return focal_far(p, x, y, 0, 10, 2, 0); }},
-    {"focal_blur { 0, 10, 2, 1 }", [](const Picture& p, int x, int y) { return focal_far(p, x, y, 0, 10, 2, 1); }},
 };
 
 TEST_F(PostProcess, EachEffectGivesItsFormulaOverTheImage) {
@@ -416,6 +373,113 @@ TEST_F(PostProcess, EachEffectGivesItsFormulaOverTheImage) {
       }
     EXPECT_EQ(wrong, 0);
     EXPECT_FALSE(exists("t.ppd")) << "the data file outlives the frame";
+  }
+}
+
+// Focal blur worked out over the whole image: far pixels gather from far cells (an
+// occlusion weight for what is in front), near pixels gather and scatter, the rest stays.
+std::vector<RGB> focal_blur(const Picture& p, double Fp, double F, int B, double K) {
+  const double zc = Fp + F / 2, hw = F / 2, v = W / 640.0;
+  auto rb = [&](double d) { return v * std::max(std::sqrt(2 * (d - zc) / F) - 1, 0.0); };
+  auto rn = [&](double d) { return v * (Fp / d - 1); };
+  std::vector<RGB> sum(W * H, RGB{0, 0, 0});
+  std::vector<double> weight(W * H, 0.0);
+  auto add = [&](int x, int y, const RGB& c, double k) {
+    for (int i = 0; i < 3; i++) sum[y * W + x][i] += k * c[i];
+    weight[y * W + x] += k;
+  };
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      const double d = p.depth(x, y);
+      const bool far = d > zc + hw, near = d < Fp;
+      double a = far ? rb(d) : near ? rn(d) : 0.0;
+      if ((!far && !near) || a < 0.1) {
+        add(x, y, p.rgb(x, y), 1);
+        continue;
+      }
+      a = std::min(a, static_cast<double>(B));
+      const int k = static_cast<int>(a + 0.5);
+      auto c_of = [&](int cx, int cy) { return std::max(a - std::hypot(cx - x, cy - y), 0.0); };
+      auto q_of = [&](double nd) { return std::min(1.0, std::min<double>(B, rb(nd)) / std::min<double>(a, B)); };
+      if (far) {
+        double occlusion = 0, total = 0;
+        for (int cy = y - k; cy <= y + k; cy++)
+          for (int cx = x - k; cx <= x + k; cx++) {
+            if (!p.inside(cx, cy)) continue;
+            const double r = std::hypot(cx - x, cy - y), w = c_of(cx, cy) / a, nd = p.depth(cx, cy);
+            if (nd > zc + hw) {
+              occlusion += w * std::max(1.41 - r, 0.0) * (1 - q_of(nd));
+              total += w * q_of(nd);
+            } else {
+              occlusion += std::max(w * (1.41 - r), 0.0);
+            }
+          }
+        const double cw = a * occlusion * K * 3, S = total + cw;
+        for (int cy = y - k; cy <= y + k; cy++)
+          for (int cx = x - k; cx <= x + k; cx++) {
+            if (!p.inside(cx, cy)) continue;
+            const double nd = p.depth(cx, cy);
+            const bool centre = cx == x && cy == y;
+            if (!centre && std::fabs(nd - zc) < hw) continue;
+            double J = nd > zc + hw ? c_of(cx, cy) / (a * S) * q_of(nd) : 0.0;
+            if (centre) J += cw / S;
+            if (J != 0) add(x, y, p.rgb(cx, cy), J);
+          }
+      } else {
+        double all = 0, inside = 0;
+        for (int cy = y - k; cy <= y + k; cy++)
+          for (int cx = x - k; cx <= x + k; cx++) {
+            all += c_of(cx, cy) / a;
+            if (p.inside(cx, cy)) inside += c_of(cx, cy) / a;
+          }
+        for (int cy = y - k; cy <= y + k; cy++)
+          for (int cx = x - k; cx <= x + k; cx++) {
+            if (!p.inside(cx, cy) || c_of(cx, cy) == 0) continue;
+            add(x, y, p.rgb(cx, cy), c_of(cx, cy) / (a * inside));
+            add(cx, cy, p.rgb(x, y), c_of(cx, cy) / all);
+          }
+      }
+    }
+  std::vector<RGB> out(W * H);
+  for (int i = 0; i < W * H; i++)
+    for (int c = 0; c < 3; c++) out[i][c] = sum[i][c] / weight[i];
+  return out;
+}
+
+TEST_F(PostProcess, FocalBlurGathersBehindAndScattersInFrontOfTheZone) {
+  struct Case {
+    double Fp, F;
+    int B;
+    double K;
+  };
+  // Zone 0..10: the background and the far box lie behind it.  Zone 1000..1010: the near
+  // boxes lie in front of it (radii 2.49 and 1.55 on this 8-pixel image), the background
+  // behind, the far box in it.
+  for (const Case c : {Case{0, 10, 2, 0}, Case{0, 10, 2, 1}, Case{1000, 10, 2, 0}, Case{1000, 10, 3, 0.5},
+                       Case{1000, 10, 0, 1}}) {
+    char post[100];
+    std::snprintf(post, sizeof post, "focal_blur { %g, %g, %d, %g }", c.Fp, c.F, c.B, c.K);
+    SCOPED_TRACE(post);
+    const RenderResult r = render(post);
+    ASSERT_EQ(r.code, 0) << r.messages;
+    const Picture p = before();
+    const ProbeImage after = Read_PPM_Probe(path("tPP.ppm"));
+    ASSERT_TRUE(after.ok());
+    // Without a blur limit every pixel stays in focus.
+    const std::vector<RGB> want = c.B > 0 ? focal_blur(p, c.Fp, c.F, c.B, c.K) : [&] {
+      std::vector<RGB> same;
+      for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) same.push_back(p.rgb(x, y));
+      return same;
+    }();
+    int changed = 0;
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++)
+        for (int ch = 0; ch < 3; ch++) {
+          EXPECT_NEAR(after.at(x, y, ch), byte_of(want[y * W + x][ch]), 1) << x << "," << y << " channel " << ch;
+          if (after.at(x, y, ch) != p.image.at(x, y, ch)) changed++;
+        }
+    if (c.B > 0) EXPECT_GT(changed, 0) << "the layout blurs something";
   }
 }
 
