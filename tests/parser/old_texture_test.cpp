@@ -261,6 +261,8 @@ TEST_F(OldTexture, InteriorKeywordsGoToTheFinishWithTheInteriorWarning) {
 }
 
 TEST_F(OldTexture, IdentifiersReplaceTheirPartsAndATextureIdentifierTheWholeLayer) {
+  Destroy_Textures(read_texture("{ }"));  // the engine's one-time set-up is not counted
+  const long before = Mem_Live_Count();
   Texture* t = read_texture(std::string(V2) +
                             "#declare P = pigment { color rgb <0, 0, 1> }\n"
                             "#declare T = texture { color rgb <0, 1, 0> phong 0.9 }\n"
@@ -276,6 +278,7 @@ TEST_F(OldTexture, IdentifiersReplaceTheirPartsAndATextureIdentifierTheWholeLaye
                           "t.kln:5: warning: Texture identifier overwriting previous values.\n" +
                           misplaced(6, "phong", "finish"));
   Destroy_Textures(t);
+  EXPECT_EQ(Mem_Live_Count(), before);  // the overwritten layer went with the declarations
 }
 
 // ---------------------------------------------------------------------------------------
