@@ -29,6 +29,16 @@ extern int SymbolTableLevel;
 extern int Reserved_Words_Loaded;
 // Set while a declaration reads its target, so an empty array element can be named.
 extern int Allow_Uninitialized_Elements;
+// The kind slot of the array element a value is being stored into: every element of an array
+// has one kind, so a value of another kind is refused at every edition level.
+extern int* Element_Kind_Slot;
+struct Element_Store_Scope {
+  explicit Element_Store_Scope(int* kind_slot) : saved(Element_Kind_Slot) { Element_Kind_Slot = kind_slot; }
+  ~Element_Store_Scope() { Element_Kind_Slot = saved; }
+  Element_Store_Scope(const Element_Store_Scope&) = delete;
+  Element_Store_Scope& operator=(const Element_Store_Scope&) = delete;
+  int* saved;
+};
 
 int Hash_Symbol_Name(const char* name);
 // The 32-bit hash before the bucket is taken.
