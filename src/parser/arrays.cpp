@@ -94,11 +94,8 @@ int parse_subscript(int size) {
   expect(LEFT_SQUARE_TOKEN);
   const double value = Parse_Float();
   if (value < 0.0) Fatal_Error("Negative subscript");
-  if (!(value + 1e-8 < static_cast<double>(size))) {
-    // NaN lands here too: it names no element.
-    if (std::isnan(value)) Fatal_Error("Negative subscript");
-    Fatal_Error("Array subscript out of range");
-  }
+  // NaN and infinity land here too: they name no element.
+  if (!(value + 1e-8 < static_cast<double>(size))) Fatal_Error("Array subscript out of range");
   expect(RIGHT_SQUARE_TOKEN);
   return index_of(value);
 }
@@ -142,12 +139,12 @@ ArrayIdentifier* Parse_Array_Declare() {
     if (!(size + 1e-8 < 2147483647.0)) Fatal_Error("Too many array elements.");
     sizes[count] = index_of(size);
     total *= sizes[count];
+    if (total > 2147483647.0) Fatal_Error("Too many array elements.");
     count++;
     expect(RIGHT_SQUARE_TOKEN);
   }
   // An array needs at least one dimension: without one no subscript could reach it.
   if (count == 0) Expected_Token_Error(LEFT_SQUARE_TOKEN);
-  if (total > 2147483647.0) Fatal_Error("Too many array elements.");
 
   auto* array = MEM_NEW(ArrayIdentifier, "array");
   array->last_dimension = count - 1;

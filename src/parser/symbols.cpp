@@ -70,6 +70,8 @@ bool is_shared_kind(int id) {
 
 // Stores a value of a new kind through the slots, checking the redefinition rule.
 void store_value(int old_kind, int* kind_slot, void** data_slot, int new_kind, void* value) {
+  // A refused value is freed before the error: nothing would own it afterwards.
+  if (Redefinition_Refused(old_kind, kind_slot, new_kind)) Destroy_Identifier_Data(value, new_kind);
   void* old_data = *data_slot;
   *kind_slot = new_kind;
   Check_Identifier_Redefinition(old_kind, kind_slot, old_data);
@@ -475,10 +477,14 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
   return 1;
 }
 
+bool Redefinition_Refused(int old_kind, const int* kind_slot, int new_kind) {
+  if (old_kind == IDENTIFIER_TOKEN || old_kind == EMPTY_ARRAY_TOKEN || new_kind == old_kind) return false;
+  return kind_slot == Element_Kind_Slot || Current_Unofficial_Version() < 1;
+}
+
 void Check_Identifier_Redefinition(int old_kind, int* new_kind_slot, void* old_data) {
   if (old_kind == IDENTIFIER_TOKEN || old_kind == EMPTY_ARRAY_TOKEN) return;
-  const bool strict = new_kind_slot == Element_Kind_Slot;
-  if ((strict || Current_Unofficial_Version() < 1) && *new_kind_slot != old_kind) {
+  if (Redefinition_Refused(old_kind, new_kind_slot, *new_kind_slot)) {
     const int new_kind = *new_kind_slot;
     *new_kind_slot = old_kind;
     Fatal_Error("Attempted to redefine %s as %s.", Token_Keyword_Text(old_kind), Token_Keyword_Text(new_kind));

@@ -59,6 +59,8 @@ void Parse_Declaration(int kind);
 int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int is_macro_argument,
                             int is_declaration);
 void Check_Identifier_Redefinition(int old_kind, int* new_kind_slot, void* old_data);
+// True when the rule refuses a value of new_kind in the slot that held old_kind.
+bool Redefinition_Refused(int old_kind, const int* kind_slot, int new_kind);
 void* Copy_Identifier_Data(void* data, int kind);
 void Destroy_Identifier_Data(void* data, int kind);
 // True for the identifier kinds a declaration may overwrite.
