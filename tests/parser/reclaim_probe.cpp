@@ -29,7 +29,11 @@ void set_scene_options() {
 ReclaimRun Run_Scene_Counting_Blocks(const std::vector<SceneFile>& files, const std::vector<std::string>& extra) {
   ScopedTempDir dir;
   for (const SceneFile& f : files) dir.write(f.name, f.text);
-  scene_name = files.front().name;
+  return Run_In_Current_Folder(files.front().name, extra);
+}
+
+ReclaimRun Run_In_Current_Folder(const std::string& name, const std::vector<std::string>& extra) {
+  scene_name = name;
   ReclaimRun run;
   capture = &run;
   FrontEndCallbacks cb = Console_Callbacks();

@@ -13,3 +13,5 @@ struct ReclaimRun {
 };
 
 ReclaimRun Run_Scene_Counting_Blocks(const std::vector<SceneFile>& files, const std::vector<std::string>& extra = {});
+// The same for a scene already written in the current folder (the files it writes stay there).
+ReclaimRun Run_In_Current_Folder(const std::string& scene_name, const std::vector<std::string>& extra = {});
