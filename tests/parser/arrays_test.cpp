@@ -110,6 +110,10 @@ const KindCase kind_cases[] = {
     {"Material", "material { }", "material identifier"},
     {"Spline", "spline { 0, 1 1, 2 }", "spline identifier"},
     {"Array", "array[1] {1}", "array identifier"},
+    {"Fog", "fog { distance 10 rgb 1 }", "fog identifier"},
+    {"Rainbow", "rainbow { angle 42 width 5 distance 100 direction <0, 0, 1> color_map { [0 rgb 0] [1 rgb 1] } }",
+     "rainbow identifier"},
+    {"SkySphere", "sky_sphere { pigment { rgb 1 } }", "sky_sphere identifier"},
 };
 
 class ArrayElementKinds : public ::testing::TestWithParam<KindCase> {};
