@@ -28,6 +28,7 @@
 #include "shading/shading_services.h"
 #include "shading/texture.h"
 #include "shapes/box.h"
+#include "shapes/cone.h"
 #include "shapes/csg.h"
 #include "shapes/plane.h"
 #include "shapes/quadric.h"
@@ -331,6 +332,8 @@ SceneObject* Parse_Any_Object() {
     case BOX_TOKEN: return Parse_Box_Object();
     case PLANE_TOKEN: return Parse_Plane_Object();
     case QUADRIC_TOKEN: return Parse_Quadric_Object();
+    case CONE_TOKEN: return Parse_Cone_Object();
+    case CYLINDER_TOKEN: return Parse_Cylinder_Object();
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
     case COMPOSITE_TOKEN:
       Parse_Warning(150, "Use union instead of composite.");
