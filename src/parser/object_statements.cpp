@@ -30,6 +30,7 @@
 #include "shapes/box.h"
 #include "shapes/cone.h"
 #include "shapes/csg.h"
+#include "shapes/disc.h"
 #include "shapes/plane.h"
 #include "shapes/quadric.h"
 #include "shapes/sphere.h"
@@ -334,6 +335,7 @@ SceneObject* Parse_Any_Object() {
     case QUADRIC_TOKEN: return Parse_Quadric_Object();
     case CONE_TOKEN: return Parse_Cone_Object();
     case CYLINDER_TOKEN: return Parse_Cylinder_Object();
+    case DISC_TOKEN: return Parse_Disc_Object();
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
     case COMPOSITE_TOKEN:
       Parse_Warning(150, "Use union instead of composite.");
