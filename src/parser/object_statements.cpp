@@ -34,6 +34,7 @@
 #include "shapes/plane.h"
 #include "shapes/quadric.h"
 #include "shapes/sphere.h"
+#include "shapes/torus.h"
 
 namespace {
 
@@ -336,6 +337,7 @@ SceneObject* Parse_Any_Object() {
     case CONE_TOKEN: return Parse_Cone_Object();
     case CYLINDER_TOKEN: return Parse_Cylinder_Object();
     case DISC_TOKEN: return Parse_Disc_Object();
+    case TORUS_TOKEN: return Parse_Torus_Object();
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
     case COMPOSITE_TOKEN:
       Parse_Warning(150, "Use union instead of composite.");

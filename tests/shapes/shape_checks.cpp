@@ -63,21 +63,22 @@ Expect Line_Meets(const Solid_Measure& measure, const Vector& o, const Vector& d
     return measure(p);
   };
   const double step = (t1 - t0) / SAMPLES;
-  double best = at(t0), best_t = t0;
-  for (int i = 1; i <= SAMPLES; i++) {
-    const double t = t0 + i * step;
-    const double f = at(t);
-    if (f < best) best = f, best_t = t;
-  }
-  // Golden-section search around the best sample.
-  double a = std::max(t0, best_t - step), b = std::min(t1, best_t + step);
+  std::vector<double> f(SAMPLES + 1);
+  for (int i = 0; i <= SAMPLES; i++) f[i] = at(t0 + i * step);
+  double best = *std::min_element(f.begin(), f.end());
+  // Every local minimum that could decide the answer is refined by golden-section search.
   const double g = (std::sqrt(5.0) - 1) / 2;
-  for (int i = 0; i < 60; i++) {
-    const double c = b - g * (b - a), e = a + g * (b - a);
-    if (at(c) < at(e)) b = e;
-    else a = c;
+  for (int i = 0; i <= SAMPLES; i++) {
+    if ((i > 0 && f[i] > f[i - 1]) || (i < SAMPLES && f[i] > f[i + 1])) continue;
+    if (f[i] > margin + step) continue;
+    double a = t0 + std::max(0, i - 1) * step, b = t0 + std::min(SAMPLES, i + 1) * step;
+    for (int k = 0; k < 50; k++) {
+      const double c = b - g * (b - a), e = a + g * (b - a);
+      if (at(c) < at(e)) b = e;
+      else a = c;
+    }
+    best = std::min(best, at((a + b) / 2));
   }
-  best = std::min(best, at((a + b) / 2));
   if (best < -margin) return HIT;
   if (best > margin) return MISS;
   return EDGE;
