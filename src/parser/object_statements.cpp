@@ -32,6 +32,7 @@
 #include "shapes/csg.h"
 #include "shapes/disc.h"
 #include "shapes/plane.h"
+#include "shapes/poly.h"
 #include "shapes/quadric.h"
 #include "shapes/sphere.h"
 #include "shapes/torus.h"
@@ -338,6 +339,9 @@ SceneObject* Parse_Any_Object() {
     case CYLINDER_TOKEN: return Parse_Cylinder_Object();
     case DISC_TOKEN: return Parse_Disc_Object();
     case TORUS_TOKEN: return Parse_Torus_Object();
+    case POLY_TOKEN: return Parse_Poly_Object(0);
+    case CUBIC_TOKEN: return Parse_Poly_Object(3);
+    case QUARTIC_TOKEN: return Parse_Poly_Object(4);
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
     case COMPOSITE_TOKEN:
       Parse_Warning(150, "Use union instead of composite.");
