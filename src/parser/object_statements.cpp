@@ -36,6 +36,7 @@
 #include "shapes/quadric.h"
 #include "shapes/sphere.h"
 #include "shapes/torus.h"
+#include "shapes/triangle.h"
 
 namespace {
 
@@ -342,6 +343,8 @@ SceneObject* Parse_Any_Object() {
     case POLY_TOKEN: return Parse_Poly_Object(0);
     case CUBIC_TOKEN: return Parse_Poly_Object(3);
     case QUARTIC_TOKEN: return Parse_Poly_Object(4);
+    case TRIANGLE_TOKEN: return Parse_Triangle_Object();
+    case SMOOTH_TRIANGLE_TOKEN: return Parse_Smooth_Triangle_Object();
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
     case COMPOSITE_TOKEN:
       Parse_Warning(150, "Use union instead of composite.");

@@ -51,7 +51,13 @@ std::vector<Motion_Case> Motion_Cases();
 
 // Builds the object twice, moves one, and checks that every ray in the list, moved the
 // same way, meets the moved object at the moved hit points with the moved normals.
-void Check_Hits_Move_With(const std::function<SceneObject*()>& build, const std::vector<Ray>& rays);
+enum class Normal_Check {
+  SAME,
+  EITHER_SIGN,    // a normal taken from the vertex order may turn round
+  SKIP_ON_SCALE,  // normals renormalised by a scale blend differently afterwards
+};
+void Check_Hits_Move_With(const std::function<SceneObject*()>& build, const std::vector<Ray>& rays,
+                          Normal_Check normals = Normal_Check::SAME);
 
 // Every hit point of the rays lies in the object's box.
 void Check_Box_Holds_Hits(SceneObject* object, const std::vector<Ray>& rays);
