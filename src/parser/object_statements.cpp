@@ -33,6 +33,7 @@
 #include "shapes/disc.h"
 #include "shapes/plane.h"
 #include "shapes/poly.h"
+#include "shapes/polygon.h"
 #include "shapes/quadric.h"
 #include "shapes/sphere.h"
 #include "shapes/torus.h"
@@ -345,6 +346,7 @@ SceneObject* Parse_Any_Object() {
     case QUARTIC_TOKEN: return Parse_Poly_Object(4);
     case TRIANGLE_TOKEN: return Parse_Triangle_Object();
     case SMOOTH_TRIANGLE_TOKEN: return Parse_Smooth_Triangle_Object();
+    case POLYGON_TOKEN: return Parse_Polygon_Object();
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
     case COMPOSITE_TOKEN:
       Parse_Warning(150, "Use union instead of composite.");
