@@ -36,6 +36,7 @@
 #include "shapes/polygon.h"
 #include "shapes/quadric.h"
 #include "shapes/sphere.h"
+#include "shapes/superellipsoid.h"
 #include "shapes/torus.h"
 #include "shapes/triangle.h"
 
@@ -347,6 +348,7 @@ SceneObject* Parse_Any_Object() {
     case TRIANGLE_TOKEN: return Parse_Triangle_Object();
     case SMOOTH_TRIANGLE_TOKEN: return Parse_Smooth_Triangle_Object();
     case POLYGON_TOKEN: return Parse_Polygon_Object();
+    case SUPERELLIPSOID_TOKEN: return Parse_Superellipsoid_Object();
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
     case COMPOSITE_TOKEN:
       Parse_Warning(150, "Use union instead of composite.");
