@@ -12,6 +12,7 @@
 #include "core/options.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
+#include "parser/atmosphere_statements.h"
 #include "parser/builtins.h"
 #include "parser/camera_statement.h"
 #include "parser/global_settings.h"
@@ -22,6 +23,7 @@
 #include "parser/parse_error.h"
 #include "parser/symbols.h"
 #include "parser/tokenizer.h"
+#include "shading/atmosphere.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
 #include "shading/trace_levels.h"
@@ -162,6 +164,28 @@ void Parse_Frame_Items() {
         Parse_Colour(Frame.background);
         Expect_Close_Brace();
         continue;
+      case FOG_TOKEN: {
+        Fog* fog = Parse_Fog_Body();
+        fog->next = Frame.fogs;
+        Frame.fogs = fog;
+        continue;
+      }
+      case RAINBOW_TOKEN: {
+        Rainbow* rainbow = Parse_Rainbow_Body();
+        rainbow->next = Frame.rainbows;
+        Frame.rainbows = rainbow;
+        continue;
+      }
+      case SKY_SPHERE_TOKEN: {
+        Skysphere* sky = Parse_Sky_Sphere_Body();
+        if (Frame.sky_sphere != nullptr) {
+          Parse_Warning(0, "Only one sky-sphere allowed (last one will be used).");
+          Destroy_Skysphere(Frame.sky_sphere);
+        }
+        Frame.sky_sphere = sky;
+        for (int i = 0; i < sky->count; i++) Post_Pigment(sky->pigments[i]);
+        continue;
+      }
       case DECLARE_TOKEN:
       case INCLUDE_TOKEN:
         undecorated_directive(id);
@@ -248,8 +272,20 @@ void Destroy_Default_Texture() {
 void Destroy_Frame_Contents(int destroy_all) {
   Destroy_Camera(Frame.camera);
   Frame.camera = nullptr;
-  // Fogs, rainbows, the sky sphere, atmospheric media and glows are released here once
-  // their statements build them; until then the parse leaves those fields empty.
+  while (Frame.fogs != nullptr) {
+    Fog* next = Frame.fogs->next;
+    Destroy_Fog(Frame.fogs);
+    Frame.fogs = next;
+  }
+  while (Frame.rainbows != nullptr) {
+    Rainbow* next = Frame.rainbows->next;
+    Destroy_Rainbow(Frame.rainbows);
+    Frame.rainbows = next;
+  }
+  Destroy_Skysphere(Frame.sky_sphere);
+  Frame.sky_sphere = nullptr;
+  // Atmospheric media and glows are released here once their statements build them; until
+  // then the parse leaves those fields empty.
   if (destroy_all) {
     Destroy_Object_List(Frame.objects);
     Frame.objects = nullptr;

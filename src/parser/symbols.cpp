@@ -18,6 +18,8 @@
 #include "parser/pigment_statements.h"
 #include "parser/texture_statements.h"
 #include "parser/interior_statement.h"
+#include "parser/atmosphere_statements.h"
+#include "shading/atmosphere.h"
 #include "shading/interior.h"
 #include "shading/normal.h"
 #include "shading/pigment.h"
@@ -425,6 +427,18 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     store_value(old_kind, kind_slot, data_slot, TEXTURE_ID_TOKEN, texture);
     return 1;
   }
+  if (id == FOG_TOKEN) {
+    store_value(old_kind, kind_slot, data_slot, FOG_ID_TOKEN, Parse_Fog_Body());
+    return 1;
+  }
+  if (id == RAINBOW_TOKEN) {
+    store_value(old_kind, kind_slot, data_slot, RAINBOW_ID_TOKEN, Parse_Rainbow_Body());
+    return 1;
+  }
+  if (id == SKY_SPHERE_TOKEN) {
+    store_value(old_kind, kind_slot, data_slot, SKY_SPHERE_ID_TOKEN, Parse_Sky_Sphere_Body());
+    return 1;
+  }
   if (id == INTERIOR_TOKEN) {
     Interior* interior = nullptr;
     Parse_Interior_Body(&interior);
@@ -482,6 +496,9 @@ void* Copy_Identifier_Data(void* data, int kind) {
     case TEXTURE_ID_TOKEN: return Copy_Textures(static_cast<Texture*>(data));
     case INTERIOR_ID_TOKEN: return Copy_Interior(static_cast<const Interior*>(data));
     case MATERIAL_ID_TOKEN: return Copy_Material(static_cast<const Material*>(data));
+    case RAINBOW_ID_TOKEN: return Copy_Rainbow(static_cast<const Rainbow*>(data));
+    case FOG_ID_TOKEN: return Copy_Fog(static_cast<const Fog*>(data));
+    case SKY_SPHERE_ID_TOKEN: return Copy_Skysphere(static_cast<const Skysphere*>(data));
     default: Fatal_Error("Cannot copy identifier");
   }
 }
@@ -521,6 +538,15 @@ void Destroy_Identifier_Data(void* data, int kind) {
       break;
     case MATERIAL_ID_TOKEN:
       Destroy_Material(static_cast<Material*>(data));
+      break;
+    case RAINBOW_ID_TOKEN:
+      Destroy_Rainbow(static_cast<Rainbow*>(data));
+      break;
+    case FOG_ID_TOKEN:
+      Destroy_Fog(static_cast<Fog*>(data));
+      break;
+    case SKY_SPHERE_ID_TOKEN:
+      Destroy_Skysphere(static_cast<Skysphere*>(data));
       break;
     default:
       break;
