@@ -15,6 +15,7 @@
 #include "parser/parse.h"
 #include "parser/random_streams.h"
 #include "parser/tokenizer.h"
+#include "white_texture.h"
 
 void StatementTest::SetUp() {
   ShapeTest::SetUp();
@@ -89,7 +90,10 @@ namespace {
 
 constexpr int SIZE = 64;
 const std::function<SceneObject*()>* building = nullptr;
-void place_scene() { Frame.objects = (*building)(); }
+void place_scene() {
+  Frame.objects = (*building)();
+  Give_White_Textures(Frame.objects);
+}
 
 // The default camera: column c and row r look along D + v U + u R with u = c / W - 0.5,
 // v = (H - 1 - r) / H - 0.5, right <1.33,0,0>.

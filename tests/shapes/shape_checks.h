@@ -36,8 +36,9 @@ Expect Line_Meets(const Solid_Measure& measure, const Vector& o, const Vector& d
                   double margin = 1e-3);
 
 // Renders a 64 x 64 frame holding the object (default camera at the origin looking along
-// +z, no light: any lit pixel shows the shape) and compares every pixel with the expected
-// answer for its camera ray; rays judged EDGE are skipped.
+// +z, no light, white textures lit by their ambient term: any lit pixel shows the shape)
+// and compares every pixel with the expected answer for its camera ray; rays judged EDGE
+// are skipped.
 void Check_Silhouette(const char* name, const std::function<SceneObject*()>& build,
                       const std::function<Expect(const Vector& direction)>& expect);
 
