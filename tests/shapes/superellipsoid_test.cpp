@@ -7,6 +7,8 @@
 
 #include "core/statistics.h"
 #include "shape_checks.h"
+#include "shapes/box.h"
+#include "shapes/csg.h"
 #include "shapes/superellipsoid.h"
 
 namespace {
@@ -71,6 +73,23 @@ TEST_F(SuperellipsoidTest, AloneTheNearestHitAsAComponentAll) {
   EXPECT_EQ(Stats[Ray_Superellipsoid_Tests_Succeeded], 1);
   destroy(alone);
   destroy(child);
+}
+
+// A box with a round hole: the difference needs both of the ball's hits along the ray, so
+// the ball, now a component, reports both.
+TEST_F(SuperellipsoidTest, InADifferenceEveryHitCounts) {
+  CSG* d = Create_CSG_Intersection();
+  Add_CSG_Child(d, box(Vec(-2, -2, -0.5), Vec(2, 2, 0.5)), 6, 1);
+  Add_CSG_Child(d, superellipsoid(1, 1), 6, 2);
+  Compute_CSG_BBox(d);
+  EXPECT_TRUE(d->Children->Type & CHILD_OBJECT);
+  // Through the hole: nothing; beside it: the box's faces; into the ball's side: the ball.
+  EXPECT_TRUE(All_Hits(d, Make_Ray(Vec(0, 0, -5), Vec(0, 0, 1))).empty());
+  expect_depths(Hit_Depths(d, Make_Ray(Vec(1.5, 0, -5), Vec(0, 0, 1))), {4.5, 5.5}, 1e-9);
+  expect_depths(Hit_Depths(d, Make_Ray(Vec(-5, 0, 0), Vec(1, 0, 0))), {3, 4, 6, 7}, 1e-7);
+  EXPECT_FALSE(Inside_Object(Vec(0, 0, 0), d));
+  EXPECT_TRUE(Inside_Object(Vec(1.5, 0, 0), d));
+  destroy(d);
 }
 
 TEST_F(SuperellipsoidTest, NearCubeHitsItsFlatFaces) {
