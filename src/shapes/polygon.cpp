@@ -24,6 +24,7 @@ constexpr double PLANE_TOLERANCE = 1.0e-10;
 constexpr double MIN_BOX_SIDE = 1.0e-3;
 // The most points a statement may give: their count must fit the records' ints.
 constexpr double MAX_POINTS = 2147483646.0;
+constexpr size_t INITIAL_POINTS = 64;
 
 bool same_point(const Vector& a, const Vector& b) {
   return std::fabs(a[X] - b[X]) < POINT_TOLERANCE && std::fabs(a[Y] - b[Y]) < POINT_TOLERANCE &&
@@ -75,9 +76,16 @@ SceneObject* Parse_Polygon_Object() {
   const double wanted = Parse_Float();
   if (!(wanted >= 3.0)) Fatal_Error("Polygon needs at least three points.");
   const int count = static_cast<int>(std::min(wanted, MAX_POINTS));
-  Vector* points = MEM_NEW_ARRAY(Vector, static_cast<size_t>(count) + 1, "temporary polygon points");
+  // The array grows as the points arrive, so that a count far beyond the points written
+  // ends in the parse error at the missing point, not in a huge allocation.
+  size_t room = std::min<size_t>(static_cast<size_t>(count) + 1, INITIAL_POINTS);
+  Vector* points = MEM_NEW_ARRAY(Vector, room, "temporary polygon points");
   for (int i = 0; i < count; i++) {
     Skip_Optional_Comma();
+    if (static_cast<size_t>(i) + 1 >= room) {
+      room = std::min<size_t>(2 * room, static_cast<size_t>(count) + 1);
+      points = static_cast<Vector*>(MEM_REALLOC(points, room * sizeof(Vector), "temporary polygon points"));
+    }
     Parse_Vector(points[i]);
   }
   int start = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/statistics.h"
 #include "shape_checks.h"
@@ -186,8 +187,30 @@ TEST_F(PolygonStatement, StatementReadsLoopsAndClosesTheLast) {
   destroy(near);
 }
 
+TEST_F(PolygonStatement, ManyPoints) {
+  // A hundred-sided polygon closed by a point computed the same way as its first.
+  std::string text = "polygon { 101";
+  for (int k = 0; k <= 100; k++) {
+    char point[96];
+    std::snprintf(point, sizeof point, ", <%.17g, %.17g, 10>", 3 * std::cos(k * 2 * 3.14159265358979323846 / 100),
+                  3 * std::sin(k * 2 * 3.14159265358979323846 / 100));
+    text += point;
+  }
+  auto* p = static_cast<Polygon*>(parse(text + " }"));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->Data->Count, 101);
+  EXPECT_TRUE(warnings().empty()) << warnings();
+  EXPECT_TRUE(hits(p, 0, 0));
+  EXPECT_TRUE(hits(p, 2.9, 0.1));
+  EXPECT_FALSE(hits(p, 3.1, 0));
+  destroy(p);
+}
+
 TEST_F(PolygonStatement, TooFewPointsIsFatal) {
   EXPECT_EQ(fatal_of("polygon {\n 2, <0,0,0>, <1,0,0> }"), "t.kln:2: error: Polygon needs at least three points.");
+  // A count far beyond the points given stops at the first missing one.
+  EXPECT_EQ(fatal_of("polygon { 1e9, <0,0,0>, <1,0,0>,\n <0,1,0> }"),
+            "t.kln:2: error: numeric expression expected but } found instead.\n");
 }
 
 }  // namespace
