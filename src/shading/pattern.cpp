@@ -4,6 +4,7 @@
 
 #include "core/messages.h"
 #include "core/portable_math.h"
+#include "core/spline.h"
 #include "core/transform.h"
 #include "shading/geometric_patterns.h"
 #include "shading/noise.h"
@@ -75,8 +76,12 @@ double wave_shape(const TPATTERN* tpat, double v) {
     case CUBIC_WAVE: return v * v * (3.0 - 2.0 * v);
     case POLY_WAVE: return kmath::pow(v, static_cast<double>(tpat->exponent));
     case ATAN_WAVE: return (kmath::atan(v * HALF_PI) * TWO_OVER_PI + 1.0) * 0.5;
+    case SPLINE_WAVE: {
+      if (tpat->wave_spline == nullptr) return v;
+      double value[SPLINE_COMPONENTS];
+      return Get_Spline_Value(tpat->wave_spline, v, value);
+    }
     default:
-      // The spline wave needs the scene language's splines, which no pattern carries yet.
       Fatal_Error("Unknown Wave Type %d.", tpat->wave_type);
   }
 }
@@ -101,7 +106,8 @@ void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
   *destination = *source;
   destination->warps = Copy_Warps(source->warps);
   destination->blend_map = Copy_Blend_Map(source->blend_map);
-  // No kind built so far owns kind data, and no pattern carries a wave spline yet.
+  destination->wave_spline = Copy_Spline(source->wave_spline);
+  // No kind built so far owns kind data.
 }
 
 void Destroy_TPat(TPATTERN* tpat) {
@@ -110,6 +116,8 @@ void Destroy_TPat(TPATTERN* tpat) {
   tpat->warps = nullptr;
   Destroy_Blend_Map(tpat->blend_map);
   tpat->blend_map = nullptr;
+  Destroy_Spline(tpat->wave_spline);
+  tpat->wave_spline = nullptr;
 }
 
 void Translate_TPat(TPATTERN* tpat, const Vector& vector) {
