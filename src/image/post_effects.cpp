@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "core/portable_math.h"
 #include "core/random.h"
+#include "core/spline.h"
 #include "shading/pigment.h"
 
 namespace {
@@ -56,6 +57,35 @@ void apply_raw_image_effect(PostProcessEffect*, Colour** source, Colour** destin
                             Vector**, Vector**, Vector**, UV_Vector**, int32_t**, int height, int width) {
   each_pixel("raw_image", source, destination, height, width,
              [&](int x, int y, const Colour&, Colour& d) { d = colour[y][x]; });
+}
+
+// The curve value of a channel value: the spline's first component there.
+double curve(const Spline* spline, double v) {
+  double out[SPLINE_COMPONENTS];
+  return Get_Spline_Value(spline, v, out);
+}
+
+void apply_curves_effect(PostProcessEffect* effect, Colour** source, Colour** destination, double**, Colour**,
+                         Vector**, Vector**, Vector**, UV_Vector**, int32_t**, int height, int width) {
+  const CurvesEffect* e = static_cast<CurvesEffect*>(effect);
+  const Spline* per_channel[3] = {e->red, e->green, e->blue};
+  each_pixel("curves", source, destination, height, width, [&](int, int, const Colour& s, Colour& d) {
+    d = s;
+    if (e->mode == 0) {
+      for (int c = pRED; c <= pBLUE; c++)
+        if (per_channel[c] != nullptr) d[c] = static_cast<float>(curve(per_channel[c], s[c]));
+    } else if (e->mode == 1 && e->red != nullptr) {
+      for (int c = pRED; c <= pBLUE; c++) d[c] = static_cast<float>(curve(e->red, s[c]));
+    }
+  });
+}
+
+void destroy_curves_effect(PostProcessEffect* effect) {
+  CurvesEffect* e = static_cast<CurvesEffect*>(effect);
+  Destroy_Spline(e->red);
+  Destroy_Spline(e->green);
+  Destroy_Spline(e->blue);
+  e->red = e->green = e->blue = nullptr;
 }
 
 void apply_steps_effect(PostProcessEffect* effect, Colour** source, Colour** destination, double**, Colour**,
@@ -188,6 +218,13 @@ PostProcessEffect* Create_Limit_Brightness_Effect() {
 
 PostProcessEffect* Create_Raw_Image_Effect() {
   return new_effect<PostProcessEffect>("raw_image post process", apply_raw_image_effect, nullptr);
+}
+
+PostProcessEffect* Create_Curves_Effect() {
+  auto* e = new_effect<CurvesEffect>("curves post process", apply_curves_effect, destroy_curves_effect);
+  e->red = e->green = e->blue = nullptr;
+  e->mode = 0;
+  return e;
 }
 
 PostProcessEffect* Create_Steps_Effect() {

@@ -8,6 +8,13 @@ struct Pigment;
 struct LimitBrightnessEffect : PostProcessEffect {
   double limit;
 };
+struct Spline;
+struct CurvesEffect : PostProcessEffect {
+  Spline* red;    // with mode 1, the one curve of every channel
+  Spline* green;
+  Spline* blue;
+  int mode;       // 0: a curve per channel; 1: the red slot's curve for all three
+};
 struct StepsEffect : PostProcessEffect {
   Colour steps;  // per channel; filter and transmit are kept but not used
 };
@@ -36,6 +43,7 @@ struct StarsEffect : PostProcessEffect {
 
 PostProcessEffect* Create_Limit_Brightness_Effect();
 PostProcessEffect* Create_Raw_Image_Effect();
+PostProcessEffect* Create_Curves_Effect();
 PostProcessEffect* Create_Steps_Effect();
 PostProcessEffect* Create_Normal_Effect();
 PostProcessEffect* Create_Depth_Effect();

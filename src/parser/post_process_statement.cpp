@@ -18,6 +18,7 @@
 #include "parser/parse_error.h"
 #include "parser/pigment_statements.h"
 #include "parser/reserved_words.h"
+#include "parser/splines.h"
 #include "parser/tokenizer.h"
 #include "shading/pigment.h"
 
@@ -64,6 +65,60 @@ void parse_math_effect(PostApplyFn apply) {
   add_effect(e, POST_COLOUR);
   Expect_Open_Brace();
   parse_effect_pigment(&e->pigment);
+  Expect_Close_Brace();
+}
+
+// A spline written as `spline { ... }`, or directly as a spline body or identifier.
+Spline* parse_spline_argument() {
+  Get_Token();
+  if (CurrentToken.Token_Id == SPLINE_TOKEN) {
+    Expect_Open_Brace();
+    Spline* spline = Parse_Spline();
+    Expect_Close_Brace();
+    return spline;
+  }
+  Unget_Token();
+  return Parse_Spline();
+}
+
+// Stores a spline in a slot, replacing what was there.
+void set_curve(Spline*& slot, Spline* spline) {
+  Destroy_Spline(slot);
+  slot = spline;
+}
+
+// One curves block sets one channel, or all three after rgb, or one curve for all.
+void parse_curves() {
+  CurvesEffect* e = static_cast<CurvesEffect*>(Create_Curves_Effect());
+  add_effect(e, POST_COLOUR);
+  Expect_Open_Brace();
+  Spline** selected = nullptr;
+  while (selected == nullptr) {
+    Get_Token();
+    const int id = CurrentToken.Token_Id;
+    if (id == ALL_TOKEN || CurrentToken.Function_Id == ALL_TOKEN) {
+      e->mode = 1;
+      selected = &e->red;
+    } else if (id == COLOUR_KEY_TOKEN) {
+      switch (CurrentToken.Function_Id) {
+        case RED_TOKEN: selected = &e->red; break;
+        case GREEN_TOKEN: selected = &e->green; break;
+        case BLUE_TOKEN: selected = &e->blue; break;
+        case RGB_TOKEN:
+          Skip_Optional_Comma();
+          set_curve(e->red, parse_spline_argument());
+          Skip_Optional_Comma();
+          set_curve(e->green, parse_spline_argument());
+          selected = &e->blue;
+          break;
+        default: continue;  // another colour keyword: skipped
+      }
+    } else {
+      Fatal_Error("Expected rgb, red, green, blue, or all.");
+    }
+    Skip_Optional_Comma();
+  }
+  set_curve(*selected, parse_spline_argument());
   Expect_Close_Brace();
 }
 
@@ -115,6 +170,10 @@ void Parse_Post_Process_Block() {
     switch (CurrentToken.Token_Id) {
       case KEEP_DATA_FILE_TOKEN: o.KeepPostData = 1; continue;
       case OVERWRITE_FILE_TOKEN: o.OverwritePostOutput = 1; continue;
+      case CURVES_TOKEN:
+        Check_Unofficial_Version(70);
+        parse_curves();
+        continue;
       case LIMIT_BRIGHTNESS_TOKEN: {
         Check_Unofficial_Version(70);
         LimitBrightnessEffect* e = static_cast<LimitBrightnessEffect*>(Create_Limit_Brightness_Effect());

@@ -188,6 +188,16 @@ const EffectCase EFFECT_CASES[] = {
      [](const Picture& p, int x, int y) { return per_channel(p, x, y, [](double c, int) { return std::min(c, 0.5); }); }},
     {"post_max { rgb 0.5 }",
      [](const Picture& p, int x, int y) { return per_channel(p, x, y, [](double c, int) { return std::max(c, 0.5); }); }},
+    {"curves { all spline { linear_spline 0, 1, 1, 0 } }",
+     [](const Picture& p, int x, int y) { return per_channel(p, x, y, [](double c, int) { return 1 - c; }); }},
+    {"curves { green spline { 0, 0.5, 1, 1 } }",
+     [](const Picture& p, int x, int y) {
+       return per_channel(p, x, y, [](double c, int i) { return i == 1 ? 0.5 + 0.5 * c : c; });
+     }},
+    {"curves { filter rgb spline { 0, 1, 1, 0 }, spline { 0, 0, 1, 1 } spline { 0, 0.5, 1, 0.5 } }",
+     [](const Picture& p, int x, int y) {
+       return per_channel(p, x, y, [](double c, int i) { return i == 0 ? 1 - c : i == 1 ? c : 0.5; });
+     }},
     {"depth { 0, 10 }",
      [](const Picture& p, int x, int y) {
        const double v = clamp01(1 - p.depth(x, y) / 10);

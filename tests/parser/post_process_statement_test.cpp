@@ -41,7 +41,7 @@ std::string kind_of(const PostProcessEffect* e) {
     PostProcessEffect* (*create)();
   };
   static const Kind kinds[] = {
-      {"limit_brightness", Create_Limit_Brightness_Effect}, {"raw_image", Create_Raw_Image_Effect},
+      {"curves", Create_Curves_Effect}, {"limit_brightness", Create_Limit_Brightness_Effect}, {"raw_image", Create_Raw_Image_Effect},
       {"steps", Create_Steps_Effect}, {"normal", Create_Normal_Effect}, {"depth", Create_Depth_Effect},
       {"invert", Create_Invert_Effect}, {"clip_colors", Create_Clip_Colors_Effect},
       {"color_matrix", Create_Color_Matrix_Effect}, {"stars", Create_Stars_Effect},
@@ -72,6 +72,11 @@ std::vector<double> values_of(const std::string& kind, const PostProcessEffect* 
     for (int i = 0; i < 5; i++) v.push_back(c[i]);
   };
   std::vector<double> v;
+  if (kind == "curves") {
+    const auto* c = static_cast<const CurvesEffect*>(e);
+    v = {c->red != nullptr ? 1.0 : 0.0, c->green != nullptr ? 1.0 : 0.0, c->blue != nullptr ? 1.0 : 0.0,
+         static_cast<double>(c->mode)};
+  }
   if (kind == "limit_brightness") v = {static_cast<const LimitBrightnessEffect*>(e)->limit};
   if (kind == "steps") colour(v, static_cast<const StepsEffect*>(e)->steps);
   if (kind == "depth") {
@@ -150,6 +155,7 @@ TEST(PostProcessStatement, BuildsTheListInTheOrderWrittenWithTheNeededData) {
       {"soft_glow { 1, 2 }", {"soft glow"}, 0},
       {"cartoon { 1, 2, 3 } soft_glow { 1, 2 }", {"cartoon", "soft glow"}, 0},
       {"normal", {"normal"}, 0x09},
+      {"curves { red spline { 0, 0, 1, 1 } } curves { all spline { 0, 1 } }", {"curves", "curves"}, 0x02},
       {"find_edges { 1, 2, 3, 4, 5, rgb 1 }", {"find_edges"}, 0x13},
       {"stars { 0.5, rgb 0, rgb 1 }", {"stars"}, 0x03},
       {"depth { 5, 10 } invert", {"depth", "invert"}, 0x03},
@@ -185,7 +191,11 @@ TEST(PostProcessStatement, FlagsAndParameters) {
                                            "patterned_blur { 0.5, 1, 2, rgb 1 } "
                                            "soft_glow { 0.5, 2 } cartoon { 3, 0.25, 0.5 } "
                                            "find_edges { 0.1 0.2 0.3 0.4 0.5 rgb 1 } "
-                                           "limit_brightness 0.75 limit_brightness") +
+                                           "limit_brightness 0.75 limit_brightness "
+                                           "curves { red spline { 0, 0, 1, 1 } } "
+                                           "curves { transmit green, spline { 0, 0, 1, 1 } } "
+                                           "curves { rgb spline { 0, 0 }, spline { 0, 0 }, spline { 0, 0 } } "
+                                           "curves { all, spline { 0, 0, 1, 1 } }") +
                              OBJECT);
   EXPECT_EQ(s.keep, 1);
   EXPECT_EQ(s.overwrite, 1);
@@ -203,6 +213,10 @@ TEST(PostProcessStatement, FlagsAndParameters) {
       {0.1, 0.2, 0.3, 0.4, 0.5},
       {0.75},
       {1.0},
+      {1, 0, 0, 0},
+      {0, 1, 0, 0},
+      {1, 1, 1, 0},
+      {1, 0, 0, 1},
   };
   ASSERT_EQ(s.effects.size(), want.size());
   for (size_t i = 0; i < want.size(); i++) {
@@ -220,6 +234,7 @@ TEST(PostProcessStatement, ConstructorDefaults) {
   };
   const Case cases[] = {
       {Create_Limit_Brightness_Effect, "limit_brightness", {1.0}},
+      {Create_Curves_Effect, "curves", {0, 0, 0, 0}},
       {Create_Steps_Effect, "steps", {10, 10, 10, 10, 10}},
       {Create_Depth_Effect, "depth", {0, 2e10}},
       {Create_Clip_Colors_Effect, "clip_colors", {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}},
@@ -262,6 +277,8 @@ TEST(PostProcessStatement, Messages) {
                                                     "focal_blur { 0, 1, 1, 1 } keep_data_file overwrite_file") +
            "sphere { 0, 1 }\n",
        OUT, ""},
+      {EDITION + block("curves { 1 }") + OBJECT, OUT, "Expected rgb, red, green, blue, or all."},
+      {EDITION + block("curves { red spline { } }") + OBJECT, OUT, "Spline must have at least one entry."},
       {EDITION + block("color_matrix { }") + OBJECT, OUT, "scene.kln:2: error: < expected but } found instead.\n"},
       {EDITION + block("color_matrix { <1, 2, 3, 4, 5, 6, 7, 8, 9 }") + OBJECT, OUT,
        "scene.kln:2: error: > expected but } found instead.\n"},
