@@ -58,13 +58,16 @@ void apply_blur_matrix_effect(PostProcessEffect* effect, Colour** source, Colour
     Post_Effect_Progress("blur_matrix", y, height);
     for (int x = 0; x < width; x++) {
       double sum[5] = {0, 0, 0, 0, 0};
-      for (int i = 0; i < nr; i++) {
-        const int sy = y - nr / 2 + i;
-        if (sy < 0 || sy >= height) continue;
-        for (int j = 0; j < nc; j++) {
-          const int sx = x - nc / 2 + j;
-          if (sx < 0 || sx >= width) continue;
-          const double m = e->matrix[i * nc + j];
+      // Only the cells over the image: rows i with 0 <= y - nr/2 + i < height, columns alike.
+      const long long i0 = std::max(0LL, static_cast<long long>(nr / 2) - y);
+      const long long i1 = std::min(static_cast<long long>(nr), static_cast<long long>(height) - y + nr / 2);
+      const long long j0 = std::max(0LL, static_cast<long long>(nc / 2) - x);
+      const long long j1 = std::min(static_cast<long long>(nc), static_cast<long long>(width) - x + nc / 2);
+      for (long long i = i0; i < i1; i++) {
+        const long long sy = y - nr / 2 + i;
+        for (long long j = j0; j < j1; j++) {
+          const long long sx = x - nc / 2 + j;
+          const double m = e->matrix[static_cast<size_t>(i) * static_cast<size_t>(nc) + static_cast<size_t>(j)];
           for (int c = 0; c < 5; c++) sum[c] += m * source[sy][sx][c];
         }
       }

@@ -266,6 +266,8 @@ const EffectCase EFFECT_CASES[] = {
            for (int i = 0; i < 3; i++) s[i] += p.rgb(x + dx, y)[i];
        return RGB{s[0] / 2, s[1] / 2, s[2] / 2};
      }},
+    {"convolution_matrix { 1, 3, 1, 0, <1, 0, 0> }",
+     [](const Picture& p, int x, int y) { return y > 0 ? p.rgb(x, y - 1) : RGB{0, 0, 0}; }},
     {"patterned_blur { 0.2, 0, 0, rgb 0 }", [](const Picture& p, int x, int y) { return p.rgb(x, y); }},
     {"patterned_blur { 1, 0, 0, rgb 1 }",
      [](const Picture& p, int x, int y) {
