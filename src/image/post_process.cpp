@@ -362,8 +362,8 @@ void Free_Post_Process() {
   Destroy_Post_Effects();
   if (output_to_file()) close_data_file();
   free_working_memory();
-  // An interrupted or failed render leaves no data file behind unless the scene keeps it.
-  if (Post_Data_Made && !Options.KeepPostData) remove_data_file();
+  // The data file of an interrupted or failed render stays: a continued render appends to
+  // the lines already traced.  Only a finished frame removes it (Remove_Post_Process_Data).
   Post_Data_Made = false;
 }
 

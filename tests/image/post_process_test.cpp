@@ -88,6 +88,9 @@ class PostProcess : public ::testing::Test {
     return Render_In_Process(args, host);
   }
 
+  // The depth effect's output of the last render against its unprocessed image.
+  void check_depth_effect();
+
   // The unprocessed image of the last render, classified.
   Picture before() const {
     Picture p;
@@ -491,7 +494,9 @@ TEST_F(PostProcess, FocalBlurGathersBehindAndScattersInFrontOfTheZone) {
           EXPECT_NEAR(after.at(x, y, ch), byte_of(want[y * W + x][ch]), 1) << x << "," << y << " channel " << ch;
           if (after.at(x, y, ch) != p.image.at(x, y, ch)) changed++;
         }
-    if (c.B > 0) EXPECT_GT(changed, 0) << "the layout blurs something";
+    if (c.B > 0) {
+      EXPECT_GT(changed, 0) << "the layout blurs something";
+    }
   }
 }
 
@@ -580,7 +585,7 @@ TEST_F(PostProcess, OtherFormatsAreReadBackAndWritten) {
 
 // ---- Interrupted and failed renders ----
 
-TEST_F(PostProcess, AStoppedRenderLeavesNoDataFileUnlessKept) {
+TEST_F(PostProcess, AStoppedRenderKeepsItsDataFileForAContinue) {
   for (const char* keep : {"", "keep_data_file "}) {
     SCOPED_TRACE(keep);
     fs::remove(dir_.path() / "t.ppd");
@@ -591,12 +596,12 @@ TEST_F(PostProcess, AStoppedRenderLeavesNoDataFileUnlessKept) {
     const RenderResult r = render(std::string(keep) + "depth { 0, 10 }", {}, host);
     EXPECT_EQ(r.code, -1) << r.messages;
     EXPECT_TRUE(data_file_seen) << "the data file is written while tracing";
-    EXPECT_EQ(exists("t.ppd"), keep[0] != '\0');
+    EXPECT_TRUE(exists("t.ppd"));
     EXPECT_EQ(Mem_Live_Count(), 0);
   }
 }
 
-TEST_F(PostProcess, AFatalErrorWhileTracingLeavesNoDataFile) {
+TEST_F(PostProcess, AFatalErrorWhileTracingKeepsTheDataFile) {
   HostSettings host;
   long calls = 0;
   host.on_abort_test = [&] {
@@ -605,7 +610,7 @@ TEST_F(PostProcess, AFatalErrorWhileTracingLeavesNoDataFile) {
   const RenderResult r = render("normal", {}, host);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.fatal.find("Failure injected by the test."), std::string::npos) << r.messages;
-  EXPECT_FALSE(exists("t.ppd"));
+  EXPECT_TRUE(exists("t.ppd"));
   EXPECT_EQ(Mem_Live_Count(), 0);
 }
 
@@ -627,7 +632,7 @@ TEST_F(PostProcess, AStopWhilePostProcessingFreesEverything) {
   r = render("soft_glow { 1, 2 } focal_blur { 0, 10, 2, 1 } find_edges { 0.6, 0.6, 0.6, 2, 1, rgb 0 }", {}, host);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.fatal.find("\nPost process error.\n"), std::string::npos) << r.fatal;
-  EXPECT_FALSE(exists("t.ppd"));
+  EXPECT_TRUE(exists("t.ppd"));
   EXPECT_EQ(Mem_Live_Count(), 0);
 }
 
@@ -641,20 +646,33 @@ TEST_F(PostProcess, AContinuedRenderNeedsItsDataLines) {
                          " to allow the use of the continue option!\n"),
             std::string::npos)
       << r.messages;
-  EXPECT_FALSE(exists("t.ppd"));
+  EXPECT_TRUE(exists("t.ppd")) << "a failed render keeps its data file";
   EXPECT_EQ(Mem_Live_Count(), 0);
 }
 
-TEST_F(PostProcess, AContinuedRenderUsesTheKeptDataLines) {
-  HostSettings host;
-  host.stop_at_abort_test = 40;
-  RenderResult r = render("keep_data_file depth { 0, 10 }", {}, host);
-  ASSERT_NE(r.code, 0);
-  ASSERT_TRUE(exists("t.ppd"));
-  r = render("keep_data_file depth { 0, 10 }", {"+C"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  // The lines of the first run and of the continued one make one data line per image line.
-  EXPECT_EQ(fs::file_size(dir_.path() / "t.ppd"), 8u * W * H);
+TEST_F(PostProcess, AContinuedRenderUsesTheDataLinesOfTheStoppedOne) {
+  for (const char* keep : {"", "keep_data_file "}) {
+    SCOPED_TRACE(keep);
+    const std::string effects = std::string(keep) + "depth { 0, 10 }";
+    HostSettings host;
+    host.stop_at_abort_test = 40;
+    RenderResult r = render(effects, {}, host);
+    ASSERT_NE(r.code, 0);
+    ASSERT_TRUE(exists("t.ppd"));
+    r = render(effects, {"+C"});
+    ASSERT_EQ(r.code, 0) << r.messages;
+    // The lines of the first run and of the continued one make one data line per image line.
+    if (keep[0] != '\0') {
+      EXPECT_EQ(fs::file_size(dir_.path() / "t.ppd"), 8u * W * H);
+    } else {
+      EXPECT_FALSE(exists("t.ppd")) << "a finished frame removes the data file it does not keep";
+    }
+    check_depth_effect();
+    fs::remove(dir_.path() / "t.ppd");
+  }
+}
+
+void PostProcess::check_depth_effect() {
   const Picture p = before();
   const ProbeImage after = Read_PPM_Probe(path("tPP.ppm"));
   ASSERT_TRUE(after.ok());
