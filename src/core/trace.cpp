@@ -103,9 +103,11 @@ double trace_time_steps(Ray* ray, Colour& colour, double weight, Intersection* h
   return depth;
 }
 
-}  // namespace
-
-double Trace_Ray_Once(Ray* ray, Colour& colour, double weight, Intersection* hit) {
+// One trace without time-step averaging.  A camera ray with the vista buffer on passes its
+// pixel's column and is searched through the vista tree; every other ray (column -1) goes
+// through the bounding tree or the object list.  Both searches find the same hit, and a
+// miss or a shading gets the same depth and weight either way.
+double trace_once(Ray* ray, Colour& colour, double weight, Intersection* hit, int vista_column) {
   Win_Test_Abort(0);
   Stats[Number_Of_Rays]++;
   if (!PhotonPassFlag) set_colour(colour, 0, 0, 0, 0, 1);
@@ -121,7 +123,9 @@ double Trace_Ray_Once(Ray* ray, Colour& colour, double weight, Intersection* hit
   best.Object = nullptr;
   IsosurfaceDepthLimit = DEPTH_CUT_OFF;
   bool found = false;
-  if (Options.Bounding && BBoxRoot != nullptr) {
+  if (vista_column >= 0) {
+    found = Intersect_Vista_Tree(ray, VistaRoot, vista_column, &best);
+  } else if (Options.Bounding && BBoxRoot != nullptr) {
     // The hit keeps the primitive that was hit (a CSG child, say); the tree's out-parameter
     // names the frame-level object that holds it.
     SceneObject* object = nullptr;
@@ -166,6 +170,12 @@ double Trace_Ray_Once(Ray* ray, Colour& colour, double weight, Intersection* hit
   return best.Depth;
 }
 
+}  // namespace
+
+double Trace_Ray_Once(Ray* ray, Colour& colour, double weight, Intersection* hit) {
+  return trace_once(ray, colour, weight, hit, -1);
+}
+
 int object_in_tree(const SceneObject* object, const SceneObject* tree) {
   if (object == tree) return 1;
   if (tree->Type & COMPOUND_OBJECT)
@@ -180,7 +190,7 @@ double Trace_Ray(Ray* ray, Colour& colour, double weight, Intersection* hit) {
 
 double Trace_Primary_Ray(Ray* ray, Colour& colour, double weight, int column, Intersection* hit) {
   return trace_time_steps(ray, colour, weight, hit, [column](Ray* r, Colour& c, double w, Intersection* h) {
-    return Trace_Vista_Ray(r, c, w, column, h);
+    return trace_once(r, c, w, h, column < 0 ? 0 : column);
   });
 }
 
@@ -410,6 +420,7 @@ void Mosaic_Preview(int start_size, int end_size) {
   for (int s = start_size; s >= end_size && s >= 1; s /= 2, pass++) {
     for (int y = o.First_Line; y < o.Last_Line; y += s) {
       line_status(y, 1, s);
+      if (o.OptionFlags & OPT_VISTA_BUFFER) Prune_Vista_Tree(y);
       for (int x = o.First_Column; x < o.Last_Column; x += s) {
         Check_User_Abort(0);
         if (pass > 1 && (x - o.First_Column) % (2 * s) == 0 && (y - o.First_Line) % (2 * s) == 0) continue;
@@ -501,6 +512,10 @@ void Radiosity_Pretrace(int start_size, int end_size) {
     }
   }
 
+  // The pretrace samples fall on scattered rows and may lie just outside the image, which
+  // the vista tree does not cover: they go through the bounding tree.
+  const unsigned vista = o.OptionFlags & OPT_VISTA_BUFFER;
+  o.OptionFlags &= ~OPT_VISTA_BUFFER;
   const bool display = (o.OptionFlags & OPT_DISPLAY) != 0;
   const unsigned char* previous[4] = {};
   const unsigned char* current[4] = {};
@@ -558,6 +573,7 @@ void Radiosity_Pretrace(int start_size, int end_size) {
   }
 
   Free_Pretrace_Buffers();
+  o.OptionFlags |= vista;
   rs.Error_Bound = saved_error_bound;
   RadiosityPretraceFlag = 0;
   if (o.OptionFlags & OPT_VERBOSE) Status_Info("%70s\r", "");

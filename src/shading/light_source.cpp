@@ -81,7 +81,7 @@ SceneObject* Copy_Light_Source(SceneObject* object) {
   // The header's owned fields are copied by Copy_Object; what the light owns is copied here.
   light->Next_Light_Source = nullptr;
   light->Shadow_Cached_Object = nullptr;
-  for (BBoxNode*& face : light->Light_Buffer) face = nullptr;
+  for (ProjectTreeNode*& face : light->Light_Buffer) face = nullptr;
   light->Children = Copy_Object(old->Children);
   light->Projected_Through_Object = Copy_Object(old->Projected_Through_Object);
   light->Light_Grid = nullptr;

@@ -9,7 +9,7 @@
 #include "core/vector.h"
 
 struct Blend_Map;
-struct BBoxNode;
+struct ProjectTreeNode;
 
 constexpr int MAX_LIGHT_GROUPS = 32;
 
@@ -48,7 +48,7 @@ struct LightSource : CompoundObject {  // Children: the looks_like object, when 
   SceneObject* Projected_Through_Object;
   Blend_Map* Colour_Map;
   uint8_t Light_Group_Membership[MAX_LIGHT_GROUPS];  // nonzero for each group that holds it
-  BBoxNode* Light_Buffer[6];  // face trees +x, -x, +y, -y, +z, -z; built by the light buffers
+  ProjectTreeNode* Light_Buffer[6];  // face trees +x, -x, +y, -y, +z, -z; built by the light buffers
 };
 
 extern const ObjectMethods Light_Source_Methods;

@@ -4,6 +4,7 @@
 
 #include "core/bbox.h"
 #include "core/frame.h"
+#include "core/light_buffer.h"
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/portable_math.h"
@@ -177,6 +178,26 @@ void shadow_ray(LightSource* light, double& distance, Ray* ray, Colour& colour) 
   if (cached_blocker_blocks(light, distance, skip, ray, colour)) return;
 
   bool first_pass = true;
+  ProjectTreeNode* face_tree = nullptr;
+  int face_x = 0, face_y = 0;
+  if (Light_Buffer_Lookup(light, ray, &face_tree, &face_x, &face_y)) {
+    // Only the objects projected onto the ray's cell of the light's cube face can block it.
+    ShadowRayFlag = 1;
+    while (face_tree != nullptr) {
+      Stats[Shadow_Ray_Tests]++;
+      Intersection hit;
+      hit.Depth = distance;
+      SceneObject* object = nullptr;
+      if (!Intersect_Light_Tree(ray, face_tree, face_x, face_y, &hit, &object, light) || hit.Depth > distance - skip)
+        break;
+      if (object != light->Shadow_Cached_Object && filter_and_check(light, object, &hit, ray, colour, first_pass))
+        break;
+      move_past(ray, distance, hit.Depth);
+      first_pass = false;
+    }
+    ShadowRayFlag = 0;
+    return;
+  }
   if (BBoxRoot == nullptr) {
     for (;;) {
       Intersection hit;

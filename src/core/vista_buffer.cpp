@@ -1,0 +1,468 @@
+#include "core/vista_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/bbox.h"
+#include "core/camera.h"
+#include "core/frame.h"
+#include "core/frontend.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/objects.h"
+#include "core/options.h"
+#include "core/ray.h"
+#include "core/statistics.h"
+#include "shading/shading_services.h"
+
+ProjectTreeNode* VistaRoot = nullptr;
+ProjectNodeStack* NodeStack = nullptr;
+PriorityQueue* NodeQueue = nullptr;
+
+namespace {
+
+constexpr int NODE_QUEUE_CAPACITY = 256;
+constexpr int32_t MAX_NODE_STACK = 1073741823;
+constexpr double PERPENDICULAR_TOLERANCE = 1e-10;
+constexpr double EYE_LIMIT = -0.9999999999;
+
+// Projection state of the frame's camera.
+Vector VistaCentre, VistaRight, VistaUp, VistaDir;
+int Vista_Width = 0, Vista_Height = 0;
+int Vista_Camera_Type = PERSPECTIVE_CAMERA;
+bool Vista_Antialias = false;
+// The clipping pyramid reaches one pixel beyond the image on every side: antialiasing
+// samples of the edge pixels look a little outside the image and must still find what
+// they hit there.
+Vector Clip_Normals[4];
+double Clip_Distances[4];
+
+// Corner quads of a box, corner i taking the x extent for bit 0, y for bit 1, z for bit 2.
+constexpr int Box_Faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 3, 7, 5}, {0, 2, 6, 4}};
+
+void push_node(ProjectTreeNode* node) {
+  Grow_Node_Queue();
+  NodeStack->Nodes[NodeStack->Count++] = node;
+}
+
+void reset_traversal() {
+  if (NodeStack == nullptr || NodeQueue == nullptr) Init_Node_Queue();
+  NodeStack->Count = 0;
+  NodeQueue->Count = 0;
+}
+
+void box_corners(const BBox& b, Vector corners[8]) {
+  for (int i = 0; i < 8; i++)
+    for (int a = 0; a < 3; a++)
+      corners[i][a] = static_cast<double>(b.Lower_Left[a]) + (((i >> a) & 1) ? static_cast<double>(b.Lengths[a]) : 0.0);
+}
+
+void to_vista(Vector& v, const Vector& p) {
+  Vector d;
+  VSub(d, p, VistaCentre);
+  Make_Vector(v, VDot(d, VistaRight), VDot(d, VistaUp), VDot(d, VistaDir));
+}
+
+int pixel_column(double x) { return static_cast<int>(Vista_Width * x) + Vista_Width / 2; }
+int pixel_row(double y) { return Vista_Height / 2 - static_cast<int>(Vista_Height * y); }
+
+void add_pixel(ProjectRect& r, int column, int row) {
+  r.X1 = std::min(r.X1, column);
+  r.X2 = std::max(r.X2, column);
+  r.Y1 = std::min(r.Y1, row);
+  r.Y2 = std::max(r.Y2, row);
+}
+
+void add_perspective_point(ProjectRect& r, const Vector& p) {
+  double x = 0.0, y = 0.0;
+  if (p[Z] >= EYE_LIMIT) {
+    x = p[X] / (p[Z] + 1.0);
+    y = p[Y] / (p[Z] + 1.0);
+  }
+  add_pixel(r, pixel_column(x), pixel_row(y));
+}
+
+bool in_view(const Vector& p, bool strictly_in_front) {
+  const double w = p[Z] + 1.0;
+  if (strictly_in_front ? !(w > 0.0) : !(w >= 0.0)) return false;
+  return std::fabs(p[X]) <= w / 2.0 && std::fabs(p[Y]) <= w / 2.0;
+}
+
+ProjectRect project_perspective(const Vector* points) {
+  ProjectRect r = EMPTY_PROJECT_RECT;
+  bool all_in = true;
+  for (int i = 0; i < 8 && all_in; i++) all_in = in_view(points[i], true);
+  if (all_in) {
+    for (int i = 0; i < 8; i++) add_perspective_point(r, points[i]);
+    return r;
+  }
+  for (const auto& face : Box_Faces) {
+    Vector polygon[12];
+    int count = 4;
+    for (int k = 0; k < 4; k++) polygon[k] = points[face[k]];
+    Clip_Polygon(polygon, &count, Clip_Normals, Clip_Distances);
+    for (int k = 0; k < count; k++) add_perspective_point(r, polygon[k]);
+  }
+  return r;
+}
+
+ProjectRect project_orthographic(const Vector* points) {
+  ProjectRect r = EMPTY_PROJECT_RECT;
+  bool visible = false;
+  // Orthographic rays leave from the camera's plane (z = -1), so an object in front of that
+  // plane can be seen even when it lies before the image plane.
+  for (int i = 0; i < 8; i++)
+    if (points[i][Z] >= -1.0) visible = true;
+  if (!visible) return r;
+  for (int i = 0; i < 8; i++) {
+    const double x = std::clamp(points[i][X], -0.5, 0.5);
+    const double y = std::clamp(points[i][Y], -0.5, 0.5);
+    add_pixel(r, pixel_column(x), pixel_row(y));
+  }
+  return r;
+}
+
+void widen(ProjectRect& r) {
+  const int w = Vista_Width, h = Vista_Height;
+  if (Vista_Antialias) {
+    const int grow = Vista_Camera_Type == ORTHOGRAPHIC_CAMERA ? 1 : 2;
+    r.X1 = std::max(r.X1 - 2, 0);
+    r.X2 = std::min(r.X2 + grow, w - 1);
+    r.Y1 = std::max(r.Y1 - 2, -1);  // antialiasing traces one row above the image
+    r.Y2 = std::min(r.Y2 + grow, h - 1);
+  } else {
+    r.X1 = std::max(r.X1 - 1, 0);
+    r.X2 = std::min(r.X2 + 1, w - 1);
+    r.Y1 = std::max(r.Y1 - 1, 0);
+    r.Y2 = std::min(r.Y2 + 1, h - 1);
+  }
+}
+
+ProjectRect project_vista_leaf(const BBoxNode* leaf, void*) { return Vista_Project_Object(leaf->Object); }
+
+bool holds_column(const ProjectTreeNode* n, int column) { return column >= n->X1 && column <= n->X2; }
+
+bool row_active(ProjectTreeNode* n, int row) {
+  Stats[VBuffer_Tests]++;
+  if (row >= n->Y1 && row <= n->Y2) {
+    n->Flags &= static_cast<uint16_t>(~PROJECT_INACTIVE);
+    Stats[VBuffer_Tests_Succeeded]++;
+    return true;
+  }
+  n->Flags |= PROJECT_INACTIVE;
+  return false;
+}
+
+void free_children_array(ProjectTreeNode* node) {
+  if (node->Children != nullptr) MEM_FREE(node->Children);
+  node->Children = nullptr;
+}
+
+void union_rect(ProjectTreeNode* node, const ProjectTreeNode* child) {
+  node->X1 = std::min(node->X1, child->X1);
+  node->Y1 = std::min(node->Y1, child->Y1);
+  node->X2 = std::max(node->X2, child->X2);
+  node->Y2 = std::max(node->Y2, child->Y2);
+}
+
+void outline(int x1, int y1, int x2, int y2, int r, int g, int b) {
+  for (int x = x1; x <= x2; x++) {
+    Display_Plot(x, y1, r, g, b, 0);
+    Display_Plot(x, y2, r, g, b, 0);
+  }
+  for (int y = y1; y <= y2; y++) {
+    Display_Plot(x1, y, r, g, b, 0);
+    Display_Plot(x2, y, r, g, b, 0);
+  }
+}
+
+void draw_leaves(const ProjectTreeNode* node, bool& whole_red, bool& whole_blue) {
+  if (!(node->Flags & PROJECT_LEAF)) {
+    for (int i = 0; i < node->Child_Count; i++) draw_leaves(node->Children[i], whole_red, whole_blue);
+    return;
+  }
+  Win_Test_Abort(1);
+  const int w = Frame.screen_width, h = Frame.screen_height;
+  const int x1 = std::max(node->X1, 0), y1 = std::max(node->Y1, 0);
+  const int x2 = std::min(node->X2, w - 1), y2 = std::min(node->Y2, h - 1);
+  if (x2 < x1 || y2 < y1) return;
+  const bool compound = (node->Node->Object->Type & COMPOUND_OBJECT) != 0;
+  const bool whole = x1 == 0 && y1 == 0 && x2 == w - 1 && y2 == h - 1;
+  if (whole) {
+    bool& drawn = compound ? whole_blue : whole_red;
+    if (drawn) return;
+    drawn = true;
+  }
+  if (Options.Palette == 'G') outline(x1, y1, x2, y2, 255, 255, 255);
+  else if (compound) outline(x1, y1, x2, y2, 0, 0, 255);
+  else outline(x1, y1, x2, y2, 255, 0, 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Node stack and queue.
+
+void Init_Node_Queue() {
+  if (NodeStack == nullptr) {
+    NodeStack = MEM_NEW(ProjectNodeStack, "vista/light buffer node queue");
+    NodeStack->Count = 0;
+    NodeStack->Capacity = NODE_QUEUE_CAPACITY;
+    NodeStack->Nodes = MEM_NEW_ARRAY(ProjectTreeNode*, NODE_QUEUE_CAPACITY, "vista/light buffer node queue");
+  }
+  if (NodeQueue == nullptr) NodeQueue = Create_Priority_Queue(NODE_QUEUE_CAPACITY);
+}
+
+void Grow_Node_Queue() {
+  ProjectNodeStack* s = NodeStack;
+  if (s->Count < s->Capacity) return;
+  if (s->Count >= MAX_NODE_STACK) Fatal_Error("Node queue overflow.\n");
+  const int64_t grown = std::min<int64_t>(2 * static_cast<int64_t>(s->Capacity), int64_t{MAX_NODE_STACK} + 1);
+  s->Nodes = static_cast<ProjectTreeNode**>(MEM_REALLOC(s->Nodes, sizeof(ProjectTreeNode*) * static_cast<size_t>(grown),
+                                                        "vista/light buffer node queue"));
+  s->Capacity = static_cast<int32_t>(grown);
+}
+
+void Destroy_Node_Queue() {
+  if (NodeStack != nullptr) {
+    ProjectNodeStack* s = NodeStack;
+    NodeStack = nullptr;
+    if (s->Nodes != nullptr) MEM_FREE(s->Nodes);
+    MEM_FREE(s);
+  }
+  PriorityQueue* q = NodeQueue;
+  NodeQueue = nullptr;
+  Destroy_Priority_Queue(q);
+}
+
+// ---------------------------------------------------------------------------------------
+// Shared tree operations.
+
+void Clip_Polygon(Vector* points, int* count, const Vector normals[4], const double distances[4]) {
+  Vector out[16];
+  for (int plane = 0; plane < 4 && *count > 0; plane++) {
+    const Vector& n = normals[plane];
+    const double d = distances[plane];
+    const int in_count = *count;
+    int k = 0;
+    for (int i = 0; i < in_count; i++) {
+      const Vector& a = points[i];
+      const Vector& b = points[(i + 1) % in_count];
+      const double wa = VDot(n, a) - d;
+      const double wb = VDot(n, b) - d;
+      if (wa <= 0.0) out[k++] = a;
+      if ((wa <= 0.0) != (wb <= 0.0)) {
+        Vector e;
+        VSub(e, b, a);
+        const double t = -wa / VDot(n, e);
+        VAddScaled(out[k], a, t, e);
+        k++;
+      }
+    }
+    for (int i = 0; i < k; i++) points[i] = out[i];
+    *count = k;
+  }
+}
+
+void Destroy_Project_Tree(ProjectTreeNode* node) {
+  if (node == nullptr) return;
+  if (node->Flags & PROJECT_LEAF) {
+    Win_Test_Abort(1);
+    MEM_FREE(node);
+    return;
+  }
+  // Children leave from the end, each only once freed, so the tree is whole at every
+  // abort test.
+  while (node->Child_Count > 0) {
+    Destroy_Project_Tree(node->Children[node->Child_Count - 1]);
+    node->Child_Count--;
+  }
+  free_children_array(node);
+  MEM_FREE(node);
+}
+
+void Build_Project_Tree(BBoxNode* bnode, ProjectTreeNode** slot, const ProjectTreeBuild& build) {
+  *slot = nullptr;
+  if (build.node_visible != nullptr) {
+    Win_Test_Abort(1);
+    if (!build.node_visible(bnode, build.context)) return;
+  }
+  if (bnode->Child_Count == 0) {
+    if (build.node_visible == nullptr) Win_Test_Abort(1);
+    const ProjectRect r = build.project_leaf(bnode, build.context);
+    if (r.empty()) return;
+    ProjectTreeNode* leaf = MEM_NEW(ProjectTreeNode, build.leaf_description);
+    leaf->Flags = PROJECT_LEAF;
+    leaf->Node = bnode;
+    leaf->X1 = r.X1, leaf->Y1 = r.Y1, leaf->X2 = r.X2, leaf->Y2 = r.Y2;
+    *slot = leaf;
+    return;
+  }
+
+  ProjectTreeNode* node = MEM_NEW(ProjectTreeNode, build.node_description);
+  node->X1 = EMPTY_PROJECT_RECT.X1, node->Y1 = EMPTY_PROJECT_RECT.Y1;
+  node->X2 = EMPTY_PROJECT_RECT.X2, node->Y2 = EMPTY_PROJECT_RECT.Y2;
+  *slot = node;
+  node->Children = MEM_NEW_ARRAY(ProjectTreeNode*, static_cast<size_t>(bnode->Child_Count), build.node_description);
+  for (int i = 0; i < bnode->Child_Count; i++) {
+    // Counted before it is built, so the child's partial subtree is always reachable.
+    ProjectTreeNode** child = &node->Children[node->Child_Count++];
+    Build_Project_Tree(bnode->Node[i], child, build);
+    if (*child == nullptr) node->Child_Count--;
+    else union_rect(node, *child);
+  }
+  if (node->Child_Count <= 1) {
+    *slot = node->Child_Count == 1 ? node->Children[0] : nullptr;
+    free_children_array(node);
+    MEM_FREE(node);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Vista buffer.
+
+bool Init_Vista_Projection() {
+  const Camera* c = Frame.camera;
+  Vista_Width = Frame.screen_width;
+  Vista_Height = Frame.screen_height;
+  Vista_Camera_Type = c->Type;
+  Vista_Antialias = (Options.OptionFlags & OPT_ANTIALIAS) != 0;
+  VAdd(VistaCentre, c->Location, c->Direction);
+  Vector r, u, d;
+  VNormalize(r, c->Right);
+  VNormalize(u, c->Up);
+  VNormalize(d, c->Direction);
+  if (std::fabs(VDot(u, r)) > PERPENDICULAR_TOLERANCE || std::fabs(VDot(d, r)) > PERPENDICULAR_TOLERANCE ||
+      std::fabs(VDot(d, u)) > PERPENDICULAR_TOLERANCE)
+    return false;
+  VInverseScale(VistaRight, r, VLength(c->Right));
+  VInverseScale(VistaUp, u, VLength(c->Up));
+  VInverseScale(VistaDir, d, VLength(c->Direction));
+
+  const double hx = 0.5 + 1.0 / std::max(Vista_Width, 1);
+  const double hy = 0.5 + 1.0 / std::max(Vista_Height, 1);
+  // x >= -hx (z + 1), x <= hx (z + 1), and the same for y.
+  Make_Vector(Clip_Normals[0], -1.0, 0.0, -hx);
+  Make_Vector(Clip_Normals[1], 1.0, 0.0, -hx);
+  Make_Vector(Clip_Normals[2], 0.0, -1.0, -hy);
+  Make_Vector(Clip_Normals[3], 0.0, 1.0, -hy);
+  Clip_Distances[0] = Clip_Distances[1] = hx;
+  Clip_Distances[2] = Clip_Distances[3] = hy;
+  return true;
+}
+
+ProjectRect Vista_Project_Object(const SceneObject* object) {
+  ProjectRect r = FULL_PROJECT_RECT;
+  if (!(object->Flags & INFINITE_FLAG)) {
+    Vector corners[8];
+    box_corners(object->BBox, corners);
+    for (Vector& p : corners) to_vista(p, p);
+    switch (Vista_Camera_Type) {
+      case PERSPECTIVE_CAMERA: r = project_perspective(corners); break;
+      case ORTHOGRAPHIC_CAMERA: r = project_orthographic(corners); break;
+      default: Fatal_Error("Wrong camera type in project_object().\n");
+    }
+    if (r.empty()) return EMPTY_PROJECT_RECT;
+  }
+  widen(r);
+  return r;
+}
+
+void Init_Vista_Buffer() {
+  OptionsRecord& o = Options;
+  Destroy_Vista_Buffer();  // a tree left from an earlier frame would point at freed nodes
+  const Camera* c = Frame.camera;
+  const bool usable = o.Bounding && c != nullptr && c->Tnormal == nullptr &&
+                      (c->Type == PERSPECTIVE_CAMERA || c->Type == ORTHOGRAPHIC_CAMERA) &&
+                      !(c->Aperture != 0.0 && c->Blur_Samples > 0);
+  if (!usable) o.OptionFlags &= ~OPT_VISTA_BUFFER;
+  if (!(o.OptionFlags & OPT_VISTA_BUFFER)) return;
+
+  Status_Info("\nCreating vista buffer.");
+  if (!Init_Vista_Projection()) {
+    // The buffer only saves time: a skewed camera renders without it.
+    Warning(0, "Cannot use non-perpendicular camera vectors with vista buffer.\n");
+    o.OptionFlags &= ~OPT_VISTA_BUFFER;
+    return;
+  }
+  if (BBoxRoot == nullptr) return;
+  const ProjectTreeBuild build = {"vista tree leaf", "vista tree node", nullptr, project_vista_leaf, nullptr};
+  Build_Project_Tree(BBoxRoot, &VistaRoot, build);
+}
+
+void Destroy_Vista_Buffer() {
+  // The root is cleared only once the whole tree is gone (see Destroy_Project_Tree).
+  Destroy_Project_Tree(VistaRoot);
+  VistaRoot = nullptr;
+}
+
+void Draw_Vista_Buffer() {
+  if (VistaRoot == nullptr || !(Options.OptionFlags & OPT_DRAW_VISTAS)) return;
+  bool whole_red = false, whole_blue = false;
+  draw_leaves(VistaRoot, whole_red, whole_blue);
+}
+
+void Prune_Vista_Tree(int row) {
+  if (VistaRoot == nullptr) return;
+  reset_traversal();
+  if (row_active(VistaRoot, row)) push_node(VistaRoot);
+  while (NodeStack->Count > 0) {
+    ProjectTreeNode* node = NodeStack->Nodes[--NodeStack->Count];
+    if (node->Flags & PROJECT_LEAF) {
+      row_active(node, row);
+      continue;
+    }
+    for (int i = 0; i < node->Child_Count; i++) {
+      ProjectTreeNode* child = node->Children[i];
+      if (row_active(child, row)) push_node(child);
+    }
+  }
+}
+
+bool Intersect_Vista_Tree(const Ray* ray, ProjectTreeNode* root, int column, Intersection* best) {
+  if (root == nullptr) return false;
+  reset_traversal();
+  Rayinfo rayinfo;
+  Create_Rayinfo(ray, &rayinfo);
+
+  Stats[VBuffer_Tests]++;
+  if (holds_column(root, column)) {
+    Stats[VBuffer_Tests_Succeeded]++;
+    push_node(root);
+  }
+  while (NodeStack->Count > 0) {
+    ProjectTreeNode* node = NodeStack->Nodes[--NodeStack->Count];
+    if (node->Flags == 0) {
+      for (int i = 0; i < node->Child_Count; i++) {
+        ProjectTreeNode* child = node->Children[i];
+        if (child->Flags >= PROJECT_INACTIVE) continue;
+        Stats[VBuffer_Tests]++;
+        if (holds_column(child, column)) {
+          Stats[VBuffer_Tests_Succeeded]++;
+          push_node(child);
+        }
+      }
+    } else if (node->Flags == PROJECT_LEAF) {
+      Check_And_Enqueue(NodeQueue, node->Node, &node->Node->BBox, &rayinfo);
+    }
+  }
+
+  bool found = false;
+  Intersection hit;
+  while (NodeQueue->Count > 0) {
+    double depth;
+    BBoxNode* bnode;
+    Priority_Queue_Delete(NodeQueue, &depth, &bnode);
+    if (depth > best->Depth) break;
+    SceneObject* object = bnode->Object;
+    if (!PhotonPassFlag) {
+      if ((object->Flags & NO_IMAGE_FLAG) && ReflectedRayFlag != 1) continue;
+      if ((object->Flags & NO_REFLECTION_FLAG) && ReflectedRayFlag != 0) continue;
+    }
+    if (Intersect_Object(&hit, object, ray) && hit.Depth < best->Depth) {
+      *best = hit;
+      found = true;
+    }
+  }
+  return found;
+}
