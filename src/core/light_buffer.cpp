@@ -14,6 +14,7 @@
 #include "core/statistics.h"
 #include "shading/light_source.h"
 #include "shading/lighting.h"
+#include "shapes/triangle.h"
 
 int LightBuffersBuilt = 0;
 
@@ -98,6 +99,29 @@ ProjectRect project_box(const Vector* p) {
   return visible ? r : EMPTY_PROJECT_RECT;
 }
 
+// A triangle by its vertices: directly when all lie within the pyramid, not at all when all
+// lie beyond one of its sides, else clipped to it.
+ProjectRect project_triangle(const Vector* p) {
+  ProjectRect r = EMPTY_PROJECT_RECT;
+  const bool all_front = p[0][Z] > 0.0 && p[1][Z] > 0.0 && p[2][Z] > 0.0;
+  if (all_front) {
+    if (within(p[0]) && within(p[1]) && within(p[2])) {
+      for (int i = 0; i < 3; i++) add_projected(r, p[i]);
+      return r;
+    }
+    for (int axis = X; axis <= Y; axis++) {
+      bool above = true, below = true;
+      for (int i = 0; i < 3; i++) {
+        if (!(p[i][axis] > p[i][Z])) above = false;
+        if (!(p[i][axis] < -p[i][Z])) below = false;
+      }
+      if (above || below) return EMPTY_PROJECT_RECT;
+    }
+  }
+  Vector polygon[12] = {p[0], p[1], p[2]};
+  return project_polygon(r, polygon, 3) ? r : EMPTY_PROJECT_RECT;
+}
+
 struct FaceBuild {
   int face;
   const LightSource* light;
@@ -148,6 +172,16 @@ bool Light_BBox_Invisible(int face, const BBox& box, const Vector& centre) {
 ProjectRect Light_Project_Object(const SceneObject* object, int face, const Vector& centre) {
   if (object->Flags & INFINITE_FLAG) return FULL_PROJECT_RECT;
   Vector p[8];
+  if (object->Methods == &Triangle_Methods || object->Methods == &Smooth_Triangle_Methods) {
+    const Triangle* t = static_cast<const Triangle*>(object);
+    Light_Face_Coordinates(p[0], face, t->P1, centre);
+    Light_Face_Coordinates(p[1], face, t->P2, centre);
+    Light_Face_Coordinates(p[2], face, t->P3, centre);
+    ProjectRect r = project_triangle(p);
+    if (r.empty()) return EMPTY_PROJECT_RECT;
+    r.X1 -= 2, r.Y1 -= 2, r.X2 += 2, r.Y2 += 2;
+    return r;
+  }
   for (int i = 0; i < 8; i++) {
     Vector corner;
     for (int a = 0; a < 3; a++)

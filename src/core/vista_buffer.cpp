@@ -13,7 +13,10 @@
 #include "core/options.h"
 #include "core/ray.h"
 #include "core/statistics.h"
+#include "core/transform.h"
 #include "shading/shading_services.h"
+#include "shapes/box.h"
+#include "shapes/triangle.h"
 
 ProjectTreeNode* VistaRoot = nullptr;
 ProjectNodeStack* NodeStack = nullptr;
@@ -104,6 +107,51 @@ ProjectRect project_perspective(const Vector* points) {
     for (int k = 0; k < count; k++) add_perspective_point(r, polygon[k]);
   }
   return r;
+}
+
+// A triangle: its three vertices, projected directly when all lie in view, else the
+// triangle clipped to the view.
+ProjectRect project_perspective_triangle(const Vector* points) {
+  ProjectRect r = EMPTY_PROJECT_RECT;
+  if (in_view(points[0], false) && in_view(points[1], false) && in_view(points[2], false)) {
+    for (int i = 0; i < 3; i++) add_perspective_point(r, points[i]);
+    return r;
+  }
+  Vector polygon[12] = {points[0], points[1], points[2]};
+  int count = 3;
+  Clip_Polygon(polygon, &count, Clip_Normals, Clip_Distances);
+  for (int k = 0; k < count; k++) add_perspective_point(r, polygon[k]);
+  return r;
+}
+
+bool is_triangle(const SceneObject* object) {
+  return object->Methods == &Triangle_Methods || object->Methods == &Smooth_Triangle_Methods;
+}
+
+// The points that bound the object for a perspective camera: a box shape's own corners
+// through its transform, a triangle's vertices, or the corners of the world box.
+ProjectRect project_perspective_object(const SceneObject* object) {
+  Vector points[8];
+  if (is_triangle(object)) {
+    const Triangle* t = static_cast<const Triangle*>(object);
+    to_vista(points[0], t->P1);
+    to_vista(points[1], t->P2);
+    to_vista(points[2], t->P3);
+    return project_perspective_triangle(points);
+  }
+  if (object->Methods == &Box_Methods) {
+    const Box* b = static_cast<const Box*>(object);
+    for (int i = 0; i < 8; i++) {
+      Vector p;
+      for (int a = 0; a < 3; a++) p[a] = ((i >> a) & 1) ? b->Corner2[a] : b->Corner1[a];
+      if (b->Trans != nullptr) Transform_Point(p, p, b->Trans);
+      to_vista(points[i], p);
+    }
+  } else {
+    box_corners(object->BBox, points);
+    for (Vector& p : points) to_vista(p, p);
+  }
+  return project_perspective(points);
 }
 
 ProjectRect project_orthographic(const Vector* points) {
@@ -354,12 +402,15 @@ bool Init_Vista_Projection() {
 ProjectRect Vista_Project_Object(const SceneObject* object) {
   ProjectRect r = FULL_PROJECT_RECT;
   if (!(object->Flags & INFINITE_FLAG)) {
-    Vector corners[8];
-    box_corners(object->BBox, corners);
-    for (Vector& p : corners) to_vista(p, p);
     switch (Vista_Camera_Type) {
-      case PERSPECTIVE_CAMERA: r = project_perspective(corners); break;
-      case ORTHOGRAPHIC_CAMERA: r = project_orthographic(corners); break;
+      case PERSPECTIVE_CAMERA: r = project_perspective_object(object); break;
+      case ORTHOGRAPHIC_CAMERA: {
+        Vector corners[8];
+        box_corners(object->BBox, corners);
+        for (Vector& p : corners) to_vista(p, p);
+        r = project_orthographic(corners);
+        break;
+      }
       default: Fatal_Error("Wrong camera type in project_object().\n");
     }
     if (r.empty()) return EMPTY_PROJECT_RECT;

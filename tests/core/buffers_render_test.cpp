@@ -59,6 +59,21 @@ std::string many_objects(int n) {
   return s;
 }
 
+// Small triangles scattered over the floor, each leaning a different way.
+std::string triangles(int n) {
+  std::string s;
+  char line[260];
+  for (int i = 0; i < n; i++) {
+    const double x = -4.0 + 8.0 * (i % 11) / 10.0, z = -2.0 + 6.0 * (i / 11 % 11) / 10.0;
+    const double h = 0.3 + 0.1 * (i % 4), lean = 0.2 * ((i % 5) - 2);
+    std::snprintf(line, sizeof line,
+                  "triangle { <%g, 0.05, %g>, <%g, 0.05, %g>, <%g, %g, %g> pigment { rgb <0.4, %g, 0.7> } }\n", x - 0.2,
+                  z, x + 0.2, z + lean, x + lean, h, z + 0.1, (i % 3) / 3.0);
+    s += line;
+  }
+  return s;
+}
+
 struct BufferCase {
   const char* name;
   std::string scene;
@@ -108,6 +123,14 @@ std::vector<BufferCase> cases() {
            "box { <1, 0, -1>, <2, 1, 0> pigment { rgb 0.7 } }\nbox { <1, 1, -1>, <2, 2, 0> pigment { rgb 0.6 } }\n" +
            many_objects(30),
        {}, true, true},
+      {"TrianglesAndTurnedBoxes",
+       PERSPECTIVE + LIGHTS + FLOOR + triangles(120) +
+           "triangle { <-3, 0.1, -9>, <3, 0.1, -9>, <0, 3, 2> pigment { rgb <0.9, 0.9, 0.3> } }\n"
+           "smooth_triangle { <-1, 4, -1>, <0, 1, 0>, <1, 4, -1>, <0, 1, 0.2>, <0, 6.5, 1>, <0.2, 1, 0> "
+           "pigment { rgb 1 } }\n"
+           "box { <-0.5, -0.5, -0.5>, <0.5, 0.5, 0.5> rotate <30, 40, 50> translate <-1, 2, -2> pigment { rgb 0.7 } }\n"
+           "box { <-3, -0.1, -0.1>, <3, 0.1, 0.1> rotate <0, 45, 20> translate <0, 1.5, -4> pigment { rgb 0.5 } }\n",
+       {"+A0.1", "+R2"}, true, true},
       {"LightsWithoutBuffers",
        PERSPECTIVE + FLOOR + SHAPES + many_objects(40) +
            "light_source { <2, 8, -3> rgb 0.5 parallel point_at <0, 0, 0> }\n"

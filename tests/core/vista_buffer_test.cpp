@@ -13,6 +13,7 @@
 #include "core/options.h"
 #include "core/statistics.h"
 #include "core/vista_buffer.h"
+#include "shapes/triangle.h"
 
 namespace {
 
@@ -132,6 +133,19 @@ TEST_F(VistaProjection, OrthographicKeepsObjectsBetweenTheCameraAndTheImagePlane
   EXPECT_TRUE(project(box_object(-1, 0.5, -3, 1, 1.5, -0.5)).empty());
   // Points beyond the image edge are held to it.
   expect_rect(project(box_object(-10, -10, 2, 10, 10, 3)), 0, 0, W - 1, H - 1);
+}
+
+TEST_F(VistaProjection, ATriangleProjectsItsVerticesNotItsBox) {
+  Triangle t{};
+  t.Methods = &Triangle_Methods;
+  Make_Vector(t.P1, -0.2, 0.1, 1);
+  Make_Vector(t.P2, 0.25, 0.1, 2);
+  Make_Vector(t.P3, 0, 0.3, 1.5);
+  Make_BBox(t.BBox, -0.2, 0.1, 1, 0.45, 0.2, 1);  // its box would reach (0.25, 0.3) at z = 1
+  const double u[3] = {-0.2 / 1, 0.25 / 2, 0 / 1.5}, v[3] = {0.1 / 1, 0.1 / 2, 0.3 / 1.5};
+  const int x1 = column_of(*std::min_element(u, u + 3)), x2 = column_of(*std::max_element(u, u + 3));
+  const int y1 = row_of(*std::max_element(v, v + 3)), y2 = row_of(*std::min_element(v, v + 3));
+  expect_rect(project(t), x1 - 1, y1 - 1, x2 + 1, y2 + 1);
 }
 
 TEST_F(VistaProjection, SkewedCameraVectorsAreRefused) {
