@@ -14,6 +14,10 @@
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/vista_buffer.h"
+#include "core/ray.h"
+#include "core/statistics.h"
+#include "core_support.h"
+#include "shading/shading_services.h"
 #include "shading/light_source.h"
 
 namespace {
@@ -196,6 +200,69 @@ TEST_F(LightFaceTrees, EachFaceListsTheObjectsItsPyramidSees) {
   Free_Light_Buffers();
   EXPECT_EQ(LightBuffersBuilt, 0);
   for (ProjectTreeNode* root : light_->Light_Buffer) EXPECT_EQ(root, nullptr);
+}
+
+// The blocker search against the bounding tree's, for shadow rays from points around a
+// sphere towards the light: the same object at the same depth, however near the point
+// lies to the surface, and never an object that casts no shadow.
+TEST_F(LightFaceTrees, FindsTheBlockerTheBoundingTreeFinds) {
+  Make_Vector(light_->Center, 0, 10, 0);
+  TestSphere* sphere = Create_Test_Sphere(0, 5, 0, 1);
+  TestSphere* ghost = Create_Test_Sphere(0, 7, 0, 0.5);
+  ghost->Flags |= NO_SHADOW_FLAG;
+  sphere->Sibling = ghost;
+  Frame.objects = sphere;
+  Options.Bounding_Threshold = 0;
+  clear_stats(Stats);
+  Init_BBox_Queue();
+  Build_Bounding_Slabs();
+  Build_Light_Buffers();
+
+  for (const double gap : {1.0, 0.01, 0.0005, 0.00001}) {
+    for (const double x : {0.0, 0.3, 0.7}) {
+      // A point below the sphere, gap from its surface along the way to the light.
+      Vector point = {x, 5 - std::sqrt(1 - x * x) - gap, 0.1};
+      Ray ray;
+      VSub(ray.Direction, light_->Center, point);
+      const double distance = VLength(ray.Direction);
+      VNormalize(ray.Direction, ray.Direction);
+      ray.Origin = point;
+      ProjectTreeNode* tree = nullptr;
+      int u = 0, v = 0;
+      ASSERT_TRUE(Light_Buffer_Lookup(light_, &ray, &tree, &u, &v));
+      Intersection by_buffer, by_tree;
+      by_buffer.Depth = by_tree.Depth = distance;
+      SceneObject *buffer_object = nullptr, *tree_object = nullptr;
+      ASSERT_TRUE(Intersect_Light_Tree(&ray, tree, u, v, &by_buffer, &buffer_object, light_)) << gap << " " << x;
+      ASSERT_TRUE(Intersect_BBox_Tree(BBoxRoot, &ray, &by_tree, &tree_object));
+      EXPECT_EQ(buffer_object, sphere);
+      EXPECT_EQ(tree_object, sphere);
+      EXPECT_EQ(by_buffer.Depth, by_tree.Depth);
+    }
+  }
+  EXPECT_GT(Stats[LBuffer_Tests], 0);
+
+  // Between the two spheres only the one that casts no shadow is in the way: the bounding
+  // tree meets it, the light buffer reports nothing.
+  Ray ray;
+  Make_Vector(ray.Origin, 0, 6.2, 0);
+  Make_Vector(ray.Direction, 0, 1, 0);
+  ProjectTreeNode* tree = nullptr;
+  int u = 0, v = 0;
+  ASSERT_TRUE(Light_Buffer_Lookup(light_, &ray, &tree, &u, &v));
+  Intersection by_buffer, by_tree;
+  by_buffer.Depth = by_tree.Depth = 3.8;
+  SceneObject *buffer_object = nullptr, *tree_object = nullptr;
+  EXPECT_FALSE(Intersect_Light_Tree(&ray, tree, u, v, &by_buffer, &buffer_object, light_));
+  EXPECT_TRUE(Intersect_BBox_Tree(BBoxRoot, &ray, &by_tree, &tree_object));
+  EXPECT_EQ(tree_object, ghost);
+
+  Free_Light_Buffers();
+  Destroy_Bounding_Slabs();
+  Free_BBox_Queue();
+  Destroy_Object_List(Frame.objects);
+  Frame.objects = nullptr;
+  Free_Istacks();
 }
 
 TEST_F(LightFaceTrees, LightsThatCannotUseThemGetNoTrees) {

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "core/bbox.h"
 #include "core/camera.h"
 #include "core/frame.h"
+#include "core/frontend.h"
 #include "core/memory.h"
 #include "core/objects.h"
 #include "core/options.h"
@@ -219,6 +222,68 @@ TEST_F(VistaTree, TheNodeStackDoublesWhenFull) {
     NodeStack->Nodes[NodeStack->Count++] = nullptr;
   }
   EXPECT_EQ(NodeStack->Capacity, 1024);
+}
+
+std::map<std::pair<int, int>, std::tuple<int, int, int>>* Plotted = nullptr;
+int Plot_Calls = 0;
+
+TEST_F(VistaTree, DrawingOutlinesEveryLeafOnceInItsColour) {
+  Plotted = new std::map<std::pair<int, int>, std::tuple<int, int, int>>;
+  const FrontEndCallbacks saved = Front_End;
+  Front_End = {};
+  Front_End.Display_Plot = [](int x, int y, int r, int g, int b, int) {
+    (*Plotted)[{x, y}] = {r, g, b};
+    Plot_Calls++;
+  };
+  const int saved_w = Frame.screen_width, saved_h = Frame.screen_height;
+  const uint32_t saved_flags = Options.OptionFlags;
+  const char saved_palette = Options.Palette;
+  Frame.screen_width = 20, Frame.screen_height = 10;
+  Options.OptionFlags |= OPT_DRAW_VISTAS;
+  Options.Palette = '3';
+
+  SceneObject plain{}, compound{};
+  compound.Type = COMPOUND_OBJECT;
+  BBoxNode plain_leaf{}, compound_leaf{};
+  plain_leaf.Object = &plain;
+  compound_leaf.Object = &compound;
+  ProjectTreeNode* a = leaf(2, 3, 5, 6);
+  a->Node = &plain_leaf;
+  ProjectTreeNode* b = leaf(-1, -1, 25, 12);  // clamped to the image
+  b->Node = &compound_leaf;
+  ProjectTreeNode* c = leaf(0, 0, 19, 9);  // the whole image in blue again: drawn once
+  c->Node = &compound_leaf;
+  VistaRoot = inner({a, b, c});
+
+  Draw_Vista_Buffer();
+  const auto at = [](int x, int y) { return (*Plotted)[std::make_pair(x, y)]; };
+  const std::tuple<int, int, int> red{255, 0, 0}, blue{0, 0, 255}, white{255, 255, 255};
+  EXPECT_EQ(at(2, 3), red);
+  EXPECT_EQ(at(5, 6), red);
+  EXPECT_EQ(Plotted->count(std::make_pair(3, 4)), 0u);  // inside the outline
+  EXPECT_EQ(at(19, 9), blue);
+  EXPECT_EQ(at(0, 5), blue);
+  const int whole = 2 * 20 + 2 * 10;  // one outline of the whole image, four corners twice
+  const int small = 2 * 4 + 2 * 4;
+  EXPECT_EQ(Plot_Calls, whole + small);
+
+  Options.Palette = 'G';
+  Plotted->clear();
+  Draw_Vista_Buffer();
+  ASSERT_FALSE(Plotted->empty());
+  for (const auto& entry : *Plotted) EXPECT_EQ(entry.second, white);
+  // Nothing is drawn unless asked for.
+  Options.OptionFlags &= ~OPT_DRAW_VISTAS;
+  Plot_Calls = 0;
+  Draw_Vista_Buffer();
+  EXPECT_EQ(Plot_Calls, 0);
+
+  Front_End = saved;
+  Frame.screen_width = saved_w, Frame.screen_height = saved_h;
+  Options.OptionFlags = saved_flags;
+  Options.Palette = saved_palette;
+  delete Plotted;
+  Plotted = nullptr;
 }
 
 TEST(ClipPolygon, KeepsTheInsidePartOfAPolygon) {
