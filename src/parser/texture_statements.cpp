@@ -276,8 +276,9 @@ bool old_pigment_keyword(Texture* texture) {
       break;
     }
     default:
-      // The fractal patterns are not built yet.
-      Fatal_Error("%s is not supported in this build.", Token_Keyword_Text(id));
+      // The fractal keywords, read as in a pigment body.
+      Parse_Fractal_Kind(p, id);
+      break;
   }
   return true;
 }
