@@ -228,6 +228,8 @@ bool old_pigment_keyword(Texture* texture) {
 
   misplaced(PIGMENT_TOKEN);
   Pigment* p = layer_pigment(texture);
+  // A keyword that chooses a kind releases what the old kind held.
+  if (id != COLOUR_MAP_TOKEN && id != QUICK_COLOUR_TOKEN) Destroy_TPat_Kind_Data(p);
   switch (id) {
     // The old keywords set the kind alone: no wave shape comes with marble or wood.
     case AGATE_TOKEN:

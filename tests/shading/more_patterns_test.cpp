@@ -536,8 +536,8 @@ TEST(MorePatternScenes, ObjectProximityAndPigmentPatternStatements) {
 }
 
 TEST(MorePatternScenes, DeclaredPatternsAreCopiedAndReleased) {
-  // Identifiers copy what the kinds own; a kind replaced after an identifier releases the
-  // old kind's data; a render leaves no tracked block behind.
+  // Identifiers copy what the kinds own and a kind chosen after an identifier releases the
+  // old kind's data: every copy and release runs under the sanitizers in a whole render.
   const std::string scene = std::string(EDITION) +
                             "#declare Ball = sphere { <0, 2, 0>, 1 }\n"
                             "#declare P1 = pigment { crackle }\n"
