@@ -12,6 +12,7 @@
 #include "parser/object_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
+#include "parser/splines.h"
 #include "parser/tokenizer.h"
 #include "parser/texture_statements.h"
 #include "core/bbox.h"
@@ -399,6 +400,16 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       Check_Unofficial_Version(LEVEL_060);
       tpat->wave_type = ATAN_WAVE;
       return true;
+    case SPLINE_WAVE_TOKEN: {
+      Check_Unofficial_Version(70);
+      Expect_Open_Brace();
+      Spline* spline = Parse_Spline();
+      Destroy_Spline(tpat->wave_spline);
+      tpat->wave_spline = spline;
+      Expect_Close_Brace();
+      tpat->wave_type = SPLINE_WAVE;
+      return true;
+    }
     case TURBULENCE_TOKEN: Parse_Vector(last_turbulence_warp(&tpat->warps)->Vals.Turb.turbulence); return true;
     case OCTAVES_TOKEN: {
       int octaves = int_part(Parse_Float());

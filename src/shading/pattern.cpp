@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/objects.h"
 #include "core/portable_math.h"
+#include "core/spline.h"
 #include "core/transform.h"
 #include "shading/crackle_pattern.h"
 #include "shading/fractal_patterns.h"
@@ -96,8 +97,12 @@ double wave_shape(const TPATTERN* tpat, double v) {
     case CUBIC_WAVE: return v * v * (3.0 - 2.0 * v);
     case POLY_WAVE: return kmath::pow(v, static_cast<double>(tpat->exponent));
     case ATAN_WAVE: return (kmath::atan(v * HALF_PI) * TWO_OVER_PI + 1.0) * 0.5;
+    case SPLINE_WAVE: {
+      if (tpat->wave_spline == nullptr) return v;
+      double value[SPLINE_COMPONENTS];
+      return Get_Spline_Value(tpat->wave_spline, v, value);
+    }
     default:
-      // The spline wave needs the scene language's splines, which no pattern carries yet.
       Fatal_Error("Unknown Wave Type %d.", tpat->wave_type);
   }
 }
@@ -122,7 +127,7 @@ void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
   *destination = *source;
   destination->warps = Copy_Warps(source->warps);
   destination->blend_map = Copy_Blend_Map(source->blend_map);
-  // No pattern carries a wave spline yet.
+  destination->wave_spline = Copy_Spline(source->wave_spline);
   switch (source->type) {
     case OBJECT_PATTERN: destination->Vals.Object = Copy_Object(source->Vals.Object); break;
     case PROXIMITY_PATTERN: destination->Vals.Proximity.Object = Copy_Object(source->Vals.Proximity.Object); break;
@@ -166,6 +171,8 @@ void Destroy_TPat(TPATTERN* tpat) {
   tpat->warps = nullptr;
   Destroy_Blend_Map(tpat->blend_map);
   tpat->blend_map = nullptr;
+  Destroy_Spline(tpat->wave_spline);
+  tpat->wave_spline = nullptr;
   Destroy_TPat_Kind_Data(tpat);
 }
 

@@ -24,6 +24,7 @@
 #include "shading/texture.h"
 #include "shading/trace_levels.h"
 #include "shading/warp.h"
+#include "shapes/csg.h"
 
 // Ray recursion and ray-state globals shared with the render core.
 int TraceLevel = 0;
@@ -350,8 +351,9 @@ int collect_textures(Intersection* hit, double normal_dot) {
   }
   // Without a texture of its own only a CSG object named by the hit can supply one.
   if (hit->Pointer == nullptr) Fatal_Error("Object has no texture");
-  // The CSG collector of cutaway textures is not built yet.
-  Fatal_Error("%s is not supported in this build.", "cutaway_textures");
+  Texture** textures;
+  double* weights;
+  return Determine_CSG_Textures(static_cast<const CSG*>(hit->Pointer), hit->IPoint, &textures, &weights);
 }
 
 void layer_normal(Vector& result, const Texture* layer, const Vector& normal, const Vector& point,
