@@ -4,12 +4,6 @@
 #include "image/image_file.h"
 #include "image/post_process.h"
 
-// The image readers (image maps and height fields).
-void Read_BMP_Image(Image*, const char* name) { Fatal_Error("Error reading BMP image %s.\n", name); }
-void Read_Targa_Image(Image*, const char* name) { Fatal_Error("Error reading TGA image %s.\n", name); }
-void Read_PNG_Image(Image*, const char* name) { Fatal_Error("Error reading PNG image %s.\n", name); }
-void Read_PPM_Image(Image*, const char* name) { Fatal_Error("Error reading PPM image %s.\n", name); }
-
 void Init_Post_Process() {}
 void Open_Post_Process_Data_Output() {}
 void Close_Post_Process_Data() {}

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/image_statements.h"
 #include "parser/interior_statement.h"
 #include "parser/maps_statements.h"
 #include "parser/parse.h"
@@ -364,7 +365,13 @@ Texture* Parse_Texture_Body() {
 
   // Nothing made it a plain texture: a pattern with a texture map, or the default texture.
   Get_Token();
-  if (CurrentToken.Token_Id == MATERIAL_MAP_TOKEN || CurrentToken.Token_Id == TILES_TOKEN)
+  if (CurrentToken.Token_Id == MATERIAL_MAP_TOKEN) {
+    Destroy_Textures(texture);
+    texture = Parse_Material_Map();
+    Parse_Texture_Transforms(texture);
+    return texture;
+  }
+  if (CurrentToken.Token_Id == TILES_TOKEN)
     Fatal_Error("%s is not supported in this build.", Token_Keyword_Text(CurrentToken.Token_Id));
   Unget_Token();
   Destroy_Pigment(texture->pigment);

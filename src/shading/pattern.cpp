@@ -5,7 +5,9 @@
 #include "core/messages.h"
 #include "core/portable_math.h"
 #include "core/transform.h"
+#include "image/image_reader.h"
 #include "shading/geometric_patterns.h"
+#include "shading/image_map.h"
 #include "shading/noise.h"
 #include "shading/noise_patterns.h"
 #include "shading/warp.h"
@@ -61,6 +63,7 @@ constexpr auto make_evaluators() {
   t.f[BOXED_PATTERN] = without_hit<boxed_pattern>;
   t.f[CYLINDRICAL_PATTERN] = without_hit<cylindrical_pattern>;
   t.f[SOLID_PATTERN] = without_hit<solid_pattern>;
+  t.f[IMAGE_PATTERN] = without_hit<image_pattern_value>;
   return t;
 }
 constexpr auto evaluators = make_evaluators();
@@ -80,6 +83,9 @@ double wave_shape(const TPATTERN* tpat, double v) {
       Fatal_Error("Unknown Wave Type %d.", tpat->wave_type);
   }
 }
+
+// The kinds whose kind data is an image.
+bool has_image(const TPATTERN* tpat) { return tpat->type == BITMAP_PATTERN || tpat->type == IMAGE_PATTERN; }
 
 }  // namespace
 
@@ -101,7 +107,9 @@ void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
   *destination = *source;
   destination->warps = Copy_Warps(source->warps);
   destination->blend_map = Copy_Blend_Map(source->blend_map);
-  // No kind built so far owns kind data, and no pattern carries a wave spline yet.
+  // Images are shared: the copy is one more user.
+  if (has_image(source)) Share_Image(destination->Vals.image);
+  // No pattern carries a wave spline yet.
 }
 
 void Destroy_TPat(TPATTERN* tpat) {
@@ -110,6 +118,10 @@ void Destroy_TPat(TPATTERN* tpat) {
   tpat->warps = nullptr;
   Destroy_Blend_Map(tpat->blend_map);
   tpat->blend_map = nullptr;
+  if (has_image(tpat)) {
+    Destroy_Image(tpat->Vals.image);
+    tpat->Vals.image = nullptr;
+  }
 }
 
 void Translate_TPat(TPATTERN* tpat, const Vector& vector) {
