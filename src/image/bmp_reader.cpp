@@ -197,6 +197,8 @@ void Read_BMP_Image(Image* image, const char* name) {
     if (row_bytes * height > in.Remaining() + (bits == 24 ? width % 4 : 0)) Fatal_Error("%s", BMP_DATA_ERROR);
   }
 
+  // An empty picture has no rows to fill (the scene language refuses it).
+  if (image->iwidth == 0 || image->iheight == 0) return;
   if (bits == 24) Image_Alloc_Colour_Rows(image, false, "BMP image line");
   else Image_Alloc_Index_Rows(image, "BMP image line");
 

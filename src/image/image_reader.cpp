@@ -1,6 +1,7 @@
 #include "image/image_reader.h"
 
 #include "core/memory.h"
+#include "image/image_file.h"
 
 Image* Create_Image() {
   Image* image = MEM_NEW(Image, "image file");
@@ -18,6 +19,7 @@ Image* Create_Image() {
   image->filter_all = image->transmit_all = 0.0;
   image->palette = nullptr;
   image->rows = nullptr;
+  image->pixels = nullptr;
   return image;
 }
 
@@ -28,7 +30,10 @@ Image* Share_Image(Image* image) {
 
 void Destroy_Image(Image* image) {
   if (image == nullptr || --image->users > 0) return;
-  if (image->rows != nullptr) {
+  if (image->pixels != nullptr) {
+    MEM_FREE(image->pixels);
+    if (image->rows != nullptr) MEM_FREE(image->rows);
+  } else if (image->rows != nullptr) {
     // A palette image has one row per line, a true-colour image four slots per line.
     const long long slots = image->palette != nullptr ? image->iheight : 4LL * image->iheight;
     for (long long i = 0; i < slots; i++)
@@ -49,7 +54,7 @@ long long Reader_File::Remaining() const {
 }
 
 bool Image_Set_Size(Image* image, long long width, long long height) {
-  if (width < 0 || height < 0) return false;
+  if (width < 0 || height < 0 || width > IMAGE_MAX_DIMENSION || height > IMAGE_MAX_DIMENSION) return false;
   if (width > 0 && height > IMAGE_MAX_PIXELS / width) return false;
   if (width > IMAGE_MAX_PIXELS || height > IMAGE_MAX_PIXELS) return false;
   image->iwidth = static_cast<int>(width);
@@ -64,18 +69,25 @@ void Image_Alloc_Palette(Image* image, int colours, const char* description) {
   image->palette = MEM_NEW_ARRAY(ImageColour, static_cast<size_t>(colours > 0 ? colours : 1), description);
 }
 
-void Image_Alloc_Index_Rows(Image* image, const char* description) {
+namespace {
+
+// rows_per_line pointers per image row, the first filled_per_line of them pointing into one
+// zeroed block of width bytes each.  Nothing is made for an empty picture.
+void alloc_rows(Image* image, int rows_per_line, int filled_per_line, const char* description) {
   const size_t height = static_cast<size_t>(image->iheight);
-  const size_t width = static_cast<size_t>(image->iwidth > 0 ? image->iwidth : 1);
-  image->rows = MEM_NEW_ARRAY(unsigned char*, height > 0 ? height : 1, description);
-  for (size_t y = 0; y < height; y++) image->rows[y] = MEM_NEW_ARRAY(unsigned char, width, description);
+  const size_t width = static_cast<size_t>(image->iwidth);
+  if (height == 0 || width == 0) return;
+  image->rows = MEM_NEW_ARRAY(unsigned char*, rows_per_line * height, description);
+  image->pixels = MEM_NEW_ARRAY(unsigned char, filled_per_line * height * width, description);
+  unsigned char* next = image->pixels;
+  for (size_t y = 0; y < height; y++)
+    for (int k = 0; k < filled_per_line; k++, next += width) image->rows[rows_per_line * y + k] = next;
 }
 
+}  // namespace
+
+void Image_Alloc_Index_Rows(Image* image, const char* description) { alloc_rows(image, 1, 1, description); }
+
 void Image_Alloc_Colour_Rows(Image* image, bool transmit, const char* description) {
-  const size_t height = static_cast<size_t>(image->iheight);
-  const size_t width = static_cast<size_t>(image->iwidth > 0 ? image->iwidth : 1);
-  image->rows = MEM_NEW_ARRAY(unsigned char*, height > 0 ? 4 * height : 1, description);
-  for (size_t y = 0; y < height; y++)
-    for (size_t k = 0; k < (transmit ? 4u : 3u); k++)
-      image->rows[4 * y + k] = MEM_NEW_ARRAY(unsigned char, width, description);
+  alloc_rows(image, 4, transmit ? 4 : 3, description);
 }

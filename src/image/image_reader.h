@@ -55,6 +55,9 @@ struct Image {
   // Palette image: iheight rows of iwidth indices.  True-colour image: four pointers per
   // row (red, green, blue, transmit or null), row y at 4y.  Row 0 is the top of the picture.
   unsigned char** rows;
+  // When set, every row points into this one block (the readers' rows); otherwise each row
+  // is a block of its own.
+  unsigned char* pixels;
 };
 
 Image* Create_Image();
@@ -85,12 +88,14 @@ struct Reader_File {
   long long Remaining() const;
 };
 
-// Stores the size in the image: false (nothing stored) when a side is negative or the
-// picture would exceed IMAGE_MAX_PIXELS.  A side of 0 is stored; the scene language refuses it.
+// Stores the size in the image: false (nothing stored) when a side is negative or above
+// IMAGE_MAX_DIMENSION, or the picture would exceed IMAGE_MAX_PIXELS.  A side of 0 is stored;
+// the scene language refuses it, and no rows are made for it.
 bool Image_Set_Size(Image* image, long long width, long long height);
 // Palette entries (zeroed) for colours entries.
 void Image_Alloc_Palette(Image* image, int colours, const char* description);
-// One row of indices per image row, zeroed.
+// One row of indices per image row, zeroed, all in one block.
 void Image_Alloc_Index_Rows(Image* image, const char* description);
-// Red, green and blue rows per image row, and a transmit row when asked; zeroed.
+// Red, green and blue rows per image row, and a transmit row when asked; zeroed, all in
+// one block.
 void Image_Alloc_Colour_Rows(Image* image, bool transmit, const char* description);

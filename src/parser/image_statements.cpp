@@ -193,12 +193,11 @@ void render_pattern_image(Image* image, const Pigment* pigment, bool grey_16) {
   const int w = image->iwidth, h = image->iheight;
   image->colours = 0;
   image->palette = nullptr;
-  image->rows = MEM_NEW_ARRAY(unsigned char*, static_cast<size_t>(4) * h, "pattern image");
+  Image_Alloc_Colour_Rows(image, !grey_16, "pattern image line");
   for (int i = 0; i < h; i++) {
     // A single row or column is sampled at the middle of the range.
     const double y = h > 1 ? 1.0 - static_cast<double>(i) / (h - 1) : 0.5;
     unsigned char** row = image->rows + 4 * i;
-    for (int k = 0; k < (grey_16 ? 3 : 4); k++) row[k] = MEM_NEW_ARRAY(unsigned char, static_cast<size_t>(w), "pattern image line");
     for (int j = 0; j < w; j++) {
       const double x = w > 1 ? static_cast<double>(j) / (w - 1) : 0.5;
       Colour c;

@@ -44,7 +44,7 @@ bool image_lets_light_through(const Image* image) {
       if (image->palette[i].Filter != 0 || image->palette[i].Transmit != 0) return true;
     return false;
   }
-  for (int y = 0; y < image->iheight; y++) {
+  for (int y = 0; image->rows != nullptr && y < image->iheight; y++) {
     const unsigned char* alpha = image->rows[4 * y + 3];
     if (alpha == nullptr) continue;
     for (int x = 0; x < image->iwidth; x++)

@@ -62,7 +62,9 @@ class ReaderTest : public ::testing::Test {
     live_before_ = Mem_Live_Count();
   }
   void TearDown() override {
-    if (!ended_) EXPECT_EQ(Mem_Live_Count(), live_before_) << "tracked blocks left behind";
+    if (!ended_) {
+      EXPECT_EQ(Mem_Live_Count(), live_before_) << "tracked blocks left behind";
+    }
   }
 
   std::string write(const std::string& name, const Bytes& bytes) const {
