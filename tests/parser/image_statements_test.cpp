@@ -22,6 +22,7 @@ const char* const EDITION = "#version unofficial Quorvan 0.7;\n";
 // A 2 x 1 P6 picture: red, then blue.
 const SceneFile RED_BLUE = {"im.ppm", std::string("P6\n2 1\n255\n\xff\x00\x00\x00\x00\xff", 17)};
 const SceneFile GREY = {"g.pgm", "P2\n2 1\n255\n10 200\n"};
+const SceneFile EMPTY = {"z.ppm", "P3\n0 3\n255\n"};
 const char* const OBJECT = "plane { y, 0 }\n";
 
 std::string debug_colour(const std::string& pigment, const std::string& point) {
@@ -142,7 +143,7 @@ class ImageRefusal : public ImageStatements, public ::testing::WithParamInterfac
 
 TEST_P(ImageRefusal, StopsWithTheMessage) {
   const Refusal& c = GetParam();
-  expect_fatal(c.scene, c.message, {RED_BLUE, GREY});
+  expect_fatal(c.scene, c.message, {RED_BLUE, GREY, EMPTY});
 }
 
 std::string in_pigment(const std::string& body) { return "plane { y, 0 pigment { " + body + " } }\n"; }
@@ -159,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"reader_error", in_pigment("image_map { pgm \"im.ppm\" }"), "File is not in PGM format.\n"},
         Refusal{"zero_pattern", std::string(EDITION) + in_pigment("image_map { pattern 0, 10 { rgb 1 } }"),
                 "Image file has a dimension of 0."},
+        Refusal{"zero_width_file", in_pigment("image_map { ppm \"z.ppm\" }"), "Image file has a dimension of 0."},
         Refusal{"half_pixel_pattern", std::string(EDITION) + in_pigment("image_map { pattern 0.5, 10 { rgb 1 } }"),
                 "Image file has a dimension of 0."},
         Refusal{"filter_true_colour", in_pigment("image_map { ppm \"im.ppm\" filter 0, 0.5 }"),
