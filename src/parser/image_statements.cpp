@@ -46,15 +46,9 @@ uint16_t palette_channel(double value) {
   return v >= 65535.0 ? 65535 : static_cast<uint16_t>(v);
 }
 
-bool holds_image(const TPATTERN* tpat) { return tpat->type == BITMAP_PATTERN || tpat->type == IMAGE_PATTERN; }
-
-// The image a pattern holds before it is given a new one.
-Image* previous_image(const TPATTERN* tpat) { return holds_image(tpat) ? tpat->Vals.image : nullptr; }
-
-void attach_image(TPATTERN* tpat, uint16_t kind, Image* image, Image* previous) {
+void attach_image(TPATTERN* tpat, uint16_t kind, Image* image) {
   tpat->type = kind;
   tpat->Vals.image = image;
-  if (previous != image) Destroy_Image(previous);
 }
 
 // The reader of a file kind.
@@ -230,9 +224,6 @@ void render_pattern_image(Image* image, const Pigment* pigment, bool grey_16) {
 }
 
 void Parse_Image_Map(Pigment* pigment) {
-  Image* previous = previous_image(pigment);
-  pigment->frequency = 1.0f;
-  pigment->phase = 0.0f;
   Expect_Open_Brace();
   Image* image = Parse_Image_Spec(IMAGE_MAP_TYPES);
   image->use = USE_COLOUR;
@@ -260,13 +251,11 @@ void Parse_Image_Map(Pigment* pigment) {
     Unget_Token();
     break;
   }
-  attach_image(pigment, BITMAP_PATTERN, image, previous);
+  attach_image(pigment, BITMAP_PATTERN, image);
   Expect_Close_Brace();
 }
 
 void Parse_Bump_Map(Tnormal* normal) {
-  Image* previous = previous_image(normal);
-  normal->frequency = 0.0f;
   Expect_Open_Brace();
   Image* image = Parse_Image_Spec(IMAGE_MAP_TYPES);
   image->use = USE_COLOUR;
@@ -280,14 +269,12 @@ void Parse_Bump_Map(Tnormal* normal) {
     Unget_Token();
     break;
   }
-  attach_image(normal, BITMAP_PATTERN, image, previous);
+  attach_image(normal, BITMAP_PATTERN, image);
   Expect_Close_Brace();
 }
 
 void Parse_Image_Pattern(TPATTERN* pattern) {
   Check_Unofficial_Version(LEVEL_010);
-  Image* previous = previous_image(pattern);
-  pattern->frequency = 0.0f;
   Expect_Open_Brace();
   Image* image = Parse_Image_Spec(IMAGE_MAP_TYPES);
   image->use = USE_COLOUR;
@@ -297,7 +284,7 @@ void Parse_Image_Pattern(TPATTERN* pattern) {
     Unget_Token();
     break;
   }
-  attach_image(pattern, IMAGE_PATTERN, image, previous);
+  attach_image(pattern, IMAGE_PATTERN, image);
   Expect_Close_Brace();
 }
 

@@ -16,8 +16,9 @@ Image* Parse_Image_Spec(int accepted);
 // Fills a pattern image's rows with the pigment sampled over 0..1 in x and y (y upwards).
 void render_pattern_image(Image* image, const Pigment* pigment, bool grey_16);
 
-// "{ ... }" of an image_map, a bump_map and an image_pattern: the pattern becomes that
-// kind and holds the image (replacing and releasing an image it held).
+// "{ ... }" of an image_map, a bump_map and an image_pattern (each reads its own braces):
+// the pattern becomes that kind and holds the new image.  An image it held before is the
+// caller's to release; the frequency and phase defaults of each kind are the caller's too.
 void Parse_Image_Map(Pigment* pigment);
 void Parse_Bump_Map(Tnormal* normal);
 void Parse_Image_Pattern(TPATTERN* pattern);

@@ -12,16 +12,20 @@
 #include "core/options.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
+#include "parser/atmosphere_statements.h"
 #include "parser/builtins.h"
 #include "parser/camera_statement.h"
 #include "parser/global_settings.h"
 #include "parser/maps_statements.h"
+#include "parser/arrays.h"
 #include "parser/object_statements.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/parse_error.h"
+#include "parser/splines.h"
 #include "parser/symbols.h"
 #include "parser/tokenizer.h"
+#include "shading/atmosphere.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
 #include "shading/trace_levels.h"
@@ -162,6 +166,28 @@ void Parse_Frame_Items() {
         Parse_Colour(Frame.background);
         Expect_Close_Brace();
         continue;
+      case FOG_TOKEN: {
+        Fog* fog = Parse_Fog_Body();
+        fog->next = Frame.fogs;
+        Frame.fogs = fog;
+        continue;
+      }
+      case RAINBOW_TOKEN: {
+        Rainbow* rainbow = Parse_Rainbow_Body();
+        rainbow->next = Frame.rainbows;
+        Frame.rainbows = rainbow;
+        continue;
+      }
+      case SKY_SPHERE_TOKEN: {
+        Skysphere* sky = Parse_Sky_Sphere_Body();
+        if (Frame.sky_sphere != nullptr) {
+          Parse_Warning(0, "Only one sky-sphere allowed (last one will be used).");
+          Destroy_Skysphere(Frame.sky_sphere);
+        }
+        Frame.sky_sphere = sky;
+        for (int i = 0; i < sky->count; i++) Post_Pigment(sky->pigments[i]);
+        continue;
+      }
       case DECLARE_TOKEN:
       case INCLUDE_TOKEN:
         undecorated_directive(id);
@@ -208,6 +234,7 @@ void Parse_Scene_Frame() {
   if (Options.Frame_Number == Options.Initial_Frame) options_language_version = Options.LanguageVersion;
   else Options.LanguageVersion = options_language_version;
   Chrono_Start = static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+  Init_Named_Splines();
   Open_Scene_Input();
   MaxTraceLevel = 5;
   Reset_Global_Settings();
@@ -231,6 +258,7 @@ void Parse_Scene_Frame() {
   DefaultCamera = nullptr;
   Destroy_Default_Texture();
   free_brace_stack();
+  Free_Named_Splines();
 }
 
 Texture* Create_Default_Texture() {
@@ -248,8 +276,20 @@ void Destroy_Default_Texture() {
 void Destroy_Frame_Contents(int destroy_all) {
   Destroy_Camera(Frame.camera);
   Frame.camera = nullptr;
-  // Fogs, rainbows, the sky sphere, atmospheric media and glows are released here once
-  // their statements build them; until then the parse leaves those fields empty.
+  while (Frame.fogs != nullptr) {
+    Fog* next = Frame.fogs->next;
+    Destroy_Fog(Frame.fogs);
+    Frame.fogs = next;
+  }
+  while (Frame.rainbows != nullptr) {
+    Rainbow* next = Frame.rainbows->next;
+    Destroy_Rainbow(Frame.rainbows);
+    Frame.rainbows = next;
+  }
+  Destroy_Skysphere(Frame.sky_sphere);
+  Frame.sky_sphere = nullptr;
+  // Atmospheric media and glows are released here once their statements build them; until
+  // then the parse leaves those fields empty.
   if (destroy_all) {
     Destroy_Object_List(Frame.objects);
     Frame.objects = nullptr;
@@ -264,7 +304,11 @@ void Destroy_Frame_Contents(int destroy_all) {
   // The light list points into the objects: it is rebuilt by every frame.
   Frame.light_sources = nullptr;
   Frame.light_count = 0;
-  // A parse that stopped half-way leaves its defaults behind.
+  // A parse that stopped half-way leaves its defaults behind, values it was still reading
+  // and the named splines of the frame.
+  Free_Pending_Arrays();
+  Free_Pending_Splines();
+  Free_Named_Splines();
   Destroy_Camera(DefaultCamera);
   DefaultCamera = nullptr;
   Destroy_Default_Texture();

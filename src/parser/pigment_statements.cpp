@@ -13,6 +13,7 @@
 #include "parser/maps_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
+#include "parser/splines.h"
 #include "parser/tokenizer.h"
 #include "parser/texture_statements.h"
 #include "shading/colour_maps.h"
@@ -117,13 +118,17 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
     case AVERAGE_TOKEN: set(AVERAGE_PATTERN); return true;
     case IMAGE_MAP_TOKEN:
       if (mode != PIGMENT_MODE && mode != DENSITY_MODE) Keyword_Context_Error("image_map", "pigment");
+      tpat->frequency = 1.0f;
+      tpat->phase = 0.0f;
       Parse_Image_Map(static_cast<Pigment*>(tpat));
       return true;
     case BUMP_MAP_TOKEN:
       if (mode != NORMAL_MODE) Keyword_Context_Error("bump_map", "normal");
+      tpat->frequency = 0.0f;
       Parse_Bump_Map(static_cast<Tnormal*>(tpat));
       return true;
     case IMAGE_PATTERN_TOKEN:
+      tpat->frequency = 0.0f;
       Parse_Image_Pattern(tpat);
       return true;
     case NOISE_PIGMENT_TOKEN: {
@@ -155,6 +160,13 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
     case BOXED_TOKEN: set(BOXED_PATTERN); return true;
     case CYLINDRICAL_TOKEN: set(CYLINDRICAL_PATTERN); return true;
     case CELLS_TOKEN: Check_Unofficial_Version(LEVEL_030); set(CELLS_PATTERN); return true;
+    case FACETS_TOKEN:
+      Check_Unofficial_Version(LEVEL_030);
+      set(FACETS_PATTERN);
+      tpat->Vals.Facets.Size = 0.1;
+      tpat->Vals.Facets.Coords = 0.0;
+      tpat->Vals.Facets.Metric = 2.0;
+      return true;
     case POLARICAL_TOKEN: Check_Unofficial_Version(LEVEL_030); set(POLARICAL_PATTERN); return true;
     case QUILTED_TOKEN:
       set(QUILTED_PATTERN);
@@ -287,6 +299,16 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       Check_Unofficial_Version(LEVEL_060);
       tpat->wave_type = ATAN_WAVE;
       return true;
+    case SPLINE_WAVE_TOKEN: {
+      Check_Unofficial_Version(70);
+      Expect_Open_Brace();
+      Spline* spline = Parse_Spline();
+      Destroy_Spline(tpat->wave_spline);
+      tpat->wave_spline = spline;
+      Expect_Close_Brace();
+      tpat->wave_type = SPLINE_WAVE;
+      return true;
+    }
     case TURBULENCE_TOKEN: Parse_Vector(last_turbulence_warp(&tpat->warps)->Vals.Turb.turbulence); return true;
     case OCTAVES_TOKEN: {
       int octaves = int_part(Parse_Float());
@@ -375,9 +397,25 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
     case OFFSET_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("offset", "crackle");
     case FORM_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("form", "crackle");
     case SOLID_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("solid", "crackle");
-    case METRIC_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("metric", "facets or crackle");
-    case COORDS_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("coords", "facets");
-    case SIZE_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("size", "facets");
+    case METRIC_TOKEN: {
+      Check_Unofficial_Version(LEVEL_030);
+      // Crackle, the other kind with a metric, is not built yet.
+      if (kind != FACETS_PATTERN) Keyword_Context_Error("metric", "facets or crackle");
+      Vector metric;
+      Parse_Vector(metric);
+      tpat->Vals.Facets.Metric = metric[X];
+      return true;
+    }
+    case COORDS_TOKEN:
+      Check_Unofficial_Version(LEVEL_030);
+      if (kind != FACETS_PATTERN) Keyword_Context_Error("coords", "facets");
+      tpat->Vals.Facets.Coords = Parse_Float();
+      return true;
+    case SIZE_TOKEN:
+      Check_Unofficial_Version(LEVEL_030);
+      if (kind != FACETS_PATTERN) Keyword_Context_Error("size", "facets");
+      tpat->Vals.Facets.Size = Parse_Float();
+      return true;
     case FRACTAL_EXTERIOR_TYPE_TOKEN:
       Check_Unofficial_Version(LEVEL_030);
       Keyword_Conflict_Error("fractal_exterior_type", "non-fractal pattern");
@@ -568,13 +606,11 @@ Warp* last_turbulence_warp(Warp** warps) {
 }
 
 void Parse_Pattern_Body(TPATTERN* tpat, int mode) {
-  // An image held on entry is released once when another kind replaces it (the image
-  // bodies release it themselves when a new image takes its place).
-  const bool had_image = tpat->type == BITMAP_PATTERN || tpat->type == IMAGE_PATTERN;
-  Image* entry_image = had_image ? tpat->Vals.image : nullptr;
+  // An image held on entry is released once, when another kind or a new image replaces it.
+  auto holds_image = [](const TPATTERN* t) { return t->type == BITMAP_PATTERN || t->type == IMAGE_PATTERN; };
+  Image* entry_image = holds_image(tpat) ? tpat->Vals.image : nullptr;
   parse_pattern_kind(tpat, mode);
-  if (entry_image != nullptr && tpat->type != BITMAP_PATTERN && tpat->type != IMAGE_PATTERN)
-    Destroy_Image(entry_image);
+  if (entry_image != nullptr && (!holds_image(tpat) || tpat->Vals.image != entry_image)) Destroy_Image(entry_image);
   if (mode == NORMAL_MODE) {
     // The strength may follow the kind directly: "bumps 0.5" or "bumps, 0.5".
     Skip_Optional_Comma();

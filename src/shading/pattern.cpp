@@ -4,6 +4,7 @@
 
 #include "core/messages.h"
 #include "core/portable_math.h"
+#include "core/spline.h"
 #include "core/transform.h"
 #include "image/image_reader.h"
 #include "shading/geometric_patterns.h"
@@ -78,8 +79,12 @@ double wave_shape(const TPATTERN* tpat, double v) {
     case CUBIC_WAVE: return v * v * (3.0 - 2.0 * v);
     case POLY_WAVE: return kmath::pow(v, static_cast<double>(tpat->exponent));
     case ATAN_WAVE: return (kmath::atan(v * HALF_PI) * TWO_OVER_PI + 1.0) * 0.5;
+    case SPLINE_WAVE: {
+      if (tpat->wave_spline == nullptr) return v;
+      double value[SPLINE_COMPONENTS];
+      return Get_Spline_Value(tpat->wave_spline, v, value);
+    }
     default:
-      // The spline wave needs the scene language's splines, which no pattern carries yet.
       Fatal_Error("Unknown Wave Type %d.", tpat->wave_type);
   }
 }
@@ -107,9 +112,9 @@ void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
   *destination = *source;
   destination->warps = Copy_Warps(source->warps);
   destination->blend_map = Copy_Blend_Map(source->blend_map);
+  destination->wave_spline = Copy_Spline(source->wave_spline);
   // Images are shared: the copy is one more user.
   if (has_image(source)) Share_Image(destination->Vals.image);
-  // No pattern carries a wave spline yet.
 }
 
 void Destroy_TPat(TPATTERN* tpat) {
@@ -122,6 +127,8 @@ void Destroy_TPat(TPATTERN* tpat) {
     Destroy_Image(tpat->Vals.image);
     tpat->Vals.image = nullptr;
   }
+  Destroy_Spline(tpat->wave_spline);
+  tpat->wave_spline = nullptr;
 }
 
 void Translate_TPat(TPATTERN* tpat, const Vector& vector) {

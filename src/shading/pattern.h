@@ -117,6 +117,13 @@ union TPATTERN_Vals {
   Vector Gradient;
   int16_t Arms;  // spiral1, spiral2
   float Solid_Value;
+  // facets: the cell size, how far noise tilts each facet (0: the facet takes the
+  // direction of its cell's feature point) and the distance metric.
+  struct {
+    double Size;
+    double Coords;
+    double Metric;
+  } Facets;
   // image_map, bump_map and material_map (kind 3) and image_pattern: the decoded image,
   // shared between copies (one user each).
   Image* image;

@@ -24,8 +24,7 @@ void Radiosity_End_Frame() {}
 #include "shading/shading_services.h"
 void Transform_Glow(Glow*, const Transform*) {}
 
-// What the trace entry and the camera rays call of the shading that is not built yet: a
-// miss is the frame's background.
+// What the trace entry and the camera rays call of the shading that is not built yet.
 #include "core/frame.h"
 #include "core/objects.h"
 #include "shading/trace_services.h"
@@ -35,10 +34,4 @@ int RadiosityPretraceFlag = 0;
 SceneObject* PhotonTarget = nullptr;
 int PhotonHitTarget = 0;
 int PhotonPassThrough = 0;
-void Ray_Background_Colour(Ray*, Colour& colour) {
-  colour = Frame.background;
-  colour[pFILTER] = 0.0f;
-  colour[pTRANSM] = 1.0f;
-}
-void Apply_Atmospheric_Effects(Ray*, Intersection*, Colour&, int) {}
 void Apply_Glows(Intersection*, Ray*, Colour&) {}

@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "core/objects.h"
 #include "core/options.h"
+#include "core/portable_math.h"
 #include "core/ray.h"
 #include "parser/tokenizer.h"
 #include "shading/image_map.h"
@@ -18,11 +19,13 @@
 #include "shading/lighting.h"
 #include "shading/normal.h"
 #include "shading/pigment.h"
+#include "shading/reflection.h"
 #include "shading/shading_services.h"
 #include "shading/shadows.h"
 #include "shading/texture.h"
 #include "shading/trace_levels.h"
 #include "shading/warp.h"
+#include "shapes/csg.h"
 
 // Ray recursion and ray-state globals shared with the render core.
 int TraceLevel = 0;
@@ -142,32 +145,77 @@ void grow_weight_stack(int count) {
   set_current_lists();
 }
 
+// What the layer walk keeps of each layer for the reflection step after it.
+struct LayerReflection {
+  double exponent;
+  double weight;
+  double blur;
+  int samples;
+  Colour colour;
+};
+
+bool any_light(const Colour& c) { return c[pRED] != 0.0f || c[pGREEN] != 0.0f || c[pBLUE] != 0.0f; }
+
+// The interior's fade of light that travelled depth d inside it, times its refraction
+// amount.  The ratio is taken positive, so a negative fade distance cannot raise a negative
+// number to a fractional power.
+double refraction_fade(const Interior* interior, double d, int ch) {
+  const double r = interior->refraction;
+  const double fc = interior->fade_colour[ch];
+  if (interior->fade_power >= 1000.0f) return r * kmath::exp(-(1.0 - fc) * d / interior->fade_distance);
+  const double ratio = std::fabs(d / interior->fade_distance);
+  return r * ((1.0 - fc) / (1.0 + kmath::pow(ratio, interior->fade_power)) + fc);
+}
+
 // Layers of one plain texture on an ordinary ray.
 void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& point, const Vector& normal,
                           Ray* ray, double weight, Intersection* hit) {
-  (void)weight;  // the ray weight goes to reflected and refracted rays
   Make_ColourA(colour, 0, 0, 0, 0, 0);
   float filter[3] = {1.0f, 1.0f, 1.0f};
   double layer_weight = 1.0;
   int layer_number = 0;
+  bool got_pigment = false;
   SceneObject* object = hit->Object;
+  Interior* interior = object->Interior;
   const uint32_t quality = Options.QualityFlags;
+  LayerReflection reflections[MAX_LAYERS];  // filled as the layers are walked
+  int walked = 0;                           // layers whose reflection values are stored
+  Vector refraction_normal = normal;
+  Vector n = normal;  // the perturbed normal of the layer walked last
 
   for (const Texture* layer = layers; layer != nullptr && layer_weight > BLACK_LEVEL; layer = Next_Layer(layer)) {
-    Vector n;
     layer_normal(n, layer, normal, point, hit);
+    if (layer == layers) refraction_normal = n;
 
     Colour p;
     Make_ColourA(p, 0, 0, 0, 0, 0);
     const int got = layer->pigment != nullptr && Compute_Pigment(p, layer->pigment, point, hit);
+    if (got) got_pigment = true;
 
+    const Finish* finish = layer->finish != nullptr ? layer->finish : &Default_Finish;
+    LayerReflection* reflection = nullptr;
     if (quality & Q_QUICKC) {
       Make_ColourA(colour, p[pRED], p[pGREEN], p[pBLUE], 0.0f, 0.0f);
     } else {
       if (++layer_number > MAX_LAYERS) Fatal_Error("Too many texture layers.");
-      const Finish* finish = layer->finish != nullptr ? layer->finish : &Default_Finish;
-      if (object->Interior == nullptr && finish->reflection_type == 1)
+      reflection = &reflections[walked++];
+      reflection->exponent = finish->reflection_exponent;
+      reflection->blur = finish->reflection_blur;
+      reflection->samples = finish->reflection_samples;
+      reflection->weight = layer_weight * weight;
+      Make_ColourA(reflection->colour, 0, 0, 0, 0, 0);
+
+      const double c = -VDot(n, ray->Direction);
+      if (interior == nullptr && finish->reflection_type == 1)
         Fatal_Error("Reflection_Type 1 used with no interior.\n");
+      reflection_colour(reflection->weight, reflection->colour, finish->reflection_max, finish->reflection_min,
+                        finish->reflection_type, finish->reflection_falloff, c, ray, interior);
+      if (finish->reflect_metallic != 0.0f) {
+        const double f = metallic_factor(c);
+        for (int ch = pRED; ch <= pBLUE; ch++)
+          reflection->colour[ch] = static_cast<float>(
+              reflection->colour[ch] * ((p[ch] - 1.0) * (1.0 - f) * finish->reflect_metallic + 1.0));
+      }
 
       const float m = std::max({p[pRED], p[pGREEN], p[pBLUE]});
       const double opacity = std::min(1.0, std::fabs(static_cast<double>(p[pFILTER]) * m) + p[pTRANSM]);
@@ -183,11 +231,46 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
       for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += light[ch] * filter[ch];
     }
 
-    if (got)
-      for (int ch = pRED; ch <= pBLUE; ch++) filter[ch] *= p[pFILTER] * p[ch] + p[pTRANSM];
+    if (got) {
+      for (int ch = pRED; ch <= pBLUE; ch++) {
+        filter[ch] *= p[pFILTER] * p[ch] + p[pTRANSM];
+        // Light a layer reflects is light it does not pass on.
+        if (finish->conserve_energy && reflection != nullptr)
+          filter[ch] *= std::min(1.0f, 1.0f - reflection->colour[ch]);
+      }
+    }
 
     layer_weight = std::fabs(0.297 * filter[0] + 0.589 * filter[1] + 0.114 * filter[2]);
     if (layer_weight > 1.0) layer_weight = 1.0;
+  }
+
+  if (interior != nullptr && layer_weight > BLACK_LEVEL && (quality & Q_REFRACT)) {
+    const double w = std::max({filter[0], filter[1], filter[2]}) * weight;
+    Colour refracted;
+    Make_ColourA(refracted, 0, 0, 0, 0, 0);
+    const int total_reflection =
+        Refracted_Ray(interior, hit->IPoint, ray, refraction_normal, normal, refracted, w);
+    const bool faded = Find_Ray_Interior(ray, interior) >= 0 && std::fabs(interior->fade_distance) > 1e-10;
+    for (int ch = pRED; ch <= pBLUE; ch++) {
+      const double fade = faded ? refraction_fade(interior, hit->Depth, ch) : interior->refraction;
+      const double through = (!total_reflection && got_pigment) ? filter[ch] : 1.0;
+      colour[ch] += static_cast<float>(through * refracted[ch] * fade);
+    }
+    colour[pTRANSM] = 0.0f;
+  }
+
+  if (quality & Q_REFLECT) {
+    for (int i = 0; i < walked; i++) {
+      const LayerReflection& r = reflections[i];
+      if (!any_light(r.colour)) continue;
+      Colour q;
+      Reflected_Ray(hit->IPoint, ray, n, normal, q, r.weight, r.blur, r.samples);
+      for (int ch = pRED; ch <= pBLUE; ch++) {
+        // Negative light has no power; it adds nothing.
+        const double seen = r.exponent == 1.0 ? q[ch] : kmath::pow(std::max(0.0f, q[ch]), r.exponent);
+        colour[ch] += static_cast<float>(seen * r.colour[ch]);
+      }
+    }
   }
 }
 
@@ -226,6 +309,7 @@ void Init_Shading_Stacks() {
 
 void Free_Shading_Stacks() {
   free_shading_levels();
+  Reset_Dispersion();
   Entry_Count = 0;
   Cache_Entries = 0;
   Nested_Count = 0;
@@ -266,12 +350,11 @@ int collect_textures(Intersection* hit, double normal_dot) {
     Current_Weights[0] = 1.0;
     return 1;
   }
-  // An object that never passed through the scene language (a frame placed in memory)
-  // may carry no texture at all: it is shaded plain white and blocks light.
-  if (hit->Pointer == nullptr && !(object->Flags & MULTITEXTURE_FLAG)) return 0;
-  // Objects whose textures come from their components (blobs, meshes, CSG with cutaway
-  // textures) hand them over through the hit; none of those collectors exists yet.
-  Fatal_Error("Object has no texture");
+  // Without a texture of its own only a CSG object named by the hit can supply one.
+  if (hit->Pointer == nullptr) Fatal_Error("Object has no texture");
+  Texture** textures;
+  double* weights;
+  return Determine_CSG_Textures(static_cast<const CSG*>(hit->Pointer), hit->IPoint, &textures, &weights);
 }
 
 void layer_normal(Vector& result, const Texture* layer, const Vector& normal, const Vector& point,
@@ -366,10 +449,6 @@ void Shade_Intersection(Intersection* hit, Colour& colour, Ray* ray, double weig
   }
 
   const int count = collect_textures(hit, d);
-  if (count == 0) {
-    for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += 1.0f;
-    colour[pTRANSM] = 0.0f;
-  }
   const int level = Current_Level;
   for (int i = 0; i < count; i++) {
     // Deeper shading may move the lists: read them through the level each time.

@@ -9,6 +9,7 @@
 #include "core/portable_math.h"
 #include "core/ray.h"
 #include "core/statistics.h"
+#include "shading/area_light.h"
 #include "shading/interior.h"
 #include "shading/light_source.h"
 #include "shading/lighting.h"
@@ -102,6 +103,17 @@ bool nearest_listed_hit(LightSource* light, const Ray* ray, double limit, Inters
   return found;
 }
 
+// The interior's fade of light that travelled depth d inside it.
+double fade_factor(const Interior* interior, double d, int ch) {
+  const double fc = interior->fade_colour[ch];
+  const double ratio = std::fabs(d / interior->fade_distance);
+  if (interior->fade_power < 1000.0f)
+    return (1.0 - fc) / (1.0 + kmath::pow(ratio, interior->fade_power)) + fc;
+  return kmath::exp(-(1.0 - fc) * d / interior->fade_distance);
+}
+
+}  // namespace
+
 void shadow_samples(LightSource* light, double& distance, Ray* ray, Colour& colour) {
   if (CurrentTimeStep != 0 || TimeStepCount < 2) {
     shadow_ray(light, distance, ray, colour);
@@ -132,18 +144,7 @@ void shadow_samples(LightSource* light, double& distance, Ray* ray, Colour& colo
   CurrentTimeStep = 0;
 }
 
-// The interior's fade of light that travelled depth d inside it.
-double fade_factor(const Interior* interior, double d, int ch) {
-  const double fc = interior->fade_colour[ch];
-  const double ratio = std::fabs(d / interior->fade_distance);
-  if (interior->fade_power < 1000.0f)
-    return (1.0 - fc) / (1.0 + kmath::pow(ratio, interior->fade_power)) + fc;
-  return kmath::exp(-(1.0 - fc) * d / interior->fade_distance);
-}
-
-}  // namespace
-
-void Shadow_Test(LightSource* light, double distance, const Ray* light_ray, const Ray*, const Vector&,
+void Shadow_Test(LightSource* light, double distance, const Ray* light_ray, const Ray* eye_ray, const Vector& point,
                  Colour& light_colour) {
   PhotonLightFlags = light->Photon_Flags;
   if (CurrentTimeStep == 0 && light->Time_Step != 0) {
@@ -154,9 +155,12 @@ void Shadow_Test(LightSource* light, double distance, const Ray* light_ray, cons
   }
   Ray ray = *light_ray;
   double remaining = distance;
-  // Area lights are sampled as their centre until area sampling exists; the light
-  // buffers fall back to the bounding tree.
-  shadow_samples(light, remaining, &ray, light_colour);
+  // The light buffers fall back to the bounding tree.
+  if (light->Area_Light && light->Light_Grid != nullptr && light->Area_Size1 > 0 && light->Area_Size2 > 0 &&
+      (Options.QualityFlags & Q_AREA_LIGHT))
+    area_light_shadow(light, remaining, &ray, eye_ray, point, light_colour, 0, 0, 0, 0, 0);
+  else
+    shadow_samples(light, remaining, &ray, light_colour);
 }
 
 void shadow_ray(LightSource* light, double& distance, Ray* ray, Colour& colour) {

@@ -17,6 +17,9 @@ extern int PhotonLightFlags;
 // Filters light_colour in place by everything between the point and the light.
 void Shadow_Test(LightSource* light, double distance, const Ray* light_ray, const Ray* eye_ray,
                  const Vector& point, Colour& light_colour);
+// The shadow ray, repeated at every motion-blur time step when the first one met a
+// motion-blur copy; colour and remaining distance are the average.
+void shadow_samples(LightSource* light, double& distance, Ray* ray, Colour& colour);
 // One shadow ray through the cached blocker, then the bounding tree or the object list.
 void shadow_ray(LightSource* light, double& distance, Ray* ray, Colour& colour);
 // Filters the light colour by one hit.

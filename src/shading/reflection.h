@@ -1,0 +1,37 @@
+#pragma once
+// The secondary rays of a shaded hit: mirrored rays (optionally blurred over several
+// samples), rays bent through the boundary between two interiors (with total internal
+// reflection and dispersion into coloured samples), and the reflection colour of a layer.
+#include "core/colour.h"
+#include "core/vector.h"
+
+struct Interior;
+struct Ray;
+
+// The reflection colour (red, green, blue) of a layer from its finish's reflection values,
+// for the cosine between the ray and the reversed normal; weight is scaled by the strongest
+// reflected channel.  Type 0 blends min to max by the falloff, type 1 follows Fresnel from
+// the interiors on the ray's stack.
+void reflection_colour(double& weight, Colour& reflection, const float max_colour[3], const float min_colour[3],
+                       int type, double falloff, double cosine, const Ray* ray, const Interior* interior);
+
+// The colour seen along the mirrored ray (ordinary rays), or the photon carried on (photon
+// pass).  A non-zero blur spreads the normal randomly over the given number of samples.
+void Reflected_Ray(const Vector& point, const Ray* ray, const Vector& normal, const Vector& raw_normal,
+                   Colour& colour, double weight, double blur, int samples);
+
+// The colour seen through the boundary of the interior at the point; 1 when the ray was
+// totally reflected instead.
+int Refracted_Ray(Interior* interior, const Vector& point, const Ray* ray, const Vector& normal,
+                  const Vector& raw_normal, Colour& colour, double weight);
+
+// One refracted ray with index ratio n; 1 after a total internal reflection.
+int refract_one(Colour& colour, double n, const Vector& point, const Vector& normal, const Vector& facing_normal,
+                double cosine, const Ray* ray, Ray* new_ray, double weight, const Vector& raw_normal);
+
+// The colour of dispersion sample i of n, and its index ratio.
+void dispersion_hue(Colour& hue, int i, int n);
+double dispersion_ior(double n, double d, int i, int n_samples);
+
+// Forgets any dispersion in progress (the end of a frame or a stopped render).
+void Reset_Dispersion();
