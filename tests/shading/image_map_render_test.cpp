@@ -137,6 +137,48 @@ TEST_F(ImageMapRender, BilinearInterpolationBlendsFourPixels) {
                 1, "bilinear");
 }
 
+TEST_F(ImageMapRender, OnceImageShowsTheBackgroundAroundIt) {
+  // Outside a `once` image the pigment is fully transparent white: the ray goes on to the
+  // background.
+  const std::string scene =
+      std::string(CAMERA) + "background { rgb <0, 0.5, 1> }\n" +
+      "plane { z, 0 pigment { image_map { ppm \"im.ppm\" once } scale 0.5 } finish { ambient 1 diffuse 0 } }\n";
+  const std::vector<int> got = render_bytes(scene, {{"im.ppm", ppm_4x4(picture)}});
+  expect_pixels(got,
+                [](int px, int py, double c[3]) {
+                  const double x = point_x(px) * 2, y = point_y(py) * 2;  // in the pigment's space
+                  if (x > 1.0 || y > 1.0) {
+                    c[0] = 0.0, c[1] = 0.5, c[2] = 1.0;
+                    return;
+                  }
+                  double u, v;
+                  planar_pixel(x, y, 4, 4, &u, &v);
+                  for (int k = 0; k < 3; k++) c[k] = level(picture(static_cast<int>(u), static_cast<int>(v), k));
+                },
+                0, "once");
+}
+
+TEST_F(ImageMapRender, TransmitOfAPaletteEntryLetsTheBackgroundThrough) {
+  // A 2 x 1 grey picture: the entry of the left pixel (200) transmits half, the right one
+  // (100) nothing.
+  const std::string scene = std::string(CAMERA) + "background { rgb <0, 0, 1> }\n" +
+                            "plane { z, 0 pigment { image_map { pgm \"g.pgm\" transmit 200, 0.5 } } "
+                            "finish { ambient 1 diffuse 0 } }\n";
+  const std::vector<int> got = render_bytes(scene, {{"g.pgm", "P2\n2 1\n255\n200 100\n"}});
+  expect_pixels(got,
+                [](int px, int, double c[3]) {
+                  const bool left = point_x(px) < 0.5;
+                  const double g = level(left ? 200 : 100);
+                  // The surface keeps 1 - transmit of its light; the background comes
+                  // through by the transmit.
+                  const double t = left ? level(127) : 0.0;
+                  c[0] = g * (1 - t);
+                  c[1] = g * (1 - t);
+                  c[2] = g * (1 - t) + t;
+                },
+                1, "transmit");
+}
+
 TEST_F(ImageMapRender, BumpMapTiltsTheNormalAsTheHeightsSay) {
   const int heights[4][4] = {{0, 40, 200, 90}, {255, 10, 60, 120}, {30, 180, 70, 250}, {100, 0, 160, 20}};
   std::string pgm = "P2\n4 4\n255\n";
