@@ -213,4 +213,18 @@ TEST_F(ImageStatements, ImagesAreReleasedWithTheirHolders) {
   EXPECT_EQ(r.code, 0) << r.fatal;
 }
 
+TEST_F(ImageStatements, FlatSyntaxKindWordsReleaseTheImageOnce) {
+  // In the flat syntax of old scenes a kind word replaces a copied image_map or bump_map.
+  const std::string scene = "#version 2.0;\n"
+                            "#declare T = texture { image_map { ppm \"im.ppm\" } }\n"
+                            "#declare B = texture { color rgb 1 bump_map { ppm \"im.ppm\" } }\n"
+                            "plane { y, 0 texture { T gradient x } }\n"
+                            "plane { y, 1 texture { T image_map { ppm \"im.ppm\" once } } }\n"
+                            "plane { y, 2 texture { T color rgb 1 } }\n"
+                            "plane { y, 3 texture { B bumps 0.5 } }\n"
+                            "plane { y, 4 texture { B bump_map { ppm \"im.ppm\" } } }\n";
+  const RenderResult r = Run_Scene({{"scene.kln", scene}, RED_BLUE}, {"+W4", "+H4"});
+  EXPECT_EQ(r.code, 0) << r.fatal;
+}
+
 }  // namespace
