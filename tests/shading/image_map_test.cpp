@@ -351,3 +351,78 @@ TEST_F(ImageMap, CopiesShareTheImageAndTheLastReleaseFreesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain layer whose pigment is an image map of the image.
+Texture* image_map_layer(Image* image) {
+  Texture* t = Create_Texture();
+  t->pigment = Create_Pigment();
+  t->pigment->type = BITMAP_PATTERN;
+  t->pigment->Vals.image = image;
+  Post_Textures(t);
+  return t;
+}
+
+TEST_F(ImageMap, OpacityOfImageMapLayers) {
+  struct Case {
+    const char* name;
+    std::function<Image*()> make;
+    int opaque;
+  };
+  const Case cases[] = {
+      {"opaque_colours", [] { return colour_image(2, 2, [](int, int, int) { return 100; }); }, 1},
+      {"alpha_somewhere",
+       [] { return colour_image(2, 2, [](int x, int y, int k) { return k == 3 ? (x == 1 && y == 1 ? 9 : 0) : 50; }, true); },
+       0},
+      {"alpha_rows_all_opaque", [] { return colour_image(2, 2, [](int, int, int k) { return k == 3 ? 0 : 50; }, true); }, 1},
+      {"once",
+       [] {
+         Image* i = colour_image(1, 1, [](int, int, int) { return 100; });
+         i->once = 1;
+         return i;
+       },
+       0},
+      {"transmit_all",
+       [] {
+         Image* i = colour_image(1, 1, [](int, int, int) { return 100; });
+         i->transmit_all = 0.5;
+         return i;
+       },
+       0},
+      {"opaque_palette",
+       [] {
+         Image* i = palette_image(1, 1, {0}, 2);
+         i->palette[0].Transmit = i->palette[1].Transmit = 0;
+         return i;
+       },
+       1},
+      {"filtering_entry",
+       [] {
+         Image* i = palette_image(1, 1, {0}, 2);
+         i->palette[0].Transmit = i->palette[1].Transmit = 0;
+         i->palette[1].Filter = 40;
+         return i;
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    Texture* t = image_map_layer(c.make());
+    EXPECT_EQ(Test_Opacity(t), c.opaque) << c.name;
+    Destroy_Textures(t);
+  }
+}
+
+TEST_F(ImageMap, OpacityOfMaterialMaps) {
+  Texture* map = Create_Texture();
+  map->type = BITMAP_PATTERN;
+  map->Vals.image = palette_image(1, 1, {0}, 1);
+  map->materials = image_map_layer(colour_image(1, 1, [](int, int, int) { return 100; }));
+  map->material_count = 1;
+  EXPECT_EQ(Test_Opacity(map), 1);
+  map->Vals.image->once = 1;
+  EXPECT_EQ(Test_Opacity(map), 0);
+  Destroy_Textures(map);
+}
+
+}  // namespace
