@@ -70,7 +70,9 @@ int guarded_read_header(png_structp png, png_infop info, FILE* file, int accepte
     default: break;
   }
   l->has_gamma = png_get_gAMA(png, info, &l->file_gamma) != 0;
-  if (l->has_gamma && (accepted & IMAGE_GAMMA_CORRECT)) png_set_gamma(png, screen_gamma, l->file_gamma);
+  // A gamma the library cannot use (none set for the display) leaves the samples as they are.
+  if (l->has_gamma && (accepted & IMAGE_GAMMA_CORRECT) && screen_gamma > 0.0 && l->file_gamma > 0.0)
+    png_set_gamma(png, screen_gamma, l->file_gamma);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   l->row_bytes = png_get_rowbytes(png, info);
