@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ struct PngSpec {
   std::vector<png_color> palette;
   std::vector<unsigned char> alphas;  // tRNS of a palette
   bool interlaced = false;
+  double gamma = 0.0;  // a gAMA chunk when above 0
 };
 
 bool write_png(const std::string& path, const PngSpec& s) {
@@ -41,6 +43,7 @@ bool write_png(const std::string& path, const PngSpec& s) {
                PNG_FILTER_TYPE_DEFAULT);
   if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
   if (!s.alphas.empty()) png_set_tRNS(png, info, s.alphas.data(), static_cast<int>(s.alphas.size()), nullptr);
+  if (s.gamma > 0.0) png_set_gAMA(png, info, s.gamma);
   png_write_info(png, info);
   std::vector<png_bytep> pointers;
   for (const auto& row : s.rows) pointers.push_back(const_cast<png_bytep>(row.data()));
@@ -194,6 +197,27 @@ TEST_F(PngReader, InterlacedFilesAreDeinterlaced) {
   for (int y = 0; y < 9; y++)
     for (int x = 0; x < 9; x++) EXPECT_EQ(index_at(image, x, y), y * 9 + x);
   Destroy_Image(image);
+}
+
+TEST_F(PngReader, FileGammaIsCorrectedOnlyWhenAsked) {
+  PngSpec s;
+  s.width = 3;
+  // Samples encoded for a display of gamma 2.2, read into a scene of the default assumed
+  // gamma 1: the screen gamma asked for is the display gamma times the gamma ratio.
+  s.gamma = 1.0 / 2.2;
+  s.rows = {{0, 64, 200}};
+  Image* plain = read_png(s);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(index_at(plain, 1, 0), 64);
+  Destroy_Image(plain);
+  Image* corrected = read_png(s, IMAGE_GAMMA_CORRECT);
+  ASSERT_NE(corrected, nullptr);
+  for (int x = 0; x < 3; x++) {
+    const double screen = Options.Display_Gamma * Options.Gamma_Exponent;
+    const double want = 255.0 * std::pow(s.rows[0][x] / 255.0, 1.0 / (s.gamma * screen));
+    EXPECT_NEAR(index_at(corrected, x, 0), want, 1.0) << x;
+  }
+  Destroy_Image(corrected);
 }
 
 TEST_F(PngReader, NotAPngFileIsAReadError) {
