@@ -9,7 +9,9 @@
 #include "core/transform.h"
 #include "shading/crackle_pattern.h"
 #include "shading/fractal_patterns.h"
+#include "image/image_reader.h"
 #include "shading/geometric_patterns.h"
+#include "shading/image_map.h"
 #include "shading/noise.h"
 #include "shading/noise_patterns.h"
 #include "shading/object_patterns.h"
@@ -83,6 +85,7 @@ constexpr auto make_evaluators() {
   t.f[PROXIMITY_PATTERN] = without_hit<proximity_pattern>;
   t.f[SLOPE_PATTERN] = slope_pattern;
   t.f[PIGMENT_PATTERN] = pigment_pattern_value;
+  t.f[IMAGE_PATTERN] = without_hit<image_pattern_value>;
   return t;
 }
 constexpr auto evaluators = make_evaluators();
@@ -107,6 +110,9 @@ double wave_shape(const TPATTERN* tpat, double v) {
   }
 }
 
+// The kinds whose kind data is an image.
+bool has_image(const TPATTERN* tpat) { return tpat->type == BITMAP_PATTERN || tpat->type == IMAGE_PATTERN; }
+
 }  // namespace
 
 void Init_TPat_Fields(TPATTERN* tpat) {
@@ -128,6 +134,8 @@ void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
   destination->warps = Copy_Warps(source->warps);
   destination->blend_map = Copy_Blend_Map(source->blend_map);
   destination->wave_spline = Copy_Spline(source->wave_spline);
+  // Images are shared: the copy is one more user.
+  if (has_image(source)) Share_Image(destination->Vals.image);
   switch (source->type) {
     case OBJECT_PATTERN: destination->Vals.Object = Copy_Object(source->Vals.Object); break;
     case PROXIMITY_PATTERN: destination->Vals.Proximity.Object = Copy_Object(source->Vals.Proximity.Object); break;
@@ -171,6 +179,10 @@ void Destroy_TPat(TPATTERN* tpat) {
   tpat->warps = nullptr;
   Destroy_Blend_Map(tpat->blend_map);
   tpat->blend_map = nullptr;
+  if (has_image(tpat)) {
+    Destroy_Image(tpat->Vals.image);
+    tpat->Vals.image = nullptr;
+  }
   Destroy_Spline(tpat->wave_spline);
   tpat->wave_spline = nullptr;
   Destroy_TPat_Kind_Data(tpat);

@@ -15,6 +15,7 @@ struct Intersection;
 struct SceneObject;
 struct Pigment;
 struct Crackle_Cache;
+struct Image;
 
 // Pattern kinds.  The numbers are fixed: scenes, maps and the default tables refer to them.
 enum : uint16_t {
@@ -170,6 +171,9 @@ union TPATTERN_Vals {
     double Altit_Range;
   } Slope;
   ::Pigment* Pigment;  // pigment_pattern: owned
+  // image_map, bump_map and material_map (kind 3) and image_pattern: the decoded image,
+  // shared between copies (one user each).
+  Image* image;
 };
 
 struct TPATTERN {
