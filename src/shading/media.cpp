@@ -28,17 +28,6 @@ constexpr int INITIAL_INTERVAL_CAPACITY = 10;
 constexpr double NO_THRESHOLD = 1000.0;  // the refinement threshold without media to ask
 constexpr double SUB_SEGMENT_EPSILON = 1e-10;
 
-// The sums of one sampling interval; distances are absolute along the ray.
-struct MediaInterval {
-  int lit;
-  int samples;
-  double s0, s1, ds;
-  double od[3];        // optical depth sum
-  double te[3];        // emitted and scattered light sum
-  double te2[3];       // sum of the squares of the light
-  double te_type2[3];  // light of type-2 emission, not attenuated
-};
-
 // The scratch storage of one media recursion level.  Levels are separate blocks, so a
 // level stays where it is while deeper levels are added.
 struct MediaLevel {
@@ -326,7 +315,8 @@ void adaptive_interval(MediaContext& ctx, MediaInterval* iv, int n, int depth) {
   iv->samples = H;
 }
 
-// Splits the lit intervals into count sampling intervals, crowding them into the lit ones.
+}  // namespace
+
 void media_intervals(MediaInterval* out, const LitInterval* lit, int lit_count, int count, const Media* media) {
   int k = 0;
   auto cut = [&](const LitInterval& li, int pieces) {
@@ -361,6 +351,8 @@ void media_intervals(MediaInterval* out, const LitInterval* lit, int lit_count, 
     remaining -= n;
   }
 }
+
+namespace {
 
 void ensure_intervals(MediaLevel* level, int n) {
   if (n <= level->interval_capacity) return;

@@ -21,6 +21,17 @@ struct LitInterval {
   double s0, s1, ds;  // start, end, length
 };
 
+// The sums of one sampling interval; distances are absolute along the ray.
+struct MediaInterval {
+  int lit;
+  int samples;
+  double s0, s1, ds;
+  double od[3];        // optical depth sum
+  double te[3];        // emitted and scattered light sum
+  double te2[3];       // sum of the squares of the light
+  double te_type2[3];  // light of type-2 emission, not attenuated
+};
+
 // One range per light of the frame, in the order of the frame's light list.
 void media_lit_intervals(LightRange* ranges, const Ray* ray, const Intersection* hit);
 // The lit and unlit intervals of the segment (at least one); returns their number.
@@ -30,6 +41,10 @@ int build_lit_intervals(LitInterval* intervals, int light_count, LightRange* ran
 // 1 and the stretch of the ray inside the light's cone or cylinder; 0 when it never enters.
 int spot_cone_range(const Ray* ray, const LightSource* light, double* start, double* end);
 int cylinder_light_range(const Ray* ray, const LightSource* light, double* start, double* end);
+
+// Splits the lit intervals into count sampling intervals (count at least lit_count),
+// crowding them into the lit ones by the media's ratio; each starts with cleared sums.
+void media_intervals(MediaInterval* out, const LitInterval* lit, int lit_count, int count, const Media* media);
 
 // The phase function of the media for the cosine between the light's way and the ray.
 double media_phase(const Media* media, double cosine);
