@@ -587,6 +587,8 @@ void Render_Interior_Media(Ray* ray, Intersection* hit, Colour& colour, int ligh
 }
 
 void Init_Media_Levels() {
+  // Levels in use (a trace outside a frame that made them on demand) stay where they are.
+  if (Current_Level >= 0) return;
   Free_Media_Levels();
   Levels = nullptr;
   Level_Count = 0;

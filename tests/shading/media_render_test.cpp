@@ -169,6 +169,25 @@ std::vector<MediaCase> cases() {
     list.push_back({p.name, scene_with(block, PARALLEL_LIGHT), 0, 0,
                     [=](const PixelRay&) { return plus(BACKGROUND, sigma, LENGTH * weight); }});
   }
+  // A cylinder light down the y axis through (0, 0, 1) with an even beam of radius 0.5: a ray
+  // at x crosses the beam over 2 sqrt(0.25 - x^2) and scatters only there.
+  list.push_back({"scattering only inside a cylinder light's beam",
+                  scene_with("media { scattering { 1, rgb <0.08, 0.1, 0.05> extinction 0 } method 2 intervals 20 }",
+                             "light_source { <0, 10, 1> rgb 1 cylinder point_at <0, 0, 1> radius 0.5 falloff 0.5 "
+                             "tightness 0 }\n"),
+                  0, 0, [=](const PixelRay& r) {
+                    const double inside = r.x * r.x < 0.25 ? 2 * std::sqrt(0.25 - r.x * r.x) : 0.0;
+                    return plus(BACKGROUND, sigma, inside);
+                  }});
+  // Moving the object moves its media's densities with it.
+  list.push_back({"object translate moves the density",
+                  scene_with("media { absorption 1 density { gradient x color_map { [0 rgb 0] [1 rgb 1] } } }",
+                             "", 0, 0) ,
+                  0, 0, [=](const PixelRay& r) {
+                    const double d = std::fabs(r.x - 0.25);
+                    return transmitted(BACKGROUND, {d, d, d}, LENGTH);
+                  }});
+  list.back().scene.insert(list.back().scene.rfind("}"), " translate <0.25, 0, 0> ");
   list.push_back({"media of an object that is not hollow are not seen",
                   scene_with("media { absorption <0.5, 1, 0.25> }", "", 0, 0, false), 0, 0,
                   [=](const PixelRay&) { return BACKGROUND; }});
