@@ -15,6 +15,7 @@
 #include "parser/pigment_statements.h"
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
+#include "shading/density_file.h"
 #include "shading/light_groups.h"
 #include "shading/media.h"
 #include "shading/pattern.h"
@@ -118,6 +119,20 @@ bool parse_density_transformation(Media* media) {
 
 }  // namespace
 
+void Parse_Density_File_Kind(TPATTERN* tpat) {
+  DensityFile* file = Create_Density_File();
+  // The pattern owns the file from here, so an error below frees it with the pattern.
+  if (tpat->type == DENSITY_FILE_PATTERN) Destroy_Density_File(tpat->Vals.Density_File);
+  tpat->type = DENSITY_FILE_PATTERN;
+  tpat->Vals.Density_File = file;
+  Get_Token();
+  if (CurrentToken.Token_Id != DF3_TOKEN) Expected_Token_Error(DF3_TOKEN);
+  char* name = Parse_String();
+  Set_Density_File_Name(file, name);
+  MEM_FREE(name);
+  Read_Density_File(file);
+}
+
 void Parse_Density_Body(Pigment** density) {
   Get_Token();
   Pigment* p = nullptr;
@@ -127,7 +142,22 @@ void Parse_Density_Body(Pigment** density) {
     Unget_Token();
     p = Create_Pigment();
   }
+  // The voxel grid kind is read here with its interpolation; the pattern body reads the rest.
+  DensityFile* file = p->type == DENSITY_FILE_PATTERN ? p->Vals.Density_File : nullptr;
+  Get_Token();
+  if (CurrentToken.Token_Id == DENSITY_FILE_TOKEN) {
+    Parse_Density_File_Kind(p);
+    file = p->Vals.Density_File;
+    for (;;) {
+      Get_Token();
+      if (CurrentToken.Token_Id != INTERPOLATE_TOKEN) break;
+      file->interpolation = parse_int();
+    }
+  }
+  Unget_Token();
   Parse_Pattern_Body(p, DENSITY_MODE);
+  // Another kind given after it replaces the voxel grid.
+  if (file != nullptr && p->type != DENSITY_FILE_PATTERN) Destroy_Density_File(file);
   TPATTERN* last = p;
   while (last->next != nullptr) last = last->next;
   last->next = *density;

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/portable_math.h"
 #include "core/transform.h"
+#include "shading/density_file.h"
 #include "shading/geometric_patterns.h"
 #include "shading/noise.h"
 #include "shading/noise_patterns.h"
@@ -61,6 +62,7 @@ constexpr auto make_evaluators() {
   t.f[BOXED_PATTERN] = without_hit<boxed_pattern>;
   t.f[CYLINDRICAL_PATTERN] = without_hit<cylindrical_pattern>;
   t.f[SOLID_PATTERN] = without_hit<solid_pattern>;
+  t.f[DENSITY_FILE_PATTERN] = without_hit<density_file_pattern>;
   return t;
 }
 constexpr auto evaluators = make_evaluators();
@@ -101,7 +103,9 @@ void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
   *destination = *source;
   destination->warps = Copy_Warps(source->warps);
   destination->blend_map = Copy_Blend_Map(source->blend_map);
-  // No kind built so far owns kind data, and no pattern carries a wave spline yet.
+  if (source->type == DENSITY_FILE_PATTERN)
+    destination->Vals.Density_File = Copy_Density_File(source->Vals.Density_File);
+  // No other kind built so far owns kind data, and no pattern carries a wave spline yet.
 }
 
 void Destroy_TPat(TPATTERN* tpat) {
@@ -110,6 +114,10 @@ void Destroy_TPat(TPATTERN* tpat) {
   tpat->warps = nullptr;
   Destroy_Blend_Map(tpat->blend_map);
   tpat->blend_map = nullptr;
+  if (tpat->type == DENSITY_FILE_PATTERN) {
+    Destroy_Density_File(tpat->Vals.Density_File);
+    tpat->Vals.Density_File = nullptr;
+  }
 }
 
 void Translate_TPat(TPATTERN* tpat, const Vector& vector) {

@@ -9,6 +9,7 @@
 #include "core/vector.h"
 
 struct Warp;
+struct DensityFile;
 struct Spline;
 struct Transform;
 struct Intersection;
@@ -116,6 +117,7 @@ union TPATTERN_Vals {
   Vector Gradient;
   int16_t Arms;  // spiral1, spiral2
   float Solid_Value;
+  DensityFile* Density_File;  // owned; its voxel data is shared between copies
 };
 
 struct TPATTERN {

@@ -235,6 +235,8 @@ TEST(MediaStatement, FatalErrors) {
        "Eccentricity cannot be used with this scattering type."},
       {in_box("media { aa_level 0 }"), "aa_level in media must be at least one.\n"},
       {in_box("media { aa_threshold 0 }"), "aa_threshold in media must be greater than zero.\n"},
+      {in_box("media { density { density_file df3 \"nothere\" } }"), "Cannot read media density file.\n"},
+      {in_box("media { density { density_file \"nothere\" } }"), "df3 expected"},
       // Method 3 is a feature of the extended edition.
       {"box { -1, 1 interior { media { method 3 } } }", "This feature requires Quorvan 0.3."},
   };

@@ -310,3 +310,34 @@ TEST(MediaHollow, CameraInsideANonHollowObjectWarns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A density file of 2 x 1 x 1 voxels, 64 and 255, stretched over x = -1..1 of the box:
+// the left half of the picture sees 64 / 255 of the absorption, the right half all of it.
+TEST(MediaDensityFile, VoxelsScaleTheAbsorption) {
+  ScopedTempDir dir;
+  dir.write("grid.df3", std::string("\0\2\0\1\0\1", 6) + std::string(1, static_cast<char>(64)) +
+                            std::string(1, static_cast<char>(255)));
+  dir.write("scene.kln", scene_with("media { absorption 1 density { density_file df3 \"grid\" interpolate 0 "
+                                    "scale <2, 1, 1> translate <-1, 0, 0> } }",
+                                    ""));
+  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+Oout.ppm"});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  ASSERT_TRUE(image.ok());
+  // The grid covers y and z 0..1 only: rays through it run at y in 0..0.375 (rows 0 to 3
+  // from the bottom), and each crosses z 0..1 of it, one unit.
+  for (int y = 0; y < SIZE; y++)
+    for (int x = 0; x < SIZE; x++) {
+      const PixelRay p = ray_of(x, y, 0, 0);
+      double rho = 0.0;
+      if (p.y >= 0.0) rho = p.x < 0.0 ? 64.0 / 255.0 : 1.0;
+      for (int k = 0; k < 3; k++)
+        expect_sample(image.at(x, y, k), BACKGROUND[k] * kmath::exp(-rho * 1.0),
+                      "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") channel " + std::to_string(k));
+    }
+  EXPECT_EQ(Mem_Live_Count(), 0);
+}
+
+}  // namespace
