@@ -34,6 +34,7 @@
 #include "parser/tokenizer.h"
 #include "shading/light_groups.h"
 #include "shading/noise.h"
+#include "shading/normal.h"
 #include "shading/photons.h"
 #include "shading/radiosity.h"
 #include "shading/shading_stacks.h"
@@ -362,6 +363,7 @@ void Render_Main(int argc, char** argv) {
 
   Print_Active_Options();
   Init_Noise();
+  Reset_Facets_Cache();
 
   const int m = o.Final_Frame - o.Initial_Frame + ((o.OptionFlags & OPT_CYCLIC_ANIMATION) ? 1 : 0);
   o.Clock_Delta = m == 0 ? 0.0 : (o.Final_Clock - o.Initial_Clock) / m;

@@ -14,11 +14,13 @@
 #include "core/portable_math.h"
 #include "core/ray.h"
 #include "core/render_main.h"
+#include "parser/arrays.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/parse_error.h"
 #include "parser/pigment_statements.h"
 #include "parser/random_streams.h"
+#include "parser/splines.h"
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
 #include "core/transform.h"
@@ -375,6 +377,9 @@ double Parse_Float_Function(int id) {
     case TICK_COUNT_TOKEN: return processor_milliseconds();
     case CLOCK_DELTA_TOKEN: return Options.Clock_Delta;
     case DEFINED_TOKEN: return Parse_Ifdef_Condition() ? 1.0 : 0.0;
+    case DIMENSIONS_TOKEN: return Parse_Dimensions();
+    case DIMENSION_SIZE_TOKEN: return Parse_Dimension_Size();
+    case EVAL_SPLINE_TOKEN: return Parse_Eval_Spline();
     case EVAL_PATTERN_TOKEN: return Eval_Pattern_Function();
     default:
       // Functions of subsystems not present in this build read as an unknown factor.
@@ -446,6 +451,9 @@ void Parse_Vector_Function(int id, Vector& out) {
     case X_TOKEN: Make_Vector(out, 1, 0, 0); return;
     case Y_TOKEN: Make_Vector(out, 0, 1, 0); return;
     case Z_TOKEN: Make_Vector(out, 0, 0, 1); return;
+    case EVAL_3D_SPLINE_TOKEN:
+      Parse_Eval_3D_Spline(out);
+      return;
     case CCONJ_TOKEN:
       Check_Unofficial_Version(40);
       parse_vector_param(a);

@@ -9,12 +9,15 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/render_main.h"
+#include "parser/arrays.h"
 #include "parser/expressions.h"
 #include "parser/macros.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/strings.h"
+#include "parser/splines.h"
 #include "parser/symbols.h"
+#include "parser/user_files.h"
 
 CondStackEntry* ConditionalStack = nullptr;
 int CondLevel = 0;
@@ -451,10 +454,19 @@ int Parse_Ifdef_Condition() {
   Ifdef_Name_Mode = 0;
   int defined = 0;
   if (CurrentToken.Token_Id == IDENTIFIER_TOKEN) {
-    for (int level = SymbolTableLevel; level >= 1 && !defined; level--) {
+    for (int level = SymbolTableLevel; level >= 1; level--) {
       SymbolEntry* entry = Find_Symbol(level, CurrentToken.Token_String);
       if (entry == nullptr) continue;
-      defined = 1;
+      int* kind_slot = &entry->Token_Number;
+      void** data_slot = &entry->data;
+      if (*kind_slot == PARAMETER_ID_TOKEN && *data_slot != nullptr) {
+        auto* reference = static_cast<ParameterReference*>(*data_slot);
+        kind_slot = reference->NumberPtr;
+        data_slot = reference->DataPtr;
+      }
+      // An array element is defined only when it has a value.
+      defined = Array_Element_Defined(kind_slot, data_slot) ? 1 : 0;
+      break;
     }
   }
   Get_Token();
@@ -615,6 +627,12 @@ void Parse_Directive(int after_hash) {
       message_directive(word);
       return;
     case ERROR_TOKEN: error_directive();
+    case FOPEN_TOKEN: Open_User_File(); return;
+    case FCLOSE_TOKEN: close_user_file(); return;
+    case READ_TOKEN: parse_read(); return;
+    case WRITE_TOKEN: parse_write(); return;
+    case INIT_SPLINE_TOKEN: Parse_Named_Spline(); return;
+    case INIT_3D_SPLINE_TOKEN: Parse_Named_3D_Spline(); return;
     default: break;
   }
   if (id == MACRO_ID_TOKEN) {

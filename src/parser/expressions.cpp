@@ -10,6 +10,7 @@
 #include "parser/directives.h"
 #include "parser/parse_error.h"
 #include "parser/reserved_words.h"
+#include "parser/splines.h"
 #include "parser/tokenizer.h"
 
 int Evaluation_Suppressed = 0;
@@ -175,6 +176,11 @@ void parse_factor(ExpressionValue e, int* terms) {
     case LEFT_ANGLE_TOKEN:
       parse_vector_literal(e, terms);
       break;
+    case SPLINE_ID_TOKEN:
+      if (CurrentToken.Data == nullptr) Expected_Error("numeric expression");
+      Parse_Spline_Call(static_cast<const Spline*>(CurrentToken.Data), e);
+      *terms = 3;
+      break;
     case LEFT_PAREN_TOKEN:
       parse_conditional(e, terms);
       Get_Token();
@@ -324,6 +330,8 @@ bool Token_Starts_Expression() {
     case FLOAT_FUNCT_TOKEN: case VECTOR_FUNCT_TOKEN: case DASH_TOKEN: case LEFT_ANGLE_TOKEN:
     case LEFT_PAREN_TOKEN: case PLUS_TOKEN: case U_TOKEN: case V_TOKEN: case UV_ID_TOKEN: case VECTOR_4D_ID_TOKEN:
       return true;
+    case SPLINE_ID_TOKEN:  // a spline call
+      return CurrentToken.Data != nullptr;
     default:
       return false;
   }

@@ -17,11 +17,13 @@
 #include "parser/camera_statement.h"
 #include "parser/global_settings.h"
 #include "parser/maps_statements.h"
+#include "parser/arrays.h"
 #include "parser/media_statements.h"
 #include "parser/object_statements.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/parse_error.h"
+#include "parser/splines.h"
 #include "parser/symbols.h"
 #include "parser/tokenizer.h"
 #include "shading/atmosphere.h"
@@ -237,6 +239,7 @@ void Parse_Scene_Frame() {
   if (Options.Frame_Number == Options.Initial_Frame) options_language_version = Options.LanguageVersion;
   else Options.LanguageVersion = options_language_version;
   Chrono_Start = static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+  Init_Named_Splines();
   Open_Scene_Input();
   MaxTraceLevel = 5;
   Reset_Global_Settings();
@@ -260,6 +263,7 @@ void Parse_Scene_Frame() {
   DefaultCamera = nullptr;
   Destroy_Default_Texture();
   free_brace_stack();
+  Free_Named_Splines();
 }
 
 Texture* Create_Default_Texture() {
@@ -307,7 +311,11 @@ void Destroy_Frame_Contents(int destroy_all) {
   // The light list points into the objects: it is rebuilt by every frame.
   Frame.light_sources = nullptr;
   Frame.light_count = 0;
-  // A parse that stopped half-way leaves its defaults behind.
+  // A parse that stopped half-way leaves its defaults behind, values it was still reading
+  // and the named splines of the frame.
+  Free_Pending_Arrays();
+  Free_Pending_Splines();
+  Free_Named_Splines();
   Destroy_Camera(DefaultCamera);
   DefaultCamera = nullptr;
   Destroy_Default_Texture();

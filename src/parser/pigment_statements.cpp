@@ -11,6 +11,7 @@
 #include "parser/maps_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
+#include "parser/splines.h"
 #include "parser/tokenizer.h"
 #include "parser/texture_statements.h"
 #include "shading/colour_maps.h"
@@ -142,6 +143,13 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
     case BOXED_TOKEN: set(BOXED_PATTERN); return true;
     case CYLINDRICAL_TOKEN: set(CYLINDRICAL_PATTERN); return true;
     case CELLS_TOKEN: Check_Unofficial_Version(LEVEL_030); set(CELLS_PATTERN); return true;
+    case FACETS_TOKEN:
+      Check_Unofficial_Version(LEVEL_030);
+      set(FACETS_PATTERN);
+      tpat->Vals.Facets.Size = 0.1;
+      tpat->Vals.Facets.Coords = 0.0;
+      tpat->Vals.Facets.Metric = 2.0;
+      return true;
     case POLARICAL_TOKEN: Check_Unofficial_Version(LEVEL_030); set(POLARICAL_PATTERN); return true;
     case QUILTED_TOKEN:
       set(QUILTED_PATTERN);
@@ -274,6 +282,16 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       Check_Unofficial_Version(LEVEL_060);
       tpat->wave_type = ATAN_WAVE;
       return true;
+    case SPLINE_WAVE_TOKEN: {
+      Check_Unofficial_Version(70);
+      Expect_Open_Brace();
+      Spline* spline = Parse_Spline();
+      Destroy_Spline(tpat->wave_spline);
+      tpat->wave_spline = spline;
+      Expect_Close_Brace();
+      tpat->wave_type = SPLINE_WAVE;
+      return true;
+    }
     case TURBULENCE_TOKEN: Parse_Vector(last_turbulence_warp(&tpat->warps)->Vals.Turb.turbulence); return true;
     case OCTAVES_TOKEN: {
       int octaves = int_part(Parse_Float());
@@ -361,9 +379,25 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
     case OFFSET_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("offset", "crackle");
     case FORM_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("form", "crackle");
     case SOLID_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("solid", "crackle");
-    case METRIC_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("metric", "facets or crackle");
-    case COORDS_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("coords", "facets");
-    case SIZE_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("size", "facets");
+    case METRIC_TOKEN: {
+      Check_Unofficial_Version(LEVEL_030);
+      // Crackle, the other kind with a metric, is not built yet.
+      if (kind != FACETS_PATTERN) Keyword_Context_Error("metric", "facets or crackle");
+      Vector metric;
+      Parse_Vector(metric);
+      tpat->Vals.Facets.Metric = metric[X];
+      return true;
+    }
+    case COORDS_TOKEN:
+      Check_Unofficial_Version(LEVEL_030);
+      if (kind != FACETS_PATTERN) Keyword_Context_Error("coords", "facets");
+      tpat->Vals.Facets.Coords = Parse_Float();
+      return true;
+    case SIZE_TOKEN:
+      Check_Unofficial_Version(LEVEL_030);
+      if (kind != FACETS_PATTERN) Keyword_Context_Error("size", "facets");
+      tpat->Vals.Facets.Size = Parse_Float();
+      return true;
     case FRACTAL_EXTERIOR_TYPE_TOKEN:
       Check_Unofficial_Version(LEVEL_030);
       Keyword_Conflict_Error("fractal_exterior_type", "non-fractal pattern");

@@ -11,6 +11,8 @@
 #include "core/camera.h"
 #include "core/objects.h"
 #include "core/transform.h"
+#include "core/spline.h"
+#include "parser/arrays.h"
 #include "parser/camera_statement.h"
 #include "parser/directives.h"
 #include "parser/maps_statements.h"
@@ -30,13 +32,16 @@
 #include "parser/macros.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
+#include "parser/splines.h"
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
+#include "parser/user_files.h"
 
 SymbolTable* SymbolTables[MAX_NUMBER_OF_TABLES];
 int SymbolTableLevel = -1;
 int Reserved_Words_Loaded = 0;
 int Allow_Uninitialized_Elements = 0;
+int* Element_Kind_Slot = nullptr;
 
 namespace {
 
@@ -69,6 +74,8 @@ bool is_shared_kind(int id) {
 
 // Stores a value of a new kind through the slots, checking the redefinition rule.
 void store_value(int old_kind, int* kind_slot, void** data_slot, int new_kind, void* value) {
+  // A refused value is freed before the error: nothing would own it afterwards.
+  if (Redefinition_Refused(old_kind, kind_slot, new_kind)) Destroy_Identifier_Data(value, new_kind);
   void* old_data = *data_slot;
   *kind_slot = new_kind;
   Check_Identifier_Redefinition(old_kind, kind_slot, old_data);
@@ -202,6 +209,8 @@ void Parse_Declaration(int kind) {
   Get_Token();
   Allow_Uninitialized_Elements = 0;
   DirectivesEnabled = saved;
+  // An element belongs to its array wherever the array was found: it is assigned in place.
+  const bool element = CurrentToken.NumberPtr != nullptr && Token_Is_Array_Element;
 
   const int id = CurrentToken.Token_Id;
   int* kind_slot = nullptr;
@@ -223,7 +232,7 @@ void Parse_Declaration(int kind) {
              (Is_Declarable_Kind(id, CurrentToken.Function_Id) || id == TRIMMED_BY_ID_TOKEN ||
               id == FUNCT_ID_TOKEN || id == SPLINE_ID_TOKEN || id == EMPTY_ARRAY_TOKEN)) {
     if (id == TRIMMED_BY_ID_TOKEN || id == FUNCT_ID_TOKEN || id == SPLINE_ID_TOKEN) Check_Unofficial_Version(30);
-    if (local && CurrentToken.Table_Index != SymbolTableLevel && id != EMPTY_ARRAY_TOKEN) {
+    if (local && CurrentToken.Table_Index != SymbolTableLevel && id != EMPTY_ARRAY_TOKEN && !element) {
       add_new();
     } else {
       kind_slot = CurrentToken.NumberPtr;
@@ -236,6 +245,7 @@ void Parse_Declaration(int kind) {
 
   Get_Token();
   if (CurrentToken.Token_Id != EQUALS_TOKEN) Expected_Token_Error(EQUALS_TOKEN);
+  const Element_Store_Scope scope(element ? kind_slot : nullptr);
   if (!Parse_Declaration_Value(old_kind, kind_slot, data_slot, 0, 1)) Expected_Error("RValue to declare");
 }
 
@@ -256,9 +266,12 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
                                   (id == VECTOR_FUNCT_TOKEN && fid == VECTOR_ID_TOKEN) || id == UV_ID_TOKEN ||
                                   id == VECTOR_4D_ID_TOKEN;
 
+  // A spline identifier followed by `(` is a spline call, not a copy of the spline.
+  const bool spline_call = id == SPLINE_ID_TOKEN && CurrentToken.Data != nullptr && Skip_Source_Spaces() == '(';
+
   if (id == FLOAT_FUNCT_TOKEN || id == VECTOR_FUNCT_TOKEN || id == DASH_TOKEN || id == LEFT_ANGLE_TOKEN ||
       id == LEFT_PAREN_TOKEN || id == PLUS_TOKEN || id == U_TOKEN || id == V_TOKEN || id == UV_ID_TOKEN ||
-      id == VECTOR_4D_ID_TOKEN) {
+      id == VECTOR_4D_ID_TOKEN || spline_call) {
     int* ref_kind = CurrentToken.NumberPtr;
     void** ref_data = CurrentToken.DataPtr;
     const int start_count = TokenCount;
@@ -359,6 +372,19 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     Fatal_Error("Cannot assign uninitialized identifier.\n");
   }
 
+  if (id == ARRAY_TOKEN) {
+    ArrayIdentifier* array = Parse_Array_Declare();
+    store_value(old_kind, kind_slot, data_slot, ARRAY_ID_TOKEN, array);
+    return 1;
+  }
+  if (id == SPLINE_TOKEN) {
+    Check_Unofficial_Version(30);
+    Expect_Open_Brace();
+    Spline* spline = Parse_Spline();
+    Expect_Close_Brace();
+    store_value(old_kind, kind_slot, data_slot, SPLINE_ID_TOKEN, spline);
+    return 1;
+  }
   if (id == CAMERA_TOKEN) {
     Camera* camera = Copy_Camera(DefaultCamera);
     Parse_Camera_Body(&camera);
@@ -481,9 +507,14 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
   return 1;
 }
 
+bool Redefinition_Refused(int old_kind, const int* kind_slot, int new_kind) {
+  if (old_kind == IDENTIFIER_TOKEN || old_kind == EMPTY_ARRAY_TOKEN || new_kind == old_kind) return false;
+  return kind_slot == Element_Kind_Slot || Current_Unofficial_Version() < 1;
+}
+
 void Check_Identifier_Redefinition(int old_kind, int* new_kind_slot, void* old_data) {
   if (old_kind == IDENTIFIER_TOKEN || old_kind == EMPTY_ARRAY_TOKEN) return;
-  if (Current_Unofficial_Version() < 1 && *new_kind_slot != old_kind) {
+  if (Redefinition_Refused(old_kind, new_kind_slot, *new_kind_slot)) {
     const int new_kind = *new_kind_slot;
     *new_kind_slot = old_kind;
     Fatal_Error("Attempted to redefine %s as %s.", Token_Keyword_Text(old_kind), Token_Keyword_Text(new_kind));
@@ -512,6 +543,8 @@ void* Copy_Identifier_Data(void* data, int kind) {
     case TEXTURE_ID_TOKEN: return Copy_Textures(static_cast<Texture*>(data));
     case INTERIOR_ID_TOKEN: return Copy_Interior(static_cast<const Interior*>(data));
     case MATERIAL_ID_TOKEN: return Copy_Material(static_cast<const Material*>(data));
+    case ARRAY_ID_TOKEN: return Copy_Array(static_cast<const ArrayIdentifier*>(data));
+    case SPLINE_ID_TOKEN: return Copy_Spline(static_cast<const Spline*>(data));
     case RAINBOW_ID_TOKEN: return Copy_Rainbow(static_cast<const Rainbow*>(data));
     case FOG_ID_TOKEN: return Copy_Fog(static_cast<const Fog*>(data));
     case MEDIA_ID_TOKEN: return Copy_Media(static_cast<const Media*>(data));
@@ -556,6 +589,15 @@ void Destroy_Identifier_Data(void* data, int kind) {
       break;
     case MATERIAL_ID_TOKEN:
       Destroy_Material(static_cast<Material*>(data));
+      break;
+    case ARRAY_ID_TOKEN:
+      Destroy_Array(static_cast<ArrayIdentifier*>(data));
+      break;
+    case FILE_ID_TOKEN:
+      Destroy_User_File(static_cast<InputSource*>(data));
+      break;
+    case SPLINE_ID_TOKEN:
+      Destroy_Spline(static_cast<Spline*>(data));
       break;
     case RAINBOW_ID_TOKEN:
       Destroy_Rainbow(static_cast<Rainbow*>(data));

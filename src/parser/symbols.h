@@ -29,6 +29,16 @@ extern int SymbolTableLevel;
 extern int Reserved_Words_Loaded;
 // Set while a declaration reads its target, so an empty array element can be named.
 extern int Allow_Uninitialized_Elements;
+// The kind slot of the array element a value is being stored into: every element of an array
+// has one kind, so a value of another kind is refused at every edition level.
+extern int* Element_Kind_Slot;
+struct Element_Store_Scope {
+  explicit Element_Store_Scope(int* kind_slot) : saved(Element_Kind_Slot) { Element_Kind_Slot = kind_slot; }
+  ~Element_Store_Scope() { Element_Kind_Slot = saved; }
+  Element_Store_Scope(const Element_Store_Scope&) = delete;
+  Element_Store_Scope& operator=(const Element_Store_Scope&) = delete;
+  int* saved;
+};
 
 int Hash_Symbol_Name(const char* name);
 // The 32-bit hash before the bucket is taken.
@@ -49,6 +59,8 @@ void Parse_Declaration(int kind);
 int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int is_macro_argument,
                             int is_declaration);
 void Check_Identifier_Redefinition(int old_kind, int* new_kind_slot, void* old_data);
+// True when the rule refuses a value of new_kind in the slot that held old_kind.
+bool Redefinition_Refused(int old_kind, const int* kind_slot, int new_kind);
 void* Copy_Identifier_Data(void* data, int kind);
 void Destroy_Identifier_Data(void* data, int kind);
 // True for the identifier kinds a declaration may overwrite.

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/image_statements.h"
 #include "parser/interior_statement.h"
 #include "parser/maps_statements.h"
 #include "parser/parse.h"
@@ -13,13 +14,29 @@
 #include "parser/reserved_words.h"
 #include "parser/tokenizer.h"
 #include "core/memory.h"
+#include "core/options.h"
 #include "core/transform.h"
+#include "shading/colour_maps.h"
 #include "shading/interior.h"
 #include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
+#include "shading/warp.h"
 
 namespace {
+
+// The language version from which textures use the block syntax.
+constexpr int BLOCK_TEXTURE_VERSION = 300;
+// The version from which the old syntax checks what its keywords apply to.
+constexpr int CHECKED_OLD_TEXTURE_VERSION = 150;
+constexpr int MAX_OCTAVES = 10;
+constexpr const char* REFRACTION_WARNING =
+    "Refraction value unnecessary to turn on refraction.\nTo attenuate, the fade_power and fade_distance keywords ";
+
+bool token_starts_float() {
+  const int id = CurrentToken.Token_Id;
+  return id == FLOAT_FUNCT_TOKEN || id == DASH_TOKEN || id == PLUS_TOKEN || id == LEFT_PAREN_TOKEN;
+}
 
 // metallic and reflect_metallic: 1 alone, or the value when an expression follows.
 float optional_amount() {
@@ -125,6 +142,251 @@ bool parse_texture_warp(Texture* texture) {
   }
 }
 
+// The parts of a plain layer that the flat syntax writes into, made when missing.
+Pigment* layer_pigment(Texture* t) {
+  if (t->pigment == nullptr) t->pigment = Create_Pigment();
+  return t->pigment;
+}
+Finish* layer_finish(Texture* t) {
+  if (t->finish == nullptr) t->finish = Create_Finish();
+  return t->finish;
+}
+Tnormal* layer_normal(Texture* t) {
+  if (t->normal == nullptr) {
+    const Tnormal* d = DefaultTexture != nullptr ? DefaultTexture->normal : nullptr;
+    t->normal = d != nullptr ? Copy_Tnormal(d) : Create_Tnormal();
+  }
+  return t->normal;
+}
+
+// The flat syntax accepts a keyword of a pigment, normal, finish or interior statement
+// and says where it belongs.
+void misplaced(int statement_id) { Misplaced_Keyword_Warning(CurrentToken.Token_Id, statement_id); }
+
+float parse_float_field() { return static_cast<float>(Parse_Float()); }
+
+void set_roughness(Finish* f) {
+  const double r = Parse_Float();
+  if (r != 0.0) {
+    f->roughness = static_cast<float>(1.0 / r);
+  } else {
+    f->roughness = 0.0f;
+    Parse_Warning(0, "Zero roughness used.");
+  }
+}
+
+// A pigment keyword of the flat syntax; false for any other token.
+bool old_pigment_keyword(Texture* texture) {
+  const int id = CurrentToken.Token_Id;
+  switch (id) {
+    case AGATE_TOKEN:
+    case BOZO_TOKEN:
+    case GRANITE_TOKEN:
+    case LEOPARD_TOKEN:
+    case MARBLE_TOKEN:
+    case ONION_TOKEN:
+    case SPOTTED_TOKEN:
+    case WOOD_TOKEN:
+    case GRADIENT_TOKEN:
+    case CHECKER_TOKEN:
+    case HEXAGON_TOKEN:
+    case IMAGE_MAP_TOKEN:
+    case COLOUR_MAP_TOKEN:
+    case QUICK_COLOUR_TOKEN:
+    case MANDEL_TOKEN:
+    case MANDEL3_TOKEN:
+    case MANDEL4_TOKEN:
+    case MAGNET1M_TOKEN:
+    case MAGNET2M_TOKEN:
+    case JULIA_TOKEN:
+    case JULIA3_TOKEN:
+    case JULIA4_TOKEN:
+    case MAGNET1J_TOKEN:
+    case MAGNET2J_TOKEN:
+      break;
+    case TURBULENCE_TOKEN: {
+      Pigment* p = layer_pigment(texture);
+      Parse_Vector(last_turbulence_warp(&p->warps)->Vals.Turb.turbulence);
+      return true;
+    }
+    case OCTAVES_TOKEN: {
+      Pigment* p = layer_pigment(texture);
+      const double v = Parse_Float();
+      const int octaves = !(v >= 1.0) ? 1 : (v > MAX_OCTAVES ? MAX_OCTAVES : static_cast<int>(v));
+      last_turbulence_warp(&p->warps)->Vals.Turb.octaves = octaves;
+      return true;
+    }
+    case OMEGA_TOKEN:
+      last_turbulence_warp(&layer_pigment(texture)->warps)->Vals.Turb.omega = parse_float_field();
+      return true;
+    case LAMBDA_TOKEN:
+      last_turbulence_warp(&layer_pigment(texture)->warps)->Vals.Turb.lambda = parse_float_field();
+      return true;
+    default:
+      return false;
+  }
+
+  misplaced(PIGMENT_TOKEN);
+  Pigment* p = layer_pigment(texture);
+  switch (id) {
+    // The old keywords set the kind alone: no wave shape comes with marble or wood.
+    case AGATE_TOKEN:
+      p->type = AGATE_PATTERN;
+      p->Vals.Agate_Turb_Scale = 1.0f;
+      last_turbulence_warp(&p->warps);
+      break;
+    case BOZO_TOKEN: p->type = BOZO_PATTERN; break;
+    case GRANITE_TOKEN: p->type = GRANITE_PATTERN; break;
+    case LEOPARD_TOKEN: p->type = LEOPARD_PATTERN; break;
+    case MARBLE_TOKEN: p->type = MARBLE_PATTERN; break;
+    case ONION_TOKEN: p->type = ONION_PATTERN; break;
+    case SPOTTED_TOKEN: p->type = SPOTTED_PATTERN; break;
+    case WOOD_TOKEN: p->type = WOOD_PATTERN; break;
+    case GRADIENT_TOKEN:
+      p->type = GRADIENT_PATTERN;
+      Parse_Vector(p->Vals.Gradient);
+      break;
+    case CHECKER_TOKEN:
+    case HEXAGON_TOKEN: {
+      const bool checker = id == CHECKER_TOKEN;
+      p->type = checker ? CHECKER_PATTERN : HEXAGON_PATTERN;
+      p->frequency = 0.0f;
+      Destroy_Blend_Map(p->blend_map);
+      p->blend_map = nullptr;
+      p->blend_map = checker ? Parse_Blend_List(2, &Check_Default_Map, COLOUR_TYPE)
+                             : Parse_Blend_List(3, &Hex_Default_Map, COLOUR_TYPE);
+      break;
+    }
+    case IMAGE_MAP_TOKEN:
+      p->type = BITMAP_PATTERN;
+      p->frequency = 0.0f;
+      Parse_Image_Map(p);
+      break;
+    case COLOUR_MAP_TOKEN:
+      if (p->type == PLAIN_PATTERN || p->type == BITMAP_PATTERN || p->type == CHECKER_PATTERN)
+        Parse_Warning(150, "Cannot use color map with this pigment type.");
+      Destroy_Blend_Map(p->blend_map);
+      p->blend_map = nullptr;
+      p->blend_map = Parse_Colour_Map();
+      break;
+    case QUICK_COLOUR_TOKEN: {
+      Colour c;
+      Parse_Colour(c);
+      if (Options.QualityFlags & Q_QUICK_COLOURS) p->colour = c;
+      break;
+    }
+    default:
+      // The fractal patterns are not built yet.
+      Fatal_Error("%s is not supported in this build.", Token_Keyword_Text(id));
+  }
+  return true;
+}
+
+// A normal keyword of the flat syntax; false for any other token.
+bool old_normal_keyword(Texture* texture) {
+  const int id = CurrentToken.Token_Id;
+  uint16_t kind = NO_PATTERN;
+  switch (id) {
+    case BUMPS_TOKEN: kind = BUMPS_PATTERN; break;
+    case DENTS_TOKEN: kind = DENTS_PATTERN; break;
+    case RIPPLES_TOKEN: kind = RIPPLES_PATTERN; break;
+    case WAVES_TOKEN: kind = WAVES_PATTERN; break;
+    case WRINKLES_TOKEN: kind = WRINKLES_PATTERN; break;
+    case BUMP_MAP_TOKEN:
+    case FREQUENCY_TOKEN:
+    case PHASE_TOKEN: break;
+    default: return false;
+  }
+  misplaced(NORMAL_TOKEN);
+  Tnormal* n = layer_normal(texture);
+  if (kind != NO_PATTERN) {
+    n->type = kind;
+    n->amount = parse_float_field();
+    return true;
+  }
+  if (id == BUMP_MAP_TOKEN) {
+    n->type = BITMAP_PATTERN;
+    n->frequency = 0.0f;
+    Parse_Bump_Map(n);
+    return true;
+  }
+  // Frequency and phase shape only the wave normals; other kinds keep the value unused.
+  const bool frequency = id == FREQUENCY_TOKEN;
+  const float value = parse_float_field();
+  if (frequency) n->frequency = value;
+  else n->phase = value;
+  if (Options.LanguageVersion >= CHECKED_OLD_TEXTURE_VERSION && n->type != RIPPLES_PATTERN &&
+      n->type != WAVES_PATTERN)
+    Parse_Warning(150, frequency ? "Cannot use frequency with this normal." : "Cannot use phase with this normal.");
+  return true;
+}
+
+// A finish or interior keyword of the flat syntax; false for any other token.
+bool old_finish_keyword(Texture* texture) {
+  const int id = CurrentToken.Token_Id;
+  switch (id) {
+    case AMBIENT_TOKEN:
+    case BRILLIANCE_TOKEN:
+    case CRAND_TOKEN:
+    case DIFFUSE_TOKEN:
+    case PHONG_TOKEN:
+    case PHONG_SIZE_TOKEN:
+    case SPECULAR_TOKEN:
+    case METALLIC_TOKEN:
+    case REFLECTION_TOKEN:
+    case ROUGHNESS_TOKEN:
+      misplaced(FINISH_TOKEN);
+      break;
+    case IOR_TOKEN:
+    case DISPERSION_TOKEN:
+    case DISP_NELEMS_TOKEN:
+    case REFRACTION_TOKEN:
+      misplaced(INTERIOR_TOKEN);
+      break;
+    default:
+      return false;
+  }
+  Finish* f = layer_finish(texture);
+  switch (id) {
+    case AMBIENT_TOKEN: {
+      const float a = parse_float_field();
+      for (float& c : f->ambient) c = a;
+      break;
+    }
+    case BRILLIANCE_TOKEN: f->brilliance = parse_float_field(); break;
+    case CRAND_TOKEN: f->crand = parse_float_field(); break;
+    case DIFFUSE_TOKEN: f->diffuse = parse_float_field(); break;
+    case PHONG_TOKEN: f->phong = parse_float_field(); break;
+    case PHONG_SIZE_TOKEN: f->phong_size = parse_float_field(); break;
+    case SPECULAR_TOKEN: f->specular = parse_float_field(); break;
+    case METALLIC_TOKEN: f->metallic = 1.0f; break;
+    case REFLECTION_TOKEN: {
+      const float r = parse_float_field();
+      for (int i = 0; i < 3; i++) f->reflection_max[i] = f->reflection_min[i] = r;
+      f->reflection_falloff = 1.0f;
+      break;
+    }
+    case ROUGHNESS_TOKEN: set_roughness(f); break;
+    case IOR_TOKEN:
+      f->ior = parse_float_field();
+      Interior_Keyword_Warning("Index of refraction value");
+      break;
+    case DISPERSION_TOKEN:
+      f->dispersion = parse_float_field();
+      Interior_Keyword_Warning("Index of refraction value");
+      break;
+    case DISP_NELEMS_TOKEN:
+      f->disp_nelems = static_cast<int>(Parse_Float());
+      Interior_Keyword_Warning("Index of refraction value");
+      break;
+    default:  // refraction
+      f->refraction = parse_float_field();
+      Interior_Keyword_Warning(REFRACTION_WARNING);
+      break;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Interior_Keyword_Warning(const char* text) {
@@ -169,23 +431,13 @@ void Parse_Finish_Body(Finish** slot) {
         break;
       case REFRACTION_TOKEN:
         f->refraction = static_cast<float>(Parse_Float());
-        Interior_Keyword_Warning("Refraction value unnecessary to turn on refraction.\nTo attenuate, the fade_power "
-                                 "and fade_distance keywords ");
+        Interior_Keyword_Warning(REFRACTION_WARNING);
         break;
       case METALLIC_TOKEN: f->metallic = optional_amount(); break;
       case PHONG_TOKEN: f->phong = static_cast<float>(Parse_Float()); break;
       case PHONG_SIZE_TOKEN: f->phong_size = static_cast<float>(Parse_Float()); break;
       case SPECULAR_TOKEN: f->specular = static_cast<float>(Parse_Float()); break;
-      case ROUGHNESS_TOKEN: {
-        const double r = Parse_Float();
-        if (r != 0.0) {
-          f->roughness = static_cast<float>(1.0 / r);
-        } else {
-          f->roughness = 0.0f;
-          Parse_Warning(0, "Zero roughness used.");
-        }
-        break;
-      }
+      case ROUGHNESS_TOKEN: set_roughness(f); break;
       case REFLECTION_TOKEN: {
         float c[3];
         parse_rgb(c);
@@ -294,6 +546,7 @@ void Parse_Texture_Transforms(Texture* texture) {
 }
 
 Texture* Parse_Texture_Body() {
+  if (Options.LanguageVersion < BLOCK_TEXTURE_VERSION) return Parse_Old_Texture();
   Texture* texture = nullptr;
   bool specified = false;
   Get_Token();
@@ -362,10 +615,17 @@ Texture* Parse_Texture_Body() {
   }
   if (specified) return texture;
 
-  // Nothing made it a plain texture: a pattern with a texture map, or the default texture.
+  // Nothing made it a plain texture: a material map, tiles, a pattern with a texture map,
+  // or the default texture.
   Get_Token();
-  if (CurrentToken.Token_Id == MATERIAL_MAP_TOKEN || CurrentToken.Token_Id == TILES_TOKEN)
+  if (CurrentToken.Token_Id == MATERIAL_MAP_TOKEN)
     Fatal_Error("%s is not supported in this build.", Token_Keyword_Text(CurrentToken.Token_Id));
+  if (CurrentToken.Token_Id == TILES_TOKEN) {
+    Destroy_Textures(texture);
+    texture = Parse_Tiles();
+    Parse_Texture_Transforms(texture);
+    return texture;
+  }
   Unget_Token();
   Destroy_Pigment(texture->pigment);
   Destroy_Tnormal(texture->normal);
@@ -426,4 +686,140 @@ void Parse_Material_Body(Material* material) {
     break;
   }
   Expect_Close_Brace();
+}
+
+Texture* Parse_Tiles() {
+  Texture* tiles = Create_Texture();
+  tiles->type = CHECKER_PATTERN;
+  Blend_Map* map = Create_Blend_Map();
+  map->Type = TEXTURE_TYPE;
+  map->Transparency_Flag = 1;
+  map->Number_Of_Entries = 2;
+  map->Blend_Map_Entries = Create_Blend_Map_Entries(2);
+  for (int i = 0; i < 2; i++) {
+    map->Blend_Map_Entries[i].Value = static_cast<float>(i);
+    map->Blend_Map_Entries[i].Vals.Texture = nullptr;
+  }
+  tiles->blend_map = map;
+
+  Expect_Open_Brace();
+  // The textures before tile2 cover the cells where the checker is 1, those after it the
+  // other cells.
+  for (int entry = 1; entry >= 0; entry--) {
+    if (entry == 0) {
+      Get_Token();
+      if (CurrentToken.Token_Id != TILE2_TOKEN) Expected_Token_Error(TILE2_TOKEN);
+    }
+    for (;;) {
+      Get_Token();
+      if (CurrentToken.Token_Id != TEXTURE_TOKEN) {
+        Unget_Token();
+        break;
+      }
+      Expect_Open_Brace();
+      Texture* texture = Parse_Texture_Body();
+      Expect_Close_Brace();
+      Layer_Texture(&map->Blend_Map_Entries[entry].Vals.Texture, texture);
+    }
+  }
+  Expect_Close_Brace();
+  // A side given no texture would have nothing to shade its cells with: it shows the
+  // scene's default texture.
+  for (int i = 0; i < 2; i++)
+    if (map->Blend_Map_Entries[i].Vals.Texture == nullptr)
+      map->Blend_Map_Entries[i].Vals.Texture = copy_of_default_texture();
+  return tiles;
+}
+
+Texture* Parse_Old_Texture() {
+  Texture* texture = nullptr;
+  Get_Token();
+  switch (CurrentToken.Token_Id) {
+    case MATERIAL_MAP_TOKEN:
+      Fatal_Error("%s is not supported in this build.", Token_Keyword_Text(CurrentToken.Token_Id));
+    case TEXTURE_ID_TOKEN: texture = Copy_Textures(static_cast<Texture*>(CurrentToken.Data)); break;
+    case TILES_TOKEN: texture = Parse_Tiles(); break;
+    default:
+      Unget_Token();
+      texture = copy_of_default_texture();
+      break;
+  }
+  if (texture->type != PLAIN_PATTERN) {
+    Parse_Texture_Transforms(texture);
+    return texture;
+  }
+
+  for (;;) {
+    Get_Token();
+    const int id = CurrentToken.Token_Id;
+    if (id == FINISH_ID_TOKEN) {
+      Destroy_Finish(texture->finish);
+      texture->finish = Copy_Finish(static_cast<const Finish*>(CurrentToken.Data));
+    } else if (id == PIGMENT_ID_TOKEN) {
+      Destroy_Pigment(texture->pigment);
+      texture->pigment = Copy_Pigment(static_cast<const Pigment*>(CurrentToken.Data));
+    } else if (id == NORMAL_ID_TOKEN) {
+      Destroy_Tnormal(texture->normal);
+      texture->normal = Copy_Tnormal(static_cast<const Tnormal*>(CurrentToken.Data));
+    } else {
+      Unget_Token();
+      break;
+    }
+  }
+
+  for (;;) {
+    Get_Token();
+    const int id = CurrentToken.Token_Id;
+    if (token_starts_float()) {
+      Unget_Token();
+      layer_finish(texture)->crand = parse_float_field();
+      Parse_Warning(150, "Should use crand keyword in finish statement.");
+      continue;
+    }
+    if (id == COLOUR_TOKEN || id == COLOUR_KEY_TOKEN || id == COLOUR_ID_TOKEN) {
+      Misplaced_Keyword_Warning(COLOUR_TOKEN, PIGMENT_TOKEN);
+      Unget_Token();
+      Pigment* p = layer_pigment(texture);
+      p->type = PLAIN_PATTERN;
+      Parse_Colour(p->colour);
+      continue;
+    }
+    if (old_pigment_keyword(texture) || old_normal_keyword(texture) || old_finish_keyword(texture)) continue;
+    switch (id) {
+      case PIGMENT_TOKEN:
+        Expect_Open_Brace();
+        Parse_Pigment_Body(&texture->pigment);
+        Expect_Close_Brace();
+        continue;
+      case NORMAL_TOKEN:
+        Expect_Open_Brace();
+        Parse_Normal_Body(&texture->normal);
+        Expect_Close_Brace();
+        continue;
+      case FINISH_TOKEN:
+        Parse_Finish_Body(&texture->finish);  // reads its own braces
+        continue;
+      case TEXTURE_ID_TOKEN:
+        Parse_Warning(0, "Texture identifier overwriting previous values.");
+        Destroy_Textures(texture);
+        texture = Copy_Textures(static_cast<Texture*>(CurrentToken.Data));
+        // A patterned texture has no pigment, normal or finish for the keywords to fill.
+        if (texture->type != PLAIN_PATTERN) {
+          Parse_Texture_Transforms(texture);
+          return texture;
+        }
+        continue;
+      default:
+        break;
+    }
+    if (parse_texture_transform(texture)) continue;
+    Unget_Token();
+    break;
+  }
+
+  if (CheckPigmentType && texture->pigment != nullptr && texture->pigment->type == NO_PATTERN &&
+      Options.LanguageVersion >= CHECKED_OLD_TEXTURE_VERSION)
+    Expected_Token_Error(PIGMENT_ID_TOKEN);
+  Parse_Texture_Transforms(texture);
+  return texture;
 }

@@ -10,8 +10,14 @@ struct Tnormal;
 
 // Reads a normal body (the caller reads the braces) into the normal in the slot.
 void Parse_Normal_Body(Tnormal** tnormal);
-// Reads a texture body (the caller reads the braces); returns the new texture list.
+// Reads a texture body (the caller reads the braces); returns the new texture list.  Scenes
+// of language versions below 3.00 are read in the older flat syntax (Parse_Old_Texture).
 Texture* Parse_Texture_Body();
+// The flat texture syntax of language versions below 3.00, where pigment, normal and
+// finish keywords stand directly in the texture; returns the new texture list.
+Texture* Parse_Old_Texture();
+// "{ textures tile2 textures }" after the keyword tiles: a checker of two texture lists.
+Texture* Parse_Tiles();
 // The transformations, warps and no_bump_scale that may follow a patterned texture.
 void Parse_Texture_Transforms(Texture* texture);
 

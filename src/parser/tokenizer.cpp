@@ -11,6 +11,7 @@
 #include "core/options.h"
 #include "core/render.h"
 #include "core/render_main.h"
+#include "parser/arrays.h"
 #include "parser/directives.h"
 #include "parser/macros.h"
 #include "parser/parse_error.h"
@@ -422,6 +423,15 @@ bool read_identifier(int first) {
       auto* reference = static_cast<ParameterReference*>(*data_slot);
       kind_slot = reference->NumberPtr;
       data_slot = reference->DataPtr;
+    }
+    Token_Is_Array_Element = false;
+    if (*kind_slot == ARRAY_ID_TOKEN) {
+      // The subscripts are read as tokens of their own; the token keeps the array's name.
+      char name[TOKEN_BUFFER_SIZE];
+      std::memcpy(name, token_buffer, sizeof name);
+      const bool element = Parse_Array_Subscripts(&kind_slot, &data_slot);
+      std::memcpy(token_buffer, name, sizeof name);
+      Token_Is_Array_Element = element;
     }
     Write_Token(*kind_slot);
     CurrentToken.NumberPtr = kind_slot;

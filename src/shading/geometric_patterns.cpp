@@ -261,3 +261,48 @@ double cells_pattern(const Vector& point, const TPATTERN*) {
 }
 
 double solid_pattern(const Vector&, const TPATTERN* tpat) { return tpat->Vals.Solid_Value; }
+
+namespace {
+
+// Points on a lattice plane belong to the cell below it.
+constexpr double CELL_EDGE_SHIFT = 1e-10;
+// Cell coordinates are held inside the int range with room for neighbour offsets, so no
+// coordinate, however far out or undefined, gives an undefined conversion.
+constexpr double CELL_LIMIT = 2147483000.0;
+
+int base_cell_coordinate(double v) {
+  const double f = std::floor(v - CELL_EDGE_SHIFT);
+  if (!(f > -CELL_LIMIT)) return -static_cast<int>(CELL_LIMIT);  // also an undefined value
+  if (f > CELL_LIMIT) return static_cast<int>(CELL_LIMIT);
+  return static_cast<int>(f);
+}
+
+int cell_hash(int a, int b, int c) {
+  const int16_t* H = NoiseHashTable;
+  return H[H[H[a & HASH_MASK] ^ (b & HASH_MASK)] ^ (c & HASH_MASK)];
+}
+
+}  // namespace
+
+void Base_Cell(const Vector& point, int cell[3]) {
+  for (int i = 0; i < 3; i++) cell[i] = base_cell_coordinate(point[i]);
+}
+
+void cell_feature_point(int a, int b, int c, Vector& result) {
+  // Three draws from a seed of the cell's own; the render's sequence goes on as if nothing
+  // had been drawn.
+  const uint32_t saved = Get_Rand_Seed();
+  Set_Rand_Seed(static_cast<uint32_t>(cell_hash(a, b, c)));
+  const double x = Next_Rand() * RAND_FRACTION;
+  const double y = Next_Rand() * RAND_FRACTION;
+  const double z = Next_Rand() * RAND_FRACTION;
+  Set_Rand_Seed(saved);
+  Make_Vector(result, a + x, b + y, c + z);
+}
+
+int Cell_Jitter_Point(const Vector& point, Vector& result) {
+  int cell[3];
+  Base_Cell(point, cell);
+  cell_feature_point(cell[X], cell[Y], cell[Z], result);
+  return cell_hash(cell[X], cell[Y], cell[Z]);
+}

@@ -5,6 +5,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/objects.h"
+#include "core/portable_math.h"
 #include "parser/tokenizer.h"
 #include "shading/geometric_patterns.h"
 #include "shading/noise.h"
@@ -78,6 +79,75 @@ void normal_cell_rounded(const Vector& p, const Tnormal* t, Vector& n) {
   }
 }
 
+// Facets: the feature points of the 81 cells around the base cell last looked up (the
+// 3 x 3 x 3 block and the cells beyond each of its faces).  Keyed on the cell itself, so
+// cells that share a hash and normals of different sizes never see another cell's points.
+constexpr int FACET_NEIGHBOURS = 81;
+constexpr double MIN_FACET_SIZE = 0.000001;
+constexpr double MAX_FACET_SCALE = 1000000.0;
+struct FacetsCache {
+  bool valid;
+  int cell[3];
+  Vector points[FACET_NEIGHBOURS];
+};
+FacetsCache Facets_Cache = {};
+
+void fill_facets_cache(const int cell[3]) {
+  int n = 0;
+  for (int i = -2; i <= 2; i++)
+    for (int j = -2; j <= 2; j++)
+      for (int k = -2; k <= 2; k++) {
+        const int far = (i == -2 || i == 2) + (j == -2 || j == 2) + (k == -2 || k == 2);
+        if (far > 1) continue;
+        cell_feature_point(cell[X] + i, cell[Y] + j, cell[Z] + k, Facets_Cache.points[n++]);
+      }
+  for (int a = 0; a < 3; a++) Facets_Cache.cell[a] = cell[a];
+  Facets_Cache.valid = true;
+}
+
+double facet_distance(const Vector& q, const Vector& f, double metric) {
+  const double dx = std::fabs(q[X] - f[X]), dy = std::fabs(q[Y] - f[Y]), dz = std::fabs(q[Z] - f[Z]);
+  if (metric == 2.0) return dx * dx + dy * dy + dz * dz;
+  if (metric == 1.0) return dx + dy + dz;
+  return kmath::pow(dx, metric) + kmath::pow(dy, metric) + kmath::pow(dz, metric);
+}
+
+// Facets: the normal (coords 0) or the point picks a cell; the facet takes the direction
+// of the nearest feature point, or is tilted by the noise there.
+void normal_pattern_11(const Vector& p, const Tnormal* t, Vector& n) {
+  const bool renormalise = UnofficialLevel < 0;
+  if (renormalise) VNormalize(n, n);
+  const double size = t->Vals.Facets.Size;
+  const double coords = t->Vals.Facets.Coords;
+  const double scale = size < MIN_FACET_SIZE ? MAX_FACET_SCALE : 1.0 / size;
+  Vector q;
+  VScale(q, coords == 0.0 ? n : p, scale);
+  int cell[3];
+  Base_Cell(q, cell);
+  if (!Facets_Cache.valid || cell[X] != Facets_Cache.cell[X] || cell[Y] != Facets_Cache.cell[Y] ||
+      cell[Z] != Facets_Cache.cell[Z])
+    fill_facets_cache(cell);
+  int nearest = 0;
+  double best = facet_distance(q, Facets_Cache.points[0], t->Vals.Facets.Metric);
+  for (int i = 1; i < FACET_NEIGHBOURS; i++) {
+    const double d = facet_distance(q, Facets_Cache.points[i], t->Vals.Facets.Metric);
+    if (d < best) {
+      best = d;
+      nearest = i;
+    }
+  }
+  const Vector& f = Facets_Cache.points[nearest];
+  if (coords == 0.0) {
+    n = f;
+  } else {
+    Vector v;
+    Vector_Noise(v, f);
+    const double along = VDot(v, n);
+    for (int a = 0; a < 3; a++) n[a] += coords * (v[a] - along * n[a]);
+  }
+  if (renormalise) VNormalize(n, n);
+}
+
 void average_normal(const Vector& p, const Tnormal* t, Vector& n, Intersection* hit) {
   const Blend_Map* map = t->blend_map;
   if (map == nullptr) return;
@@ -95,6 +165,8 @@ void average_normal(const Vector& p, const Tnormal* t, Vector& n, Intersection* 
 }
 
 }  // namespace
+
+void Reset_Facets_Cache() { Facets_Cache.valid = false; }
 
 Tnormal* Create_Tnormal() {
   Tnormal* t = MEM_NEW(Tnormal, "normal");
@@ -207,9 +279,10 @@ void Perturb_Normal(Vector& normal, Tnormal* tnormal, const Vector& point, Inter
       case WRINKLES_PATTERN: normal_noise_octaves(p, tnormal, normal); break;
       case BUMPS_PATTERN: normal_noise(p, tnormal, normal); break;
       case QUILTED_PATTERN: normal_cell_rounded(p, tnormal, normal); break;
+      case FACETS_PATTERN: normal_pattern_11(p, tnormal, normal); break;
       case DENTS_PATTERN: normal_noise_cubed(p, tnormal, normal); break;
-      // Bump maps read images and facets need the cell feature points: neither is built
-      // yet, so they stop like the kinds that have no normal function.
+      // Bump maps read images, which is not built yet: they stop like the kinds that have
+      // no normal function.
       default: Fatal_Error("Normal pattern not yet implemented.");
     }
     if (warped_normals) UnWarp_Normal(normal, normal, tnormal, stop, keep_length(tnormal));

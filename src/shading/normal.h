@@ -24,6 +24,9 @@ void Tnormal_Add_Flags(Tnormal* tnormal, unsigned flags);
 // Tilts the normal by the pattern at the point; the result is also the hit's perturbed normal.
 void Perturb_Normal(Vector& normal, Tnormal* tnormal, const Vector& point, Intersection* hit);
 
+// Forgets the feature points the facets normals last looked up; every render starts so.
+void Reset_Facets_Cache();
+
 // The value reshaped by a slope map (unchanged without one).
 double slope_map_value(double value, const Blend_Map* map);
 // The cubic from (0, h0) with slope s0 to (1, h1) with slope s1, at x.

@@ -4,6 +4,7 @@
 
 #include "core/messages.h"
 #include "core/portable_math.h"
+#include "core/spline.h"
 #include "core/transform.h"
 #include "shading/density_file.h"
 #include "shading/geometric_patterns.h"
@@ -77,8 +78,12 @@ double wave_shape(const TPATTERN* tpat, double v) {
     case CUBIC_WAVE: return v * v * (3.0 - 2.0 * v);
     case POLY_WAVE: return kmath::pow(v, static_cast<double>(tpat->exponent));
     case ATAN_WAVE: return (kmath::atan(v * HALF_PI) * TWO_OVER_PI + 1.0) * 0.5;
+    case SPLINE_WAVE: {
+      if (tpat->wave_spline == nullptr) return v;
+      double value[SPLINE_COMPONENTS];
+      return Get_Spline_Value(tpat->wave_spline, v, value);
+    }
     default:
-      // The spline wave needs the scene language's splines, which no pattern carries yet.
       Fatal_Error("Unknown Wave Type %d.", tpat->wave_type);
   }
 }
@@ -103,9 +108,10 @@ void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
   *destination = *source;
   destination->warps = Copy_Warps(source->warps);
   destination->blend_map = Copy_Blend_Map(source->blend_map);
+  destination->wave_spline = Copy_Spline(source->wave_spline);
   if (source->type == DENSITY_FILE_PATTERN)
     destination->Vals.Density_File = Copy_Density_File(source->Vals.Density_File);
-  // No other kind built so far owns kind data, and no pattern carries a wave spline yet.
+  // No other kind built so far owns kind data.
 }
 
 void Destroy_TPat(TPATTERN* tpat) {
@@ -114,6 +120,8 @@ void Destroy_TPat(TPATTERN* tpat) {
   tpat->warps = nullptr;
   Destroy_Blend_Map(tpat->blend_map);
   tpat->blend_map = nullptr;
+  Destroy_Spline(tpat->wave_spline);
+  tpat->wave_spline = nullptr;
   if (tpat->type == DENSITY_FILE_PATTERN) {
     Destroy_Density_File(tpat->Vals.Density_File);
     tpat->Vals.Density_File = nullptr;

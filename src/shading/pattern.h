@@ -118,6 +118,13 @@ union TPATTERN_Vals {
   int16_t Arms;  // spiral1, spiral2
   float Solid_Value;
   DensityFile* Density_File;  // owned; its voxel data is shared between copies
+  // facets: the cell size, how far noise tilts each facet (0: the facet takes the
+  // direction of its cell's feature point) and the distance metric.
+  struct {
+    double Size;
+    double Coords;
+    double Metric;
+  } Facets;
 };
 
 struct TPATTERN {

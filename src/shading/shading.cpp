@@ -25,6 +25,7 @@
 #include "shading/texture.h"
 #include "shading/trace_levels.h"
 #include "shading/warp.h"
+#include "shapes/csg.h"
 
 // Ray recursion and ray-state globals shared with the render core.
 int TraceLevel = 0;
@@ -354,12 +355,11 @@ int collect_textures(Intersection* hit, double normal_dot) {
     Current_Weights[0] = 1.0;
     return 1;
   }
-  // An object that never passed through the scene language (a frame placed in memory)
-  // may carry no texture at all: it is shaded plain white and blocks light.
-  if (hit->Pointer == nullptr && !(object->Flags & MULTITEXTURE_FLAG)) return 0;
-  // Objects whose textures come from their components (blobs, meshes, CSG with cutaway
-  // textures) hand them over through the hit; none of those collectors exists yet.
-  Fatal_Error("Object has no texture");
+  // Without a texture of its own only a CSG object named by the hit can supply one.
+  if (hit->Pointer == nullptr) Fatal_Error("Object has no texture");
+  Texture** textures;
+  double* weights;
+  return Determine_CSG_Textures(static_cast<const CSG*>(hit->Pointer), hit->IPoint, &textures, &weights);
 }
 
 void layer_normal(Vector& result, const Texture* layer, const Vector& normal, const Vector& point,
@@ -445,10 +445,6 @@ void Shade_Intersection(Intersection* hit, Colour& colour, Ray* ray, double weig
   }
 
   const int count = collect_textures(hit, d);
-  if (count == 0) {
-    for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += 1.0f;
-    colour[pTRANSM] = 0.0f;
-  }
   const int level = Current_Level;
   for (int i = 0; i < count; i++) {
     // Deeper shading may move the lists: read them through the level each time.

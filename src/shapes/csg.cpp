@@ -12,6 +12,7 @@
 #include "parser/parse_error.h"
 #include "shapes/plane.h"
 #include "shapes/quadric.h"
+#include "shading/shading.h"
 
 namespace {
 
@@ -337,3 +338,36 @@ CSG* Create_CSG_Union() {
 CSG* Create_CSG_Merge() { return create_csg(&CSG_Merge_Methods, "merge"); }
 
 CSG* Create_CSG_Intersection() { return create_csg(&CSG_Intersection_Methods, "intersection"); }
+
+namespace {
+
+// Walks the components of a CSG object that contain point, in list order, descending into
+// compound children (but not into motion-blur containers, whose copies are one object), and
+// hands each textured one to visit.
+template <typename Visit>
+void walk_textured_components(const CompoundObject* compound, const Vector& point, Visit&& visit) {
+  for (SceneObject* child = compound->Children; child != nullptr; child = child->Sibling) {
+    if (!Inside_Object(point, child)) continue;
+    if (!(child->Type & COMPOUND_OBJECT)) {
+      if (child->Texture != nullptr) visit(child->Texture);
+    } else if (!(child->Type & MOTION_BLUR_OBJECT)) {
+      walk_textured_components(static_cast<const CompoundObject*>(child), point, visit);
+    }
+  }
+}
+
+}  // namespace
+
+int Determine_CSG_Textures(const CSG* csg, const Vector& point, Texture*** textures, double** weights) {
+  int count = 0;
+  walk_textured_components(csg, point, [&count](Texture*) { count++; });
+  if (count == 0) Fatal_Error("No textures in multi-texture CSG object.");
+  Grow_Weight_Lists(count, textures, weights);
+  int i = 0;
+  walk_textured_components(csg, point, [&](Texture* texture) {
+    (*textures)[i] = texture;
+    (*weights)[i] = 1.0 / count;
+    i++;
+  });
+  return count;
+}

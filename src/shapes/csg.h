@@ -51,6 +51,9 @@ void Compute_CSG_BBox(SceneObject* object);
 // and puts it at the head of the list.  Returns true when the statement has intersection
 // rules and the child is a patch (the statement warns; the child is still added).
 bool Add_CSG_Child(CSG* csg, SceneObject* child, int kind_bits, int child_number);
+// Cutaway textures: the textures of the components of csg that contain point, each with
+// the same weight, written to the current shading level's lists; returns their count.
+int Determine_CSG_Textures(const CSG* csg, const Vector& point, Texture*** textures, double** weights);
 // Marks a CSG object whose children are all light sources, or which has none.
 void Mark_CSG_Lights_Only(CSG* csg);
 

@@ -14,6 +14,7 @@
 #include "core/statistics.h"
 #include "core_support.h"
 #include "shading/shading_services.h"
+#include "white_texture.h"
 
 namespace {
 
@@ -517,6 +518,7 @@ void place_spheres() {
     Frame.objects = s;
   }
   Frame.objects->Flags |= INFINITE_FLAG;
+  Give_White_Textures(Frame.objects);
 }
 
 struct RenderCase {

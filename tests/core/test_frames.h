@@ -16,11 +16,12 @@
 #include "core/render_main.h"
 #include "core/statistics.h"
 #include "image/image_file.h"
+#include "white_texture.h"
 
 namespace test_frames {
 
-// A rectangle in the plane z = Plane_Z, lower corner (X1, Y1), upper (X2, Y2); the
-// placeholder shading makes every hit white.  With Contains set it also holds every point
+// A rectangle in the plane z = Plane_Z, lower corner (X1, Y1), upper (X2, Y2); every
+// hit shades white.  With Contains set it also holds every point
 // of a ball of radius Radius around the origin (for the camera-interior test).
 struct TestRect : SceneObject {
   double Plane_Z, X1, Y1, X2, Y2;
@@ -65,6 +66,7 @@ inline TestRect* add_rect(double z, double x1, double y1, double x2, double y2) 
   auto* r = MEM_NEW(TestRect, "test rectangle");
   r->Methods = &Rect_Methods;
   Make_BBox(r->BBox, x1, y1, z - 1e-6, x2 - x1, y2 - y1, 2e-6);
+  r->Texture = White_Texture();
   r->Plane_Z = z;
   r->X1 = x1, r->Y1 = y1, r->X2 = x2, r->Y2 = y2;
   r->Sibling = Frame.objects;

@@ -21,6 +21,7 @@
 #include "shapes/plane.h"
 #include "shapes/quadric.h"
 #include "shapes/sphere.h"
+#include "white_texture.h"
 
 namespace {
 
@@ -249,7 +250,10 @@ const Scene scenes[] = {
 const Scene* current = nullptr;
 
 // The frame defaults give the default camera and a black background.
-void place_scene() { Frame.objects = current->build(); }
+void place_scene() {
+  Frame.objects = current->build();
+  Give_White_Textures(Frame.objects);
+}
 
 class ShapePixels : public ::testing::Test {
  protected:

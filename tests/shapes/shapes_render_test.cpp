@@ -18,6 +18,7 @@
 #include "shapes/plane.h"
 #include "shapes/quadric.h"
 #include "shapes/sphere.h"
+#include "white_texture.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ void place_row() {
     kept = make_probe();
     kept->Sibling = shape_row();
     Frame.objects = kept;
+    Give_White_Textures(Frame.objects);
     return;
   }
   // The frame cleanup released the row (the probe with it) and the frame's camera; the
