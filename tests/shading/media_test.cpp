@@ -307,3 +307,57 @@ TEST_F(RenderMediaCounts, AdaptiveSamplingWithOneSubSegment) {
 }
 
 }  // namespace
+
+namespace {
+
+class MediaSampleCounts : public ::testing::Test {
+ protected:
+  void SetUp() override { Init_Media_Levels(); }
+  void TearDown() override {
+    Free_Media_Levels();
+    EXPECT_EQ(Mem_Live_Count(), 0);
+  }
+};
+
+// Samples and light for one ray of 10 units through emitting media (1 per unit).
+long run_emission(Media* m, Colour& c) {
+  Make_ColourA(m->emission, 1, 1, 1, 0, 0);
+  Post_Media(m);
+  Media* lists[2] = {m, nullptr};
+  Ray ray;
+  Make_Vector(ray.Origin, 0, 0, 0);
+  Make_Vector(ray.Direction, 0, 0, 1);
+  Reset_Ray_Interiors(&ray);
+  Intersection hit{};
+  hit.Depth = 10.0;
+  Make_ColourA(c, 0, 0, 0, 0, 0);
+  const int64_t before = Stats[Media_Samples];
+  Render_Media(lists, &ray, &hit, c, 0);
+  return static_cast<long>(Stats[Media_Samples] - before);
+}
+
+TEST_F(MediaSampleCounts, SampleSpacingSetsTheCount) {
+  Media* m = Create_Media();
+  m->min_samples = 1;
+  m->max_samples = 10;
+  m->sample_spacing = 2.0;  // 10 / 2 + 1 = 6 samples per interval
+  Colour c;
+  EXPECT_EQ(run_emission(m, c), 10 * 6);
+  EXPECT_NEAR(c[pRED], 10.0, 1e-4);
+  m->sample_spacing = 0.5;  // 21, cut to the maximum
+  EXPECT_EQ(run_emission(m, c), 10 * 10);
+  Destroy_Media(m);
+}
+
+TEST_F(MediaSampleCounts, AdaptiveSubSegments) {
+  Media* m = Create_Media();
+  m->sample_method = 3;
+  m->min_samples = m->max_samples = 4;  // two sub-segments per interval
+  Colour c;
+  // A first sample, then per sub-segment its end sample and one middle sample.
+  EXPECT_EQ(run_emission(m, c), 10 * (1 + 2 * 2));
+  EXPECT_NEAR(c[pRED], 10.0, 1e-4);
+  Destroy_Media(m);
+}
+
+}  // namespace
