@@ -10,6 +10,7 @@
 #include "shading/crackle_pattern.h"
 #include "shading/fractal_patterns.h"
 #include "image/image_reader.h"
+#include "shading/density_file.h"
 #include "shading/geometric_patterns.h"
 #include "shading/image_map.h"
 #include "shading/noise.h"
@@ -85,6 +86,7 @@ constexpr auto make_evaluators() {
   t.f[PROXIMITY_PATTERN] = without_hit<proximity_pattern>;
   t.f[SLOPE_PATTERN] = slope_pattern;
   t.f[PIGMENT_PATTERN] = pigment_pattern_value;
+  t.f[DENSITY_FILE_PATTERN] = without_hit<density_file_pattern>;
   t.f[IMAGE_PATTERN] = without_hit<image_pattern_value>;
   return t;
 }
@@ -136,6 +138,9 @@ void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
   destination->wave_spline = Copy_Spline(source->wave_spline);
   // Images are shared: the copy is one more user.
   if (has_image(source)) Share_Image(destination->Vals.image);
+  // A density file is a record of its own that shares the voxel data.
+  if (source->type == DENSITY_FILE_PATTERN)
+    destination->Vals.Density_File = Copy_Density_File(source->Vals.Density_File);
   switch (source->type) {
     case OBJECT_PATTERN: destination->Vals.Object = Copy_Object(source->Vals.Object); break;
     case PROXIMITY_PATTERN: destination->Vals.Proximity.Object = Copy_Object(source->Vals.Proximity.Object); break;
@@ -186,6 +191,10 @@ void Destroy_TPat(TPATTERN* tpat) {
   Destroy_Spline(tpat->wave_spline);
   tpat->wave_spline = nullptr;
   Destroy_TPat_Kind_Data(tpat);
+  if (tpat->type == DENSITY_FILE_PATTERN) {
+    Destroy_Density_File(tpat->Vals.Density_File);
+    tpat->Vals.Density_File = nullptr;
+  }
 }
 
 void Translate_TPat(TPATTERN* tpat, const Vector& vector) {
