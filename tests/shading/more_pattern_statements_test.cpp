@@ -229,6 +229,18 @@ TEST(MorePatternStatements, AKindChosenLaterReleasesTheOldKindsData) {
   Destroy_Pigment(p);
 }
 
+TEST(MorePatternStatements, AnImageKindReleasesTheKindItReplaces) {
+  ScopedTempDir images;
+  const std::string file = images.write("red.ppm", std::string("P6\n1 1\n255\n") + '\xff' + '\0' + '\0').string();
+  OpenScene scene("crackle\nimage_pattern { ppm \"" + file + "\" }\nobject { sphere { 0, 1 } }\n");
+  Pigment* p = Create_Pigment();
+  for (int kind : {CRACKLE_PATTERN, IMAGE_PATTERN, OBJECT_PATTERN}) {
+    Parse_Pattern_Body(p, PIGMENT_MODE);
+    EXPECT_EQ(p->type, kind);
+  }
+  Destroy_Pigment(p);
+}
+
 TEST(MorePatternStatements, TheFlatSyntaxReleasesTheKindItReplaces) {
   // Each layer starts from the default texture, whose pigment holds a crackle cache; the
   // flat keywords choose other kinds and the fractal keywords read as in a pigment.
