@@ -131,6 +131,11 @@ std::vector<BufferCase> cases() {
            "box { <-0.5, -0.5, -0.5>, <0.5, 0.5, 0.5> rotate <30, 40, 50> translate <-1, 2, -2> pigment { rgb 0.7 } }\n"
            "box { <-3, -0.1, -0.1>, <3, 0.1, 0.1> rotate <0, 45, 20> translate <0, 1.5, -4> pigment { rgb 0.5 } }\n",
        {"+A0.1", "+R2"}, true, true},
+      {"FogAndMedia",
+       PERSPECTIVE + "light_source { <-6, 9, -7> rgb 1 media_attenuation on media_interaction on }\n" + LIGHTS +
+           "fog { distance 12 rgb <0.6, 0.6, 0.7> }\n" + FLOOR + SHAPES + many_objects(30) +
+           "box { <-3, 0, -3>, <3, 3, 3> pigment { rgbt 1 } hollow interior { media { scattering { 1, 0.05 } } } }\n",
+       {}, true, true},
       {"LightsWithoutBuffers",
        PERSPECTIVE + FLOOR + SHAPES + many_objects(40) +
            "light_source { <2, 8, -3> rgb 0.5 parallel point_at <0, 0, 0> }\n"
