@@ -34,9 +34,11 @@ Vector VistaCentre, VistaRight, VistaUp, VistaDir;
 int Vista_Width = 0, Vista_Height = 0;
 int Vista_Camera_Type = PERSPECTIVE_CAMERA;
 bool Vista_Antialias = false;
-// The clipping pyramid reaches one pixel beyond the image on every side: antialiasing
-// samples of the edge pixels look a little outside the image and must still find what
-// they hit there.
+// How far (in pixels) a sample of a pixel may lie from the pixel: supersamples reach half a
+// pixel, and the jitter moves them up to half the jitter amount further.
+double Vista_Reach = 0.0;
+// The clipping pyramid reaches beyond the image by the samples' reach and a pixel: samples
+// of the edge pixels look a little outside the image and must still find what they hit.
 Vector Clip_Normals[4];
 double Clip_Distances[4];
 
@@ -173,10 +175,14 @@ ProjectRect project_orthographic(const Vector* points) {
 void widen(ProjectRect& r) {
   const int w = Vista_Width, h = Vista_Height;
   if (Vista_Antialias) {
-    const int grow = Vista_Camera_Type == ORTHOGRAPHIC_CAMERA ? 1 : 2;
-    r.X1 = std::max(r.X1 - 2, 0);
+    // A sample's pixel and the pixel its point maps to differ by the reach, the truncation
+    // and the half pixel of odd image sizes (a row further down: the mapping is one row off
+    // against the camera rays).  Two pixels hold samples within half a pixel; a larger
+    // jitter widens every side by as much more.
+    const int grow = static_cast<int>(std::ceil(Vista_Reach + 1.5));
+    r.X1 = std::max(r.X1 - grow, 0);
     r.X2 = std::min(r.X2 + grow, w - 1);
-    r.Y1 = std::max(r.Y1 - 2, -1);  // antialiasing traces one row above the image
+    r.Y1 = std::max(r.Y1 - grow, -1);  // antialiasing traces one row above the image
     r.Y2 = std::min(r.Y2 + grow, h - 1);
   } else {
     r.X1 = std::max(r.X1 - 1, 0);
@@ -387,8 +393,13 @@ bool Init_Vista_Projection() {
   VInverseScale(VistaUp, u, VLength(c->Up));
   VInverseScale(VistaDir, d, VLength(c->Direction));
 
-  const double hx = 0.5 + 1.0 / std::max(Vista_Width, 1);
-  const double hy = 0.5 + 1.0 / std::max(Vista_Height, 1);
+  Vista_Reach = 0.0;
+  if (Vista_Antialias) {
+    Vista_Reach = 0.5;
+    if ((Options.OptionFlags & OPT_JITTER) && Options.Jitter_Amount > 0.0) Vista_Reach += 0.5 * Options.Jitter_Amount;
+  }
+  const double hx = 0.5 + (Vista_Reach + 1.0) / std::max(Vista_Width, 1);
+  const double hy = 0.5 + (Vista_Reach + 1.0) / std::max(Vista_Height, 1);
   // x >= -hx (z + 1), x <= hx (z + 1), and the same for y.
   Make_Vector(Clip_Normals[0], -1.0, 0.0, -hx);
   Make_Vector(Clip_Normals[1], 1.0, 0.0, -hx);

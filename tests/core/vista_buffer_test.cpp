@@ -93,9 +93,20 @@ TEST_F(VistaProjection, ABoxInViewCoversItsCornersWidenedByOnePixel) {
 
 TEST_F(VistaProjection, WithAntialiasingTheRectangleGrowsByTwoAndMayReachTheSeedRow) {
   Options.OptionFlags |= OPT_ANTIALIAS;
+  Options.OptionFlags &= ~OPT_JITTER;
   const SceneObject o = box_object(-0.2, 0.1, 1, 0.25, 0.3, 2);
   const ProjectRect b = corner_bounds(o);
   expect_rect(project(o), b.X1 - 2, b.Y1 - 2, b.X2 + 2, b.Y2 + 2);
+  // Jitter moves samples up to half its amount further: the rectangle grows by as much.
+  const double saved_amount = Options.Jitter_Amount;
+  Options.OptionFlags |= OPT_JITTER;
+  for (const double amount : {1.0, 2.5}) {
+    Options.Jitter_Amount = amount;
+    const int grow = static_cast<int>(std::ceil(0.5 + 0.5 * amount + 1.5));
+    expect_rect(project(o), b.X1 - grow, b.Y1 - grow, b.X2 + grow, b.Y2 + grow);
+  }
+  Options.Jitter_Amount = saved_amount;
+  Options.OptionFlags &= ~OPT_JITTER;
   // A box reaching the top of the image extends to row -1, no further.
   const SceneObject top = box_object(-0.1, 0.3, 1, 0.1, 0.49, 1.2);
   EXPECT_EQ(row_of(0.49 / 1.0), 1);
