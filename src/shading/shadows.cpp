@@ -159,7 +159,7 @@ void Shadow_Test(LightSource* light, double distance, const Ray* light_ray, cons
   Set_Media_Light(light);
   Ray ray = *light_ray;
   double remaining = distance;
-  // The light buffers fall back to the bounding tree.
+  // Rays towards a point-like light's centre are searched through its light buffers (shadow_ray).
   if (light->Area_Light && light->Light_Grid != nullptr && light->Area_Size1 > 0 && light->Area_Size2 > 0 &&
       (Options.QualityFlags & Q_AREA_LIGHT))
     area_light_shadow(light, remaining, &ray, eye_ray, point, light_colour, 0, 0, 0, 0, 0);
