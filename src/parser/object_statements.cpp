@@ -29,6 +29,7 @@
 #include "shading/texture.h"
 #include "shapes/box.h"
 #include "shapes/csg.h"
+#include "shapes/lathe.h"
 #include "shapes/plane.h"
 #include "shapes/quadric.h"
 #include "shapes/sphere.h"
@@ -347,6 +348,7 @@ SceneObject* Parse_Any_Object() {
       Parse_Object_Modifiers(object);
       return object;
     }
+    case LATHE_TOKEN: return Parse_Lathe_Object();
     // The other shape statements join here as they are built.
     default:
       Unget_Token();
