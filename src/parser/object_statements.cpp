@@ -32,6 +32,7 @@
 #include "shapes/lathe.h"
 #include "shapes/plane.h"
 #include "shapes/quadric.h"
+#include "shapes/sor.h"
 #include "shapes/sphere.h"
 
 namespace {
@@ -349,6 +350,7 @@ SceneObject* Parse_Any_Object() {
       return object;
     }
     case LATHE_TOKEN: return Parse_Lathe_Object();
+    case SOR_TOKEN: return Parse_Sor_Object();
     // The other shape statements join here as they are built.
     default:
       Unget_Token();
