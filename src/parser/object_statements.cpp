@@ -31,6 +31,7 @@
 #include "shapes/csg.h"
 #include "shapes/lathe.h"
 #include "shapes/plane.h"
+#include "shapes/prism.h"
 #include "shapes/quadric.h"
 #include "shapes/sor.h"
 #include "shapes/sphere.h"
@@ -351,6 +352,7 @@ SceneObject* Parse_Any_Object() {
     }
     case LATHE_TOKEN: return Parse_Lathe_Object();
     case SOR_TOKEN: return Parse_Sor_Object();
+    case PRISM_TOKEN: return Parse_Prism_Object();
     // The other shape statements join here as they are built.
     default:
       Unget_Token();
