@@ -35,6 +35,7 @@
 #include "shapes/quadric.h"
 #include "shapes/sor.h"
 #include "shapes/sphere.h"
+#include "shapes/sphere_sweep.h"
 
 namespace {
 
@@ -353,6 +354,7 @@ SceneObject* Parse_Any_Object() {
     case LATHE_TOKEN: return Parse_Lathe_Object();
     case SOR_TOKEN: return Parse_Sor_Object();
     case PRISM_TOKEN: return Parse_Prism_Object();
+    case SPHERE_SWEEP_TOKEN: return Parse_Sphere_Sweep_Object();
     // The other shape statements join here as they are built.
     default:
       Unget_Token();
