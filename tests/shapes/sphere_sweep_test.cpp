@@ -408,4 +408,30 @@ TEST(SweepRender, SilhouetteIsTheCapsule) {
   EXPECT_EQ(Mem_Live_Count(), 0);
 }
 
+// ---------------------------------------------------------------------------------------
+// A scene file: a declared shape placed twice through object statements, seen by an
+// orthographic camera whose pixel (x, y) looks along +z from (x / 4 - 2, (15 - y) / 4 - 2).
+
+TEST(SweepScene, DeclaredShapeIsPlacedTwice) {
+  ScopedTempDir dir;
+  dir.write("scene.kln",
+            "camera { orthographic location <0, 0, -5> direction z up y * 4 right x * 4 }\n"
+            "#declare S = sphere_sweep { linear_sphere_sweep 2, <0,0,0>, 0.5, <0,0,1>, 0.5\n"
+            "  texture { pigment { rgb 1 } finish { ambient 1 diffuse 0 } } }\n"
+            "object { S translate -x }\n"
+            "object { S translate x }\n");
+  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W16", "+H16", "-D", "-A", "+FP", "+Oout.ppm"});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  EXPECT_EQ(r.warning, "") << r.warning;
+  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  ASSERT_TRUE(image.ok());
+  // Both copies cover a half-unit around their centres at x = -1 and x = 1; between and
+  // above them is the background.
+  EXPECT_EQ(image.at(4, 7, 0), 255);
+  EXPECT_EQ(image.at(12, 7, 0), 255);
+  EXPECT_EQ(image.at(8, 7, 0), 0);
+  EXPECT_EQ(image.at(4, 2, 0), 0);
+  EXPECT_EQ(Mem_Live_Count(), 0);
+}
+
 }  // namespace
