@@ -23,7 +23,6 @@ constexpr double EPSILON = 1.0e-10;
 constexpr double MAX_DISTANCE = 1.0e7;
 // Below this |A(t)| the depth -N/A is unreliable and the sphere at t is used instead.
 constexpr double ENVELOPE_TOLERANCE = 0.1;
-constexpr int MAX_SWEEP_HITS = 64;
 constexpr int MAX_SEGMENT_HITS = 22;
 constexpr double DEFAULT_DEPTH_TOLERANCE = 1.0e-6;
 
@@ -368,6 +367,10 @@ void Compute_Sphere_Sweep(SphereSweep* sweep) {
     sweep->spheres[i].center = sweep->segments[i].center_start;
     sweep->spheres[i].radius = sweep->segments[i].radius_start;
   }
+  if (sweep->hits == nullptr) {
+    sweep->hit_capacity = 2 * sweep->num_spheres + MAX_SEGMENT_HITS * sweep->num_segments;
+    sweep->hits = MEM_NEW_ARRAY(SweepHit, sweep->hit_capacity, "sphere sweep intersection list");
+  }
   const SweepSegment& last = sweep->segments[sweep->num_segments - 1];
   sweep->spheres[sweep->num_segments].center = last.center_end;
   sweep->spheres[sweep->num_segments].radius = last.radius_end;
@@ -406,20 +409,17 @@ int All_Sphere_Sweep_Intersections(SceneObject* object, const Ray* ray, Istack* 
     VScaleEq(d, 1.0 / len);
   }
 
-  SweepHit hits[MAX_SWEEP_HITS];
+  SweepHit* hits = sweep->hits;
   int count = 0;
   for (int i = 0; i < sweep->num_spheres; i++) {
     SweepHit pair[2];
     if (!intersect_sweep_sphere(o, d, sweep->spheres[i].center, sweep->spheres[i].radius, pair)) continue;
-    if (count > MAX_SWEEP_HITS - 2) continue;
     for (const SweepHit& h : pair)
       if (h.depth > -MAX_DISTANCE && h.depth < MAX_DISTANCE) hits[count++] = h;
   }
   for (int i = 0; i < sweep->num_segments; i++) {
-    SweepHit segment_hits[MAX_SEGMENT_HITS];
-    const int k = intersect_sweep_segment(o, d, sweep->segments[i], segment_hits);
-    if (k == 0 || count + k > MAX_SWEEP_HITS) continue;
-    for (int j = 0; j < k; j++) hits[count++] = segment_hits[j];
+    const int k = intersect_sweep_segment(o, d, sweep->segments[i], &hits[count]);
+    count += k;
   }
   if (count == 0) return 0;
 
@@ -534,6 +534,7 @@ void Destroy_Sphere_Sweep(SceneObject* object) {
   if (sweep->modeling_spheres != nullptr) MEM_FREE(sweep->modeling_spheres);
   if (sweep->spheres != nullptr) MEM_FREE(sweep->spheres);
   if (sweep->segments != nullptr) MEM_FREE(sweep->segments);
+  if (sweep->hits != nullptr) MEM_FREE(sweep->hits);
   MEM_FREE(sweep);
 }
 

@@ -47,6 +47,10 @@ struct SphereSweep : SceneObject {
   int32_t num_segments;
   SweepSegment* segments;
   double depth_tolerance;
+  // Scratch of one ray, owned by each copy: room for every hit the parts can give (two per
+  // joint sphere, up to 22 per segment), so that no hit of a long sweep is dropped.
+  int32_t hit_capacity;
+  SweepHit* hits;
 };
 
 extern const ObjectMethods Sphere_Sweep_Methods;

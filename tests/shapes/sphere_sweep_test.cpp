@@ -153,6 +153,15 @@ TEST_F(SweepShape, SweepsMeetRaysWhereTheUnionOfTheirSpheresDoes) {
   }
 }
 
+TEST_F(SweepShape, ALongSweepKeepsEveryHitAlongItsAxis) {
+  // Forty spheres along x: the ray along the axis meets 40 joint spheres and 39 segments.
+  std::vector<Ball> balls;
+  for (int i = 0; i < 40; i++) balls.push_back({Vec(0.5 * i, 0, 0), 1});
+  SphereSweep* sweep = keep(make_sweep(LINEAR_SPHERE_SWEEP, balls));
+  expect_depths(Hit_Depths(sweep, Make_Ray(Vec(-10, 0, 0), Vec(1, 0, 0))), {9, 30.5});
+  expect_depths(Hit_Depths(sweep, Make_Ray(Vec(40, 0, 0), Vec(-1, 0, 0))), {19.5, 41});
+}
+
 TEST_F(SweepShape, SegmentsAndJointsOfEveryInterpolation) {
   const std::vector<Ball> four = {{Vec(0, 0, 0), 1}, {Vec(1, 1, 0), 2}, {Vec(2, 1, 0), 3}, {Vec(3, 0, 1), 4}};
   SphereSweep* linear = keep(make_sweep(LINEAR_SPHERE_SWEEP, {four[0], four[1], four[2]}));
