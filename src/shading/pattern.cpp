@@ -6,7 +6,9 @@
 #include "core/portable_math.h"
 #include "core/spline.h"
 #include "core/transform.h"
+#include "image/image_reader.h"
 #include "shading/geometric_patterns.h"
+#include "shading/image_map.h"
 #include "shading/noise.h"
 #include "shading/noise_patterns.h"
 #include "shading/warp.h"
@@ -62,6 +64,7 @@ constexpr auto make_evaluators() {
   t.f[BOXED_PATTERN] = without_hit<boxed_pattern>;
   t.f[CYLINDRICAL_PATTERN] = without_hit<cylindrical_pattern>;
   t.f[SOLID_PATTERN] = without_hit<solid_pattern>;
+  t.f[IMAGE_PATTERN] = without_hit<image_pattern_value>;
   return t;
 }
 constexpr auto evaluators = make_evaluators();
@@ -86,6 +89,9 @@ double wave_shape(const TPATTERN* tpat, double v) {
   }
 }
 
+// The kinds whose kind data is an image.
+bool has_image(const TPATTERN* tpat) { return tpat->type == BITMAP_PATTERN || tpat->type == IMAGE_PATTERN; }
+
 }  // namespace
 
 void Init_TPat_Fields(TPATTERN* tpat) {
@@ -107,7 +113,8 @@ void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
   destination->warps = Copy_Warps(source->warps);
   destination->blend_map = Copy_Blend_Map(source->blend_map);
   destination->wave_spline = Copy_Spline(source->wave_spline);
-  // No kind built so far owns kind data.
+  // Images are shared: the copy is one more user.
+  if (has_image(source)) Share_Image(destination->Vals.image);
 }
 
 void Destroy_TPat(TPATTERN* tpat) {
@@ -116,6 +123,10 @@ void Destroy_TPat(TPATTERN* tpat) {
   tpat->warps = nullptr;
   Destroy_Blend_Map(tpat->blend_map);
   tpat->blend_map = nullptr;
+  if (has_image(tpat)) {
+    Destroy_Image(tpat->Vals.image);
+    tpat->Vals.image = nullptr;
+  }
   Destroy_Spline(tpat->wave_spline);
   tpat->wave_spline = nullptr;
 }

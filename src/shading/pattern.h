@@ -12,6 +12,7 @@ struct Warp;
 struct Spline;
 struct Transform;
 struct Intersection;
+struct Image;
 
 // Pattern kinds.  The numbers are fixed: scenes, maps and the default tables refer to them.
 enum : uint16_t {
@@ -123,6 +124,9 @@ union TPATTERN_Vals {
     double Coords;
     double Metric;
   } Facets;
+  // image_map, bump_map and material_map (kind 3) and image_pattern: the decoded image,
+  // shared between copies (one user each).
+  Image* image;
 };
 
 struct TPATTERN {

@@ -13,6 +13,7 @@
 #include "core/portable_math.h"
 #include "core/ray.h"
 #include "parser/tokenizer.h"
+#include "shading/image_map.h"
 #include "shading/interior.h"
 #include "shading/light_source.h"
 #include "shading/lighting.h"
@@ -389,7 +390,16 @@ void do_texture_map(Colour& colour, Texture* texture, const Vector& point, const
       pop_nested();
       return;
     }
-    case BITMAP_PATTERN:  // material maps choose by image, and image maps are not built yet
+    case BITMAP_PATTERN: {  // a material map: its image chooses the texture
+      push_nested(texture);
+      Vector p0, p1;
+      Warp_Point(p0, point, texture, 0);
+      Warp_Point(p1, point, texture, 1);
+      Texture* chosen = material_map_texture(p0, texture);
+      if (chosen != nullptr) do_texture_map(colour, chosen, p1, normal, ray, weight, hit, shadow);
+      pop_nested();
+      return;
+    }
     case 4:
     case 5:
       Fatal_Error("Bad texture type in do_texture_map()\n");

@@ -5,11 +5,13 @@
 #include <cstdint>
 
 #include "core/objects.h"
+#include "core/spline.h"
 
 struct BCyl;
 struct Ray;
 
-enum : int32_t { LINEAR_SPLINE = 1, QUADRATIC_SPLINE = 2, CUBIC_SPLINE = 3, BEZIER_SPLINE = 4 };
+// The piece kinds: linear, quadratic and cubic as for spline values, and Bezier pieces.
+constexpr int32_t BEZIER_SPLINE = 4;
 
 struct LatheSegment {
   UV_Vector A, B, C, D;  // K3, K2, K1, K0
