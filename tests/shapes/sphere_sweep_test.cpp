@@ -130,10 +130,18 @@ TEST_F(SweepShape, CapsuleHitsAndNormals) {
 
 TEST_F(SweepShape, SweepsMeetRaysWhereTheUnionOfTheirSpheresDoes) {
   const std::vector<Ball> tapered = {{Vec(-2, 0, 0), 1.5}, {Vec(1, 0.5, 0), 0.8}, {Vec(3, -1, 0.5), 0.5}};
+  // A Catmull-Rom path through equally spaced points on a line is the straight piece
+  // between its second and third points.
+  const std::vector<Ball> straight = {{Vec(0.5, 0, 0), 1}, {Vec(1.5, 0, 0), 1}};
+  const std::vector<Ball> spline = {{Vec(-0.5, 0, 0), 1}, {Vec(0.5, 0, 0), 1}, {Vec(1.5, 0, 0), 1}, {Vec(2.5, 0, 0), 1}};
   struct Case {
     const char* name;
     const std::vector<Ball>* balls;
-  } cases[] = {{"capsule", &CAPSULE}, {"tapered bend", &tapered}};
+    int32_t interpolation;
+    const std::vector<Ball>* path;
+  } cases[] = {{"capsule", &CAPSULE, LINEAR_SPHERE_SWEEP, &CAPSULE},
+               {"tapered bend", &tapered, LINEAR_SPHERE_SWEEP, &tapered},
+               {"straight catmull-rom", &straight, CATMULL_ROM_SPLINE_SPHERE_SWEEP, &spline}};
   const struct {
     Vector origin, direction;
   } probes[] = {
@@ -143,7 +151,7 @@ TEST_F(SweepShape, SweepsMeetRaysWhereTheUnionOfTheirSpheresDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SphereSweep* sweep = keep(make_sweep(LINEAR_SPHERE_SWEEP, *c.balls));
+    SphereSweep* sweep = keep(make_sweep(c.interpolation, *c.path));
     for (const auto& probe : probes) {
       SCOPED_TRACE(testing::Message() << probe.origin[X] << "," << probe.origin[Y] << "," << probe.origin[Z]);
       const Ray ray = Make_Ray(probe.origin, probe.direction);
