@@ -7,6 +7,7 @@
 #include "core/spline.h"
 #include "core/transform.h"
 #include "image/image_reader.h"
+#include "shading/density_file.h"
 #include "shading/geometric_patterns.h"
 #include "shading/image_map.h"
 #include "shading/noise.h"
@@ -64,6 +65,7 @@ constexpr auto make_evaluators() {
   t.f[BOXED_PATTERN] = without_hit<boxed_pattern>;
   t.f[CYLINDRICAL_PATTERN] = without_hit<cylindrical_pattern>;
   t.f[SOLID_PATTERN] = without_hit<solid_pattern>;
+  t.f[DENSITY_FILE_PATTERN] = without_hit<density_file_pattern>;
   t.f[IMAGE_PATTERN] = without_hit<image_pattern_value>;
   return t;
 }
@@ -115,6 +117,9 @@ void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
   destination->wave_spline = Copy_Spline(source->wave_spline);
   // Images are shared: the copy is one more user.
   if (has_image(source)) Share_Image(destination->Vals.image);
+  // A density file is a record of its own that shares the voxel data.
+  if (source->type == DENSITY_FILE_PATTERN)
+    destination->Vals.Density_File = Copy_Density_File(source->Vals.Density_File);
 }
 
 void Destroy_TPat(TPATTERN* tpat) {
@@ -129,6 +134,10 @@ void Destroy_TPat(TPATTERN* tpat) {
   }
   Destroy_Spline(tpat->wave_spline);
   tpat->wave_spline = nullptr;
+  if (tpat->type == DENSITY_FILE_PATTERN) {
+    Destroy_Density_File(tpat->Vals.Density_File);
+    tpat->Vals.Density_File = nullptr;
+  }
 }
 
 void Translate_TPat(TPATTERN* tpat, const Vector& vector) {

@@ -9,6 +9,7 @@
 #include "core/vector.h"
 
 struct Warp;
+struct DensityFile;
 struct Spline;
 struct Transform;
 struct Intersection;
@@ -117,6 +118,7 @@ union TPATTERN_Vals {
   Vector Gradient;
   int16_t Arms;  // spiral1, spiral2
   float Solid_Value;
+  DensityFile* Density_File;  // owned; its voxel data is shared between copies
   // facets: the cell size, how far noise tilts each facet (0: the facet takes the
   // direction of its cell's feature point) and the distance metric.
   struct {
