@@ -35,39 +35,39 @@ constexpr double B_SPLINE[4][4] = {{1.0 / 6.0, 2.0 / 3.0, 1.0 / 6.0, 0.0},
                                    {-1.0 / 6.0, 0.5, -0.5, 1.0 / 6.0}};
 
 // A polynomial of degree up to 10, ascending powers.
-struct Poly {
+struct SweepPoly {
   int degree;
   double c[11];
 };
 
-Poly poly(int degree) {
-  Poly p;
+SweepPoly poly(int degree) {
+  SweepPoly p;
   p.degree = degree;
   for (double& c : p.c) c = 0.0;
   return p;
 }
 
-Poly mul(const Poly& a, const Poly& b) {
-  Poly r = poly(a.degree + b.degree);
+SweepPoly mul(const SweepPoly& a, const SweepPoly& b) {
+  SweepPoly r = poly(a.degree + b.degree);
   for (int i = 0; i <= a.degree; i++)
     for (int j = 0; j <= b.degree; j++) r.c[i + j] += a.c[i] * b.c[j];
   return r;
 }
 
-Poly add(const Poly& a, const Poly& b, double kb = 1.0) {
-  Poly r = poly(std::max(a.degree, b.degree));
+SweepPoly add(const SweepPoly& a, const SweepPoly& b, double kb = 1.0) {
+  SweepPoly r = poly(std::max(a.degree, b.degree));
   for (int i = 0; i <= a.degree; i++) r.c[i] += a.c[i];
   for (int i = 0; i <= b.degree; i++) r.c[i] += kb * b.c[i];
   return r;
 }
 
-double value(const Poly& p, double t) {
+double value(const SweepPoly& p, double t) {
   double v = 0.0;
   for (int i = p.degree; i >= 0; i--) v = v * t + p.c[i];
   return v;
 }
 
-int solve(const Poly& p, int degree, double* roots) {
+int solve(const SweepPoly& p, int degree, double* roots) {
   double coef[11];
   for (int i = 0; i <= degree; i++) coef[i] = p.c[degree - i];
   return Solve_Polynomial(degree, coef, roots, 1, EPSILON);
@@ -76,7 +76,7 @@ int solve(const Poly& p, int degree, double* roots) {
 // Roots of the quadratic envelope of a straight piece.  A ray square to the piece makes it
 // a perfect square, whose double root rounding turns into a small negative discriminant:
 // within a band relative to the terms it is still the double root.
-int envelope_roots_linear(const Poly& e, double roots[2]) {
+int envelope_roots_linear(const SweepPoly& e, double roots[2]) {
   const double a = e.c[2], b = e.c[1], c = e.c[0];
   if (std::fabs(a) < EPSILON) return solve(e, 2, roots);
   const double disc = b * b - 4.0 * a * c;
@@ -95,7 +95,7 @@ int envelope_roots_linear(const Poly& e, double roots[2]) {
 // The polynomials of one segment about a point o: G = |o - Q|^2 - R^2, N = G', and the
 // centre and radius with their derivatives.
 struct SegmentPolys {
-  Poly w[3], dq[3], r, dr, g, n;
+  SweepPoly w[3], dq[3], r, dr, g, n;
 };
 
 void segment_polys(const SweepSegment& s, const Vector& o, SegmentPolys& p) {
@@ -106,7 +106,7 @@ void segment_polys(const SweepSegment& s, const Vector& o, SegmentPolys& p) {
   for (int k = 1; k < s.num_coefs; k++) p.dr.c[k - 1] = k * s.radius_coef[k];
   p.g = mul(p.r, p.r);
   for (double& c : p.g.c) c = -c;
-  Poly dot = mul(p.r, p.dr);
+  SweepPoly dot = mul(p.r, p.dr);
   for (int a = 0; a < 3; a++) {
     p.w[a] = poly(deg);
     p.dq[a] = poly(std::max(deg - 1, 0));
@@ -190,12 +190,12 @@ int intersect_sweep_segment(const Vector& o, const Vector& d, const SweepSegment
 
   SegmentPolys p;
   segment_polys(s, o, p);
-  Poly a = poly(p.dq[0].degree), h = poly(p.w[0].degree);
+  SweepPoly a = poly(p.dq[0].degree), h = poly(p.w[0].degree);
   for (int k = 0; k < 3; k++) {
     a = add(a, p.dq[k], -2.0 * d[k]);
     h = add(h, p.w[k], 2.0 * d[k]);
   }
-  const Poly e = add(add(mul(mul(a, a), p.g), mul(mul(a, h), p.n), -1.0), mul(p.n, p.n));
+  const SweepPoly e = add(add(mul(mul(a, a), p.g), mul(mul(a, h), p.n), -1.0), mul(p.n, p.n));
   double roots[10];
   const int n = s.num_coefs == 2 ? envelope_roots_linear(e, roots) : solve(e, 10, roots);
   for (int i = 0; i < n; i++) {
