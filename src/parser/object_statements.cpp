@@ -31,11 +31,15 @@
 #include "shapes/cone.h"
 #include "shapes/csg.h"
 #include "shapes/disc.h"
+#include "shapes/lathe.h"
 #include "shapes/plane.h"
 #include "shapes/poly.h"
 #include "shapes/polygon.h"
+#include "shapes/prism.h"
 #include "shapes/quadric.h"
+#include "shapes/sor.h"
 #include "shapes/sphere.h"
+#include "shapes/sphere_sweep.h"
 #include "shapes/superellipsoid.h"
 #include "shapes/torus.h"
 #include "shapes/triangle.h"
@@ -365,6 +369,10 @@ SceneObject* Parse_Any_Object() {
       Parse_Object_Modifiers(object);
       return object;
     }
+    case LATHE_TOKEN: return Parse_Lathe_Object();
+    case SOR_TOKEN: return Parse_Sor_Object();
+    case PRISM_TOKEN: return Parse_Prism_Object();
+    case SPHERE_SWEEP_TOKEN: return Parse_Sphere_Sweep_Object();
     // The other shape statements join here as they are built.
     default:
       Unget_Token();
