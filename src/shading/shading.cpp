@@ -346,7 +346,7 @@ void Grow_Weight_Lists(int n, Texture*** textures, double** weights) {
 // A mesh triangle names its texture, or its three vertex textures, by index into the
 // mesh's list; -1 stands for the mesh object's own texture.
 static int collect_mesh_textures(const Mesh* mesh, const Intersection* hit) {
-  const auto* triangle = static_cast<const MeshTriangle*>(hit->Pointer);
+  const MeshTriangle* triangle = Mesh_Hit_Triangle(mesh, hit);
   auto texture_of = [mesh](int index) {
     Texture* texture = index < 0 ? mesh->Texture : mesh->Texture_List[index];
     if (texture == nullptr) Fatal_Error("Object has no texture");

@@ -86,6 +86,8 @@ bool mesh_record_hit(MeshTriangle* tri, Mesh* mesh, const Ray* ray, double depth
   entry.IPoint = point;
   entry.Object = mesh;
   entry.Pointer = tri;
+  // A CSG with cutaway textures stamps itself into Pointer: the index keeps the triangle.
+  entry.I1 = static_cast<int32_t>(tri - mesh->Data->Triangles);
   Push_Intersection(stack);
   return true;
 }
@@ -354,7 +356,7 @@ int Inside_Mesh(const Vector& point, SceneObject* object) {
 void Mesh_Normal(Vector& result, SceneObject* object, Intersection* hit) {
   auto* mesh = static_cast<Mesh*>(object);
   const MeshData* data = mesh->Data;
-  const auto* tri = static_cast<const MeshTriangle*>(hit->Pointer);
+  const MeshTriangle* tri = Mesh_Hit_Triangle(mesh, hit);
   const Vector flat = as_vector(data->Normals[tri->Normal_Index]);
   if (tri->Triangle_Flags & MESH_SMOOTH_FLAG) {
     Vector p = hit->IPoint;
@@ -376,7 +378,7 @@ void Mesh_Normal(Vector& result, SceneObject* object, Intersection* hit) {
 void Mesh_UVCoord(UV_Vector& result, SceneObject* object, Intersection* hit) {
   auto* mesh = static_cast<Mesh*>(object);
   const MeshData* data = mesh->Data;
-  const auto* tri = static_cast<const MeshTriangle*>(hit->Pointer);
+  const MeshTriangle* tri = Mesh_Hit_Triangle(mesh, hit);
   Vector x = hit->IPoint;
   if (mesh->Trans != nullptr) Inverse_Transform_Point(x, hit->IPoint, mesh->Trans);
   float p[3][3];
@@ -455,6 +457,10 @@ void Destroy_Mesh(SceneObject* object) {
     MEM_FREE(data);
   }
   MEM_FREE(mesh);
+}
+
+const MeshTriangle* Mesh_Hit_Triangle(const Mesh* mesh, const Intersection* hit) {
+  return &mesh->Data->Triangles[hit->I1];
 }
 
 int Mesh_Texture_Weights(Vector& result, const Vector& point, const Mesh* mesh, const MeshTriangle* tri) {

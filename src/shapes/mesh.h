@@ -82,6 +82,8 @@ void Scale_Mesh(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Mesh(SceneObject* object, const Transform* t);
 void Destroy_Mesh(SceneObject* object);
 
+// The triangle of a hit on the mesh.
+const MeshTriangle* Mesh_Hit_Triangle(const Mesh* mesh, const Intersection* hit);
 // The weights of the three vertex textures of a triangle at a world point; 0 (nothing
 // written) for a triangle without vertex textures.
 int Mesh_Texture_Weights(Vector& result, const Vector& point, const Mesh* mesh, const MeshTriangle* triangle);

@@ -218,6 +218,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "mesh2 { vertex_vectors { 3, <-1,-1,0>, <3,-1,0>, <-1,2,0> }\n"
                      "  texture_list { 2, texture { Blue } texture { Green } } face_indices { 1, <0,1,2>, 1 } }\n",
                      0, 1, 0},
+        // A CSG with cutaway textures stamps its hits: the mesh still finds its triangle.
+        TexturedCase{"MeshInCutawayIntersection",
+                     "intersection { mesh { triangle { <-1,-1,0>, <3,-1,0>, <-1,2,0> texture_list { Red Green Blue } }\n"
+                     "  inside_vector -z } sphere { 0, 2 } cutaway_textures }\n",
+                     W1, W2, W3},
+        // Copies of a declared mesh share its data and keep their own textures.
+        TexturedCase{"DeclaredCopies",
+                     "#declare M = mesh { triangle { <-1,-1,0>, <3,-1,0>, <-1,2,0> texture_list { Red Green Blue } } }\n"
+                     "object { M } object { M translate z * 2 }\n",
+                     W1, W2, W3},
         // A face without a texture of its own wears the mesh's.
         TexturedCase{"MeshOwnTexture",
                      "mesh { triangle { <-1,-1,0>, <3,-1,0>, <-1,2,0> } triangle { <5,5,0>, <6,5,0>, <5,6,0> "
