@@ -141,6 +141,13 @@ TEST_F(BlobShape, ElementsMergeAndCarve) {
       // A negative component hollows the centre of a positive one.
       {"carved", 0.5, {{Vec(0, 0, 0), 1, 1}, {Vec(0, 0, 0), 0.5, -1}},
        {Make_Ray(Vec(0, 0, -5), Vec(0, 0, 1)), Make_Ray(Vec(0.1, -5, 0.05), Vec(0, 1, 0))}},
+      // A segment whose quartic crosses the threshold although a cruder sign test on five
+      // values near its Bernstein coefficients would have it skipped.
+      {"narrow crossing", 0.9390345075290129,
+       {{Vec(0.5321836518215253, 0.9802558452105612, -0.03569613421070228), 0.9924877346729204, -0.5445721788164479},
+        {Vec(0.5716500138428606, 0.886804656450336, -0.8663441636887133), 0.46467485865827907, 1.2640443459343984},
+        {Vec(0.604143647432906, 0.8420885684459685, 0.35065501869059745), 1.4718359435314152, 1.6348304901268624}},
+       {Make_Ray(Vec(0, 0, -5), Vec(0.04442320774673725, 0.7373907797498851, 5))}},
       {"apart", 0.4, {{Vec(-1.2, 0, 0), 1, 1}, {Vec(1.2, 0, 0), 1, 1.5}, {Vec(0, 0.8, 0), 0.7, -0.5}},
        {Make_Ray(Vec(-5, 0.1, 0), Vec(1, 0, 0)), Make_Ray(Vec(1, -5, 0), Vec(0, 1, 0.02))}},
   };
