@@ -376,7 +376,10 @@ int collect_textures(Intersection* hit, double normal_dot) {
     if (object->Methods == &Blob_Methods) {
       Texture** textures;
       double* weights;
-      return Determine_Blob_Textures(static_cast<const Blob*>(object), hit->IPoint, &textures, &weights);
+      const int count = Determine_Blob_Textures(static_cast<const Blob*>(object), hit->IPoint, &textures, &weights);
+      // Elements without textures of their own in a blob without one: as for any object
+      // without a texture.
+      if (count > 0) return count;
     }
     if (object->Methods == &Mesh_Methods) return collect_mesh_textures(static_cast<const Mesh*>(object), hit);
   }

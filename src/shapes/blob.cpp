@@ -861,6 +861,7 @@ int All_Blob_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
       entry.Depth = depth;
       entry.IPoint = point;
       entry.Object = blob;
+      entry.Pointer = nullptr;
       Push_Intersection(stack);
       pushed = true;
     }
