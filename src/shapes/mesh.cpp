@@ -9,6 +9,7 @@
 #include "core/statistics.h"
 #include "core/transform.h"
 #include "shading/texture.h"
+#include "shapes/triangle.h"
 
 PriorityQueue* MeshQueue = nullptr;
 
@@ -19,7 +20,6 @@ constexpr double PARALLEL_TOLERANCE = 1.0e-10;
 constexpr double DEPTH_TOLERANCE = 1.0e-6;
 constexpr double MAX_DISTANCE = 1.0e7;
 constexpr double SMOOTH_TOLERANCE = 1.0e-10;
-constexpr double DETERMINANT_TOLERANCE = 1.0e-10;
 
 // The two coordinates left when the dominant axis is dropped.
 constexpr int PLANE_A[3] = {Y, X, X};
@@ -142,31 +142,6 @@ bool mesh_intersect(Mesh* mesh, const Ray* ray, Istack* stack) {
     for (int i = 0; i < data->Triangle_Count; i++) test(&data->Triangles[i]);
   }
   return found;
-}
-
-// The t with x - v = t (m - v), where m is the meeting point of the line from v through x
-// with the line through e1 and e2.
-double smooth_interpolation_param(const Vector& x, const Vector& v, const Vector& e1, const Vector& e2) {
-  static constexpr int PAIRS[3][2] = {{X, Y}, {X, Z}, {Y, Z}};
-  double u = 0.0;
-  bool solved = false;
-  for (const auto& pair : PAIRS) {
-    const int a = pair[0], b = pair[1];
-    const double det = (x[a] - v[a]) * (e1[b] - e2[b]) - (x[b] - v[b]) * (e1[a] - e2[a]);
-    if (det * det >= DETERMINANT_TOLERANCE) {
-      u = ((x[a] - v[a]) * (e1[b] - v[b]) - (e1[a] - v[a]) * (x[b] - v[b])) / det;
-      solved = true;
-      break;
-    }
-  }
-  if (!solved) return 0.0;
-  Vector m;
-  for (int a = 0; a < 3; a++) m[a] = e1[a] + u * (e2[a] - e1[a]);
-  for (int a = 0; a < 3; a++) {
-    const double d = m[a] - v[a];
-    if (d * d >= DETERMINANT_TOLERANCE) return (x[a] - v[a]) / d;
-  }
-  return 0.0;
 }
 
 void mesh_smooth_normal(Vector& result, const MeshData* data, const MeshTriangle* tri, const Vector& x) {
@@ -469,9 +444,9 @@ int Mesh_Texture_Weights(Vector& result, const Vector& point, const Mesh* mesh, 
   Vector x = point;
   if (mesh->Trans != nullptr) Inverse_Transform_Point(x, point, mesh->Trans);
   const Vector p1 = vertex(data, tri, 0), p2 = vertex(data, tri, 1), p3 = vertex(data, tri, 2);
-  const double w1 = 1.0 - smooth_interpolation_param(x, p1, p2, p3);
-  const double w2 = 1.0 - smooth_interpolation_param(x, p2, p3, p1);
-  const double w3 = 1.0 - smooth_interpolation_param(x, p3, p1, p2);
+  const double w1 = 1.0 - Smooth_Interpolation_Param(x, p1, p2, p3);
+  const double w2 = 1.0 - Smooth_Interpolation_Param(x, p2, p3, p1);
+  const double w3 = 1.0 - Smooth_Interpolation_Param(x, p3, p1, p2);
   const double sum = w1 + w2 + w3;
   if (sum == 0.0) {
     Make_Vector(result, 1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0);
