@@ -27,11 +27,13 @@
 #include "shading/pigment.h"
 #include "shading/shading_services.h"
 #include "shading/texture.h"
+#include "shapes/blob.h"
 #include "shapes/box.h"
 #include "shapes/cone.h"
 #include "shapes/csg.h"
 #include "shapes/disc.h"
 #include "shapes/lathe.h"
+#include "shapes/mesh.h"
 #include "shapes/plane.h"
 #include "shapes/poly.h"
 #include "shapes/polygon.h"
@@ -342,6 +344,11 @@ SceneObject* Parse_Any_Object() {
     case BOX_TOKEN: return Parse_Box_Object();
     case PLANE_TOKEN: return Parse_Plane_Object();
     case QUADRIC_TOKEN: return Parse_Quadric_Object();
+    case BLOB_TOKEN: return Parse_Blob_Object();
+    case MESH_TOKEN: return Parse_Mesh_Object();
+    case MESH2_TOKEN:
+      Check_Unofficial_Version(30);
+      return Parse_Mesh2_Object();
     case CONE_TOKEN: return Parse_Cone_Object();
     case CYLINDER_TOKEN: return Parse_Cylinder_Object();
     case DISC_TOKEN: return Parse_Disc_Object();
@@ -718,7 +725,11 @@ void Finish_Parsed_Object(SceneObject* object, SceneObject* parent) {
   }
 
   if (volume_of(object->BBox) > BOUND_HUGE) object->Flags |= INFINITE_FLAG;
-  if (Test_Opacity(object->Texture) && (object->Interior_Texture == nullptr || Test_Opacity(object->Interior_Texture)))
+  // Shapes whose parts wear textures of their own judge their opacity themselves.
+  if (object->Methods == &Blob_Methods) Test_Blob_Opacity(static_cast<Blob*>(object));
+  else if (object->Methods == &Mesh_Methods) Test_Mesh_Opacity(static_cast<Mesh*>(object));
+  else if (Test_Opacity(object->Texture) &&
+           (object->Interior_Texture == nullptr || Test_Opacity(object->Interior_Texture)))
     object->Flags |= OPAQUE_FLAG;
 }
 
