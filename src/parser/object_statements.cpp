@@ -31,6 +31,7 @@
 #include "shapes/cone.h"
 #include "shapes/csg.h"
 #include "shapes/disc.h"
+#include "shapes/julia.h"
 #include "shapes/plane.h"
 #include "shapes/poly.h"
 #include "shapes/polygon.h"
@@ -349,6 +350,7 @@ SceneObject* Parse_Any_Object() {
     case SMOOTH_TRIANGLE_TOKEN: return Parse_Smooth_Triangle_Object();
     case POLYGON_TOKEN: return Parse_Polygon_Object();
     case SUPERELLIPSOID_TOKEN: return Parse_Superellipsoid_Object();
+    case JULIA_FRACTAL_TOKEN: return Parse_Julia_Fractal_Object();
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
     case COMPOSITE_TOKEN:
       Parse_Warning(150, "Use union instead of composite.");

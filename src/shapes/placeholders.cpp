@@ -1,7 +1,6 @@
 // Placeholders for shape components that are not built yet; the change that builds a
 // component deletes its entries here.
 #include "shapes/blob.h"
-#include "shapes/fractal.h"
 #include "shapes/mesh.h"
 #include "shapes/truetype.h"
 
@@ -10,4 +9,3 @@ void Free_Blob_Queue() {}
 void Init_Mesh_Queue() {}
 void Free_Mesh_Queue() {}
 void Free_Font_Cache() {}
-void Free_Iteration_Stack() {}
