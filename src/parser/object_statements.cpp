@@ -27,6 +27,7 @@
 #include "shading/pigment.h"
 #include "shading/shading_services.h"
 #include "shading/texture.h"
+#include "shapes/bicubic_patch.h"
 #include "shapes/box.h"
 #include "shapes/cone.h"
 #include "shapes/csg.h"
@@ -351,6 +352,7 @@ SceneObject* Parse_Any_Object() {
     case POLYGON_TOKEN: return Parse_Polygon_Object();
     case SUPERELLIPSOID_TOKEN: return Parse_Superellipsoid_Object();
     case JULIA_FRACTAL_TOKEN: return Parse_Julia_Fractal_Object();
+    case BICUBIC_PATCH_TOKEN: return Parse_Bicubic_Patch_Object();
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
     case COMPOSITE_TOKEN:
       Parse_Warning(150, "Use union instead of composite.");
