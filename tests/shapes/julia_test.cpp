@@ -180,6 +180,15 @@ TEST_F(JuliaTest, RaysMeetKnownSets) {
         Vector radial;
         VNormalize(radial, hits[0].IPoint);
         Expect_Vector_Near(hits[0].INormal, radial, 1e-3);
+      } else {
+        // Where one of the two split numbers a + (b +- c)i reaches length 1 the orbit's
+        // length grows along that number's gradient (a, b +- c, +-(b +- c)).
+        const Vector& p = hits[0].IPoint;
+        const double r1 = std::hypot(p[X], p[Y] + p[Z]), r2 = std::hypot(p[X], p[Y] - p[Z]);
+        Vector g = r1 >= r2 ? Vec(p[X], p[Y] + p[Z], p[Y] + p[Z]) : Vec(p[X], p[Y] - p[Z], p[Z] - p[Y]);
+        if (std::fabs(r1 - r2) < 1e-3) g = Vec(p[X], p[Y], 0);  // both at once: their sum
+        VNormalize(g, g);
+        Expect_Vector_Near(hits[0].INormal, g, 1e-3);
       }
       EXPECT_NEAR(VLength(hits[0].INormal), 1, 1e-12);
     }
