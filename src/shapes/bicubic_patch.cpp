@@ -388,10 +388,17 @@ SceneObject* Parse_Bicubic_Patch_Object() {
         if (starts_float(CurrentToken.Token_Id)) {
           Unget_Token();
           Parse_Warning(150, "Should use keywords for bicubic parameters.");
+          // Commas between the numbers are optional, as between any values.
           patch->Patch_Type = parse_type();
-          if (patch->Patch_Type == 2 || patch->Patch_Type == 3) patch->Flatness = Parse_Float();
-          else patch->Flatness = 0.1;
+          Skip_Optional_Comma();
+          if (patch->Patch_Type == 2 || patch->Patch_Type == 3) {
+            patch->Flatness = Parse_Float();
+            Skip_Optional_Comma();
+          } else {
+            patch->Flatness = 0.1;
+          }
           patch->U_Steps = parse_steps("u_steps");
+          Skip_Optional_Comma();
           patch->V_Steps = parse_steps("v_steps");
         } else {
           Unget_Token();

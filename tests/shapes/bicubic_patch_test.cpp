@@ -278,7 +278,7 @@ TEST_F(BicubicStatement, StatementReadsParametersPointsAndCorners) {
     const char* head;
     int type, u_steps, v_steps;
     double flatness;
-  } old[] = {{"0 3 2", 0, 3, 2, 0.1}, {"2 0.4 1 2", 2, 1, 2, 0.4}};
+  } old[] = {{"0 3 2", 0, 3, 2, 0.1}, {"2 0.4 1 2", 2, 1, 2, 0.4}, {"1, 2, 3,", 1, 2, 3, 0.1}};
   for (const Old& o : old) {
     p = static_cast<BicubicPatch*>(parse(std::string("bicubic_patch { ") + o.head + flat_points() + " }"));
     EXPECT_EQ(p->Patch_Type, o.type);
