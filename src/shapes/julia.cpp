@@ -418,7 +418,10 @@ int All_Julia_Fractal_Intersections(SceneObject* object, const Ray* ray, Istack*
       Transform_Normal(normal, normal, fractal->Trans);
     }
     if (Point_In_Clip_List(h, object->Clip)) {
-      VNormalize(normal, normal);
+      // A vanishing or overflowing gradient gives no direction: the surface faces the ray.
+      const double len = VLength(normal);
+      if (len > 0.0 && std::isfinite(len)) VScaleEq(normal, 1.0 / len);
+      else VScale(normal, ray->Direction, -1.0);
       Intersection& entry = stack->Entries[stack->Top];
       entry.Depth = t * factor;
       entry.IPoint = h;

@@ -212,6 +212,39 @@ TEST_F(JuliaTest, MarchFromInsideFindsTheExitAndCompoundsSeeEveryCrossing) {
   Destroy_Object_List(f);
 }
 
+// Every function of the hypercomplex algebra, through its poles and branch points (the
+// origin, +-1, +-i): the march ends, and every hit has a finite depth inside the bound and a
+// unit normal.
+TEST_F(JuliaTest, EveryHypercomplexFunctionMarchesToAnEnd) {
+  const int types[] = {EXP_STYPE,  LOG_STYPE,   SIN_STYPE,  ASIN_STYPE, COS_STYPE,  ACOS_STYPE,
+                       TAN_STYPE,  ATAN_STYPE,  SINH_STYPE, ASINH_STYPE, COSH_STYPE, ACOSH_STYPE,
+                       TANH_STYPE, ATANH_STYPE, PWR_STYPE,  SQR_STYPE,  CUBE_STYPE, RECIPROCAL_STYPE};
+  std::vector<Ray> rays = Ray_Fan(Vec(0, 0, 0), 1.5, 24);
+  rays.push_back(Make_Ray(Vec(-6, 0, 0), Vec(1, 0, 0)));
+  rays.push_back(Make_Ray(Vec(0, -6, 0), Vec(0, 1, 0)));
+  for (int type : types) {
+    SCOPED_TRACE(type);
+    JuliaFractal* f = Create_Julia_Fractal();
+    const double c[4] = {0.3, -0.2, 0.1, 0};
+    for (int i = 0; i < 4; i++) f->Julia_Constant[i] = c[i];
+    f->Algebra = HYPERCOMPLEX_TYPE;
+    f->Function_Type = type;
+    f->Power[0] = 2.5;
+    f->Power[1] = 0.5;
+    f->Type |= CHILD_OBJECT;
+    Compute_Julia_Fractal(f);
+    for (const Ray& ray : rays) {
+      for (const Intersection& h : All_Hits(f, ray)) {
+        EXPECT_TRUE(std::isfinite(h.Depth));
+        EXPECT_LT(h.Depth, 30);
+        EXPECT_NEAR(VLength(h.INormal), 1, 1e-9);
+      }
+    }
+    for (const Vector& p : {Vec(0, 0, 0), Vec(1, 0, 0), Vec(-1, 0, 0), Vec(0, 1, 0), Vec(0, -1, 0)}) Inside_Object(p, f);
+    Destroy_Object_List(f);
+  }
+}
+
 TEST_F(JuliaTest, BoundsFollowTheConstant) {
   struct Case {
     Q c;
