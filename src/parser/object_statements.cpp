@@ -33,6 +33,7 @@
 #include "shapes/csg.h"
 #include "shapes/disc.h"
 #include "shapes/julia.h"
+#include "shapes/motion_blur.h"
 #include "shapes/plane.h"
 #include "shapes/poly.h"
 #include "shapes/polygon.h"
@@ -353,6 +354,12 @@ SceneObject* Parse_Any_Object() {
     case SUPERELLIPSOID_TOKEN: return Parse_Superellipsoid_Object();
     case JULIA_FRACTAL_TOKEN: return Parse_Julia_Fractal_Object();
     case BICUBIC_PATCH_TOKEN: return Parse_Bicubic_Patch_Object();
+    case MOTION_BLUR_TOKEN: {
+      Check_Unofficial_Version(30);
+      SceneObject* blur = Parse_Motion_Blur_Object();
+      MotionBlurInScene = 1;
+      return blur;
+    }
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
     case COMPOSITE_TOKEN:
       Parse_Warning(150, "Use union instead of composite.");
