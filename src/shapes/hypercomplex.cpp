@@ -238,7 +238,8 @@ void reciprocal(double r[4], const double q[4]) {
 }
 
 // The iteration functions F as one kind: the reciprocal keeps its last value where the
-// reciprocal does not exist.
+// reciprocal does not exist.  The cube is q q q, with derivative 3 q^2, so that a cube
+// fractal is the set of the cube and not a second square.
 enum class Kind { Sqr, Cube, Reciprocal, Func };
 
 template <Kind K>
