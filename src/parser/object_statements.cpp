@@ -27,13 +27,16 @@
 #include "shading/pigment.h"
 #include "shading/shading_services.h"
 #include "shading/texture.h"
+#include "shapes/bicubic_patch.h"
 #include "shapes/blob.h"
 #include "shapes/box.h"
 #include "shapes/cone.h"
 #include "shapes/csg.h"
 #include "shapes/disc.h"
+#include "shapes/julia.h"
 #include "shapes/lathe.h"
 #include "shapes/mesh.h"
+#include "shapes/motion_blur.h"
 #include "shapes/plane.h"
 #include "shapes/poly.h"
 #include "shapes/polygon.h"
@@ -360,6 +363,14 @@ SceneObject* Parse_Any_Object() {
     case SMOOTH_TRIANGLE_TOKEN: return Parse_Smooth_Triangle_Object();
     case POLYGON_TOKEN: return Parse_Polygon_Object();
     case SUPERELLIPSOID_TOKEN: return Parse_Superellipsoid_Object();
+    case JULIA_FRACTAL_TOKEN: return Parse_Julia_Fractal_Object();
+    case BICUBIC_PATCH_TOKEN: return Parse_Bicubic_Patch_Object();
+    case MOTION_BLUR_TOKEN: {
+      Check_Unofficial_Version(30);
+      SceneObject* blur = Parse_Motion_Blur_Object();
+      MotionBlurInScene = 1;
+      return blur;
+    }
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
     case COMPOSITE_TOKEN:
       Parse_Warning(150, "Use union instead of composite.");

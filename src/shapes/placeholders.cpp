@@ -1,7 +1,5 @@
 // Placeholders for shape components that are not built yet; the change that builds a
 // component deletes its entries here.
-#include "shapes/fractal.h"
 #include "shapes/truetype.h"
 
 void Free_Font_Cache() {}
-void Free_Iteration_Stack() {}
