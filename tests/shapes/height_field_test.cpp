@@ -443,6 +443,14 @@ TEST_F(HFieldTest, CopiesShareTheGridAndTheLastOneFreesIt) {
   EXPECT_EQ(copy->data->users, 1);
   EXPECT_NEAR(Hit_Depths(copy, Make_Ray(Vec(0.3, 9, 0.3), Vec(0, -1, 0)))[0], 4 - y, 1e-9);
   destroy(copy);
+  // "smooth" given to a copy of a flat field finds no vertex normals: the flat ones serve.
+  HField* flat = field_of(SMALL);
+  auto* smoothed = static_cast<HField*>(Copy_Object(flat));
+  smoothed->Flags |= SMOOTHED_FLAG;
+  Set_HField_Smooth_Mode(smoothed, 1);
+  Expect_Vector_Near(normal_at(smoothed, SMALL, 0.2, 0.3), normal_at(flat, SMALL, 0.2, 0.3), 1e-12);
+  destroy(flat);
+  destroy(smoothed);
   // An empty record, as a failed statement may leave it, is released too.
   destroy(Create_HField());
 }
