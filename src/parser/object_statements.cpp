@@ -108,6 +108,14 @@ int parse_int() {
   return static_cast<int>(v);
 }
 
+// The integer part of a value, held to the int range; a value that is no number is 0.
+int int_part(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(v);
+}
+
 void set_flag(SceneObject* object, uint32_t flag, bool on) {
   if (on) object->Flags |= flag;
   else object->Flags &= ~flag;
@@ -456,10 +464,7 @@ void Parse_Object_Modifiers(SceneObject* object) {
         continue;
       case SMOOTH_TOKEN: {
         require_type(object, SMOOTH_OK_OBJECT, "smooth");
-        const double value = Allow_Float(1.0);
-        // The integer part, held to the int range (a value that is no number is 0).
-        const int mode = !(value == value) ? 0 : value >= 2147483647.0 ? 2147483647
-                         : value <= -2147483648.0 ? -2147483647 - 1 : static_cast<int>(value);
+        const int mode = int_part(Allow_Float(1.0));
         // Zero leaves the object as it was.
         if (mode != 0) object->Flags |= SMOOTHED_FLAG;
         Set_HField_Smooth_Mode(object, mode);

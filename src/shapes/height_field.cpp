@@ -5,7 +5,6 @@
 #include "core/frontend.h"
 #include "core/memory.h"
 #include "core/messages.h"
-#include "core/options.h"
 #include "core/ray.h"
 #include "core/statistics.h"
 #include "image/image_reader.h"
