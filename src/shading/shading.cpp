@@ -17,6 +17,7 @@
 #include "shading/interior.h"
 #include "shading/light_source.h"
 #include "shading/lighting.h"
+#include "shading/media.h"
 #include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/reflection.h"
@@ -272,6 +273,9 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
       }
     }
   }
+
+  // The media of the hollow interiors the ray crossed on its way to the hit.
+  Render_Interior_Media(ray, hit, colour, 0);
 }
 
 void average_texture(Colour& colour, const Texture* texture, const Vector& point, const Vector& normal, Ray* ray,
@@ -303,12 +307,14 @@ void Init_Shading_Stacks() {
   Entry_Count = INITIAL_ENTRIES;
   Nested_Count = 0;
   alloc_shading_levels();
+  Init_Media_Levels();
   Current_Level = 0;
   set_current_lists();
 }
 
 void Free_Shading_Stacks() {
   free_shading_levels();
+  Free_Media_Levels();
   Reset_Dispersion();
   Entry_Count = 0;
   Cache_Entries = 0;
