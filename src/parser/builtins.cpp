@@ -25,6 +25,7 @@
 #include "parser/tokenizer.h"
 #include "core/transform.h"
 #include "shading/noise.h"
+#include "shapes/height_field.h"
 #include "shapes/hypercomplex.h"
 
 double Chrono_Start = 0.0;
@@ -175,6 +176,25 @@ SceneObject* parse_object_identifier() {
   Get_Token();
   if (CurrentToken.Token_Id != OBJECT_ID_TOKEN || CurrentToken.Data == nullptr) Fatal_Error("Object Identifier Expected.");
   return static_cast<SceneObject*>(CurrentToken.Data);
+}
+
+// hf_height_at(u, v, field): the grid height nearest below (u, v) of the unit square, as a
+// fraction of the full height.
+double parse_hf_height_at() {
+  expect(LEFT_PAREN_TOKEN);
+  const double u = Parse_Float();
+  expect_comma();
+  const double v = Parse_Float();
+  expect_comma();
+  HField* field = As_HField(parse_object_identifier());
+  expect(RIGHT_PAREN_TOKEN);
+  if (Evaluation_Suppressed) return 0.0;
+  if (field == nullptr) Fatal_Error("hf_height_at needs a height field object.\n");
+  // Written so that a value that is no number is refused too.
+  if (!(u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0)) Fatal_Error("Height-field index out of bounds [0 1].\n");
+  const HFieldData* d = field->data;
+  const int row = static_cast<int>(v * (d->max_z + 1)), column = static_cast<int>(u * (d->max_x + 1));
+  return d->heights[row][column] / 65536.0;
 }
 
 void optional_comma() {
@@ -404,6 +424,7 @@ double Parse_Float_Function(int id) {
     case DIMENSION_SIZE_TOKEN: return Parse_Dimension_Size();
     case EVAL_SPLINE_TOKEN: return Parse_Eval_Spline();
     case EVAL_PATTERN_TOKEN: return Eval_Pattern_Function();
+    case HF_HEIGHT_AT_TOKEN: return parse_hf_height_at();
     default:
       // Functions of subsystems not present in this build read as an unknown factor.
       Expected_Error("numeric expression");

@@ -33,6 +33,7 @@
 #include "shapes/cone.h"
 #include "shapes/csg.h"
 #include "shapes/disc.h"
+#include "shapes/height_field.h"
 #include "shapes/julia.h"
 #include "shapes/lathe.h"
 #include "shapes/mesh.h"
@@ -113,6 +114,14 @@ int parse_int() {
   const double v = Parse_Float();
   if (!(v > -2147483648.0)) return -2147483647 - 1;
   if (v >= 2147483647.0) return 2147483647;
+  return static_cast<int>(v);
+}
+
+// The integer part of a value, held to the int range; a value that is no number is 0.
+int int_part(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
   return static_cast<int>(v);
 }
 
@@ -356,6 +365,7 @@ SceneObject* Parse_Any_Object() {
     case CYLINDER_TOKEN: return Parse_Cylinder_Object();
     case DISC_TOKEN: return Parse_Disc_Object();
     case TORUS_TOKEN: return Parse_Torus_Object();
+    case HEIGHT_FIELD_TOKEN: return Parse_HField_Object();
     case POLY_TOKEN: return Parse_Poly_Object(0);
     case CUBIC_TOKEN: return Parse_Poly_Object(3);
     case QUARTIC_TOKEN: return Parse_Poly_Object(4);
@@ -478,19 +488,25 @@ void Parse_Object_Modifiers(SceneObject* object) {
       case MATRIX_TOKEN:
         Parse_Object_Transformation(object);
         continue;
-      case SMOOTH_TOKEN:
+      case SMOOTH_TOKEN: {
         require_type(object, SMOOTH_OK_OBJECT, "smooth");
-        // The smoothing mode itself is the height field's, which joins with its record.
-        set_flag(object, SMOOTHED_FLAG, static_cast<int>(Allow_Float(1.0)) != 0);
+        const int mode = int_part(Allow_Float(1.0));
+        // Zero leaves the object as it was.
+        if (mode != 0) object->Flags |= SMOOTHED_FLAG;
+        Set_HField_Smooth_Mode(object, mode);
         continue;
+      }
       case STURM_TOKEN:
         require_type(object, STURM_OK_OBJECT, "sturm");
         set_flag(object, STURM_FLAG, optional_flag());
         continue;
       case WATER_LEVEL_TOKEN:
         require_type(object, WATER_LEVEL_OK_OBJECT, "water_level");
-        // Stored by the height field, which joins with its record.
-        Parse_Float();
+        {
+          // Old scenes gave the level in 256ths of the full height.
+          const double level = Parse_Float();
+          Set_HField_Water_Level(object, Options.LanguageVersion >= 200 ? level : level / 256.0);
+        }
         continue;
       case HIERARCHY_TOKEN:
         require_type(object, HIERARCHY_OK_OBJECT, "hierarchy");
