@@ -319,15 +319,11 @@ FunctionRecord* Parse_Function() {
   if (CurrentToken.Token_Id == STRING_LITERAL_TOKEN) return parse_builtin_function(braced);
   Unget_Token();
 
-  // The working buffers are large: they live in one tracked block for the compilation.
-  struct Holder {
-    Compiler* c = MEM_NEW(Compiler, "function compiler");
-    ~Holder() { MEM_FREE(c); }
-    Holder() = default;
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-  } holder;
-  Compiler& c = *holder.c;
+  // The working buffers: one compilation at a time (nothing inside a compiled expression
+  // starts another), and a stop in the middle leaves no block to free.
+  static Compiler compiler;
+  Compiler& c = compiler;
+  c = Compiler{};
   c.expected = 1;
   if (FunctionRecord* lone = c.run(braced)) return lone;
   if (c.base != 0) Fatal_Error("Missing parenthesis");

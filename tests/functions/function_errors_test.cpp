@@ -1,0 +1,84 @@
+// Malformed functions stop the render with their message at the line of the fault, and a
+// stop in the middle of a function leaves no tracked block behind.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "function_scene.h"
+
+namespace {
+
+struct ErrorCase {
+  const char* name;
+  std::string scene;
+  std::string expected;  // from the "file:line:" prefix on
+};
+
+std::string nested_parentheses(int n) { return std::string(n, '(') + "x" + std::string(n, ')'); }
+std::string long_sum(int n) {
+  std::string text = "x";
+  for (int i = 0; i < n; i++) text += " + 1";
+  return text;
+}
+
+const ErrorCase error_cases[] = {
+    {"TooFewArguments", "#declare F = function {\n min(1) }\n", "scene.kln:2: error: Too few arguments"},
+    {"TooManyArgumentsOfFunction", "#declare F = function {\n sin(1, 2) }\n", "scene.kln:2: error: Too many arguments"},
+    {"TooManyArgumentsInParentheses", "#declare F = function { (1\n, 2) }\n", "scene.kln:2: error: Too many arguments"},
+    {"TooManyArgumentsOfCall", "#declare F = function { x }\n#declare G = function { F(1, 2, 3\n, 4) }\n",
+     "scene.kln:3: error: Too many arguments"},
+    {"MissingParenthesis", "#declare F = function { (x + 1\n }\n", "scene.kln:2: error: Missing parenthesis"},
+    {"CloseWithoutOpen", "#declare F = function { x + 1) }\n", "scene.kln:1: error: To many right parentheses"},
+    {"FunctionWordWithoutParenthesis", "#declare F = function { sin x }\n",
+     "scene.kln:1: error: ( expected but"},
+    {"OperandMissing", "#declare F = function { x +\n }\n", "scene.kln:2: error: float factor expected but"},
+    {"ReservedCallWord", "#declare F = function { func3d }\n", "scene.kln:1: error: float factor expected but"},
+    {"TwoOperands", "#declare F = function { x y }\n", "scene.kln:1: error: No matching } in function"},
+    {"BuiltInWithoutParameters", "#declare F = function { \"sphere\" }\n",
+     "scene.kln:1: error: Function 'sphere' needs at least one parameter\n"},
+    {"BuiltInNotBuiltIn", "#declare F = function { \"func_15\", <1> }\n#debug str(F(1, 2, 3), 0, 3)\n",
+     "scene.kln:2: error: Function 'func_15' not build in! Cannot load function func_15."},
+    {"LoneIdentifierUnclosed", "#declare F = function { x }\n#declare G = function { F, <1> x }\n",
+     "scene.kln:2: error: No matching  in function"},
+    {"PigmentUnclosed", "#declare F = function { pigment { rgb 1 } x }\n",
+     "scene.kln:1: error: No matching right brace in function"},
+    {"TooDeeplyNested", "#declare F = function { " + nested_parentheses(257) + " }\n",
+     "scene.kln:1: error: To many right parentheses"},
+    {"TooLong", "#declare F = function { " + long_sum(200) + " }\n",
+     "scene.kln:1: error: Too long function - parser is bored"},
+    {"CallWithoutParenthesisInScene", "#declare F = function { x }\n#declare A = F(1, 2;\n",
+     "scene.kln:2: error: ) expected but"},
+};
+
+class FunctionErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(FunctionErrors, StopWithTheMessageAtItsLine) {
+  const ErrorCase& c = GetParam();
+  const FunctionRun r = Run_Function_Scene(c.scene + "sphere { 0, 1 }\n");
+  EXPECT_EQ(r.result.code, 1);
+  EXPECT_NE(r.result.fatal.find(c.expected), std::string::npos) << "fatal stream:\n" << r.result.fatal;
+  EXPECT_EQ(r.live_blocks, 0) << "the stop left tracked blocks alive";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, FunctionErrors, ::testing::ValuesIn(error_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A render that uses functions in a pigment and in expressions leaves nothing behind, and
+// the next render starts from an empty function list.
+TEST(FunctionLife, RendersLeaveNoFunctionBehind) {
+  const std::string scene =
+      "#declare F = function { x * y }\n#declare G = function { F(x, y, 2) + F }\n"
+      "#declare P = function { pigment { rgb 0.5 } }\n"
+      "#declare S = function { \"sphere\", <1> }\n#declare T = function { S, <2> }\n"
+      "plane { z, 0 pigment { function { G(x, y, z) * 0.1 } } finish { ambient 1 } }\n" +
+      std::string("#debug str(T(3, 0, 0) + G(1, 2, 3), 0, 6)\n");
+  for (int run = 0; run < 2; run++) {
+    const FunctionRun r = Run_Function_Scene(scene);
+    ASSERT_EQ(r.result.code, 0) << r.result.messages;
+    // T is 3 - 2; G is F(1, 2, 2) + F(1, 2, 3).
+    EXPECT_EQ(r.result.debug, "5.000000");
+    EXPECT_EQ(r.live_blocks, 0);
+  }
+}
+
+}  // namespace
