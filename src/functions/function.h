@@ -15,6 +15,8 @@ union FunctionConstant {
   double value;
   FunctionRecord* function;
 };
+// A constant slot travels through the 8-byte entries of the evaluation stacks.
+static_assert(sizeof(FunctionConstant) == sizeof(double));
 
 struct FunctionRecord {
   unsigned char* op_codes;

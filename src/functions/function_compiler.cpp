@@ -5,6 +5,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/render_main.h"
+#include "functions/function_gradient.h"
 #include "functions/function_library.h"
 #include "functions/function_vm.h"
 #include "parser/parse.h"
@@ -15,7 +16,6 @@
 #include "shading/pigment.h"
 
 FunctionListHead FunctionList = {nullptr, nullptr};
-FunctionRecord CompiledFunctionMarker = {};
 
 namespace {
 
@@ -405,4 +405,5 @@ void Destroy_All_Functions() {
   }
   FunctionList = {nullptr, nullptr};
   Reset_Function_Evaluation();
+  Reset_Function_Gradient();
 }

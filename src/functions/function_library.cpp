@@ -597,6 +597,14 @@ double f_iso_pigment(FunctionRecord* f, double* p) {
 
 }  // namespace
 
+// Bound from the start, so byte code is recognised even before the first compilation.
+FunctionRecord CompiledFunctionMarker = [] {
+  FunctionRecord r = {};
+  r.sign = 1.0;
+  r.evaluator = f_imp_func;
+  return r;
+}();
+
 const BuiltinFunction BuiltinFunctions[] = {
     {f_imp_func, "imp_func"},
     {f_r, "R"},

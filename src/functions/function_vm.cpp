@@ -1,6 +1,7 @@
 #include "functions/function_vm.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/messages.h"
 #include "core/options.h"
@@ -40,7 +41,11 @@ void rule_s() { push(FunctionVariables.s); }
 void rule_t() { push(FunctionVariables.t); }
 void rule_u() { push(FunctionVariables.u); }
 void rule_v() { push(FunctionVariables.v); }
-void rule_constant() { push((constant_cursor++)->value); }
+// A call's reference is copied as bytes into its slot and never read as a number.
+void rule_constant() {
+  if (top >= ValueStack + VALUE_STACK_SIZE - 1) Fatal_Error("Function evaluation stack overflow.");
+  std::memcpy(++top, constant_cursor++, sizeof(double));
+}
 void rule_negate() { *top = -*top; }
 void rule_sin() { *top = kmath::sin(*top); }
 void rule_asin() { *top = kmath::asin(*top); }
@@ -153,7 +158,9 @@ void rule_call() {
   const double c = *top--;
   const double b = *top--;
   const double a = *top--;
-  FunctionRecord* callee = reinterpret_cast<const FunctionConstant*>(top)->function;
+  FunctionConstant reference;
+  std::memcpy(&reference, top, sizeof reference);
+  FunctionRecord* callee = reference.function;
   const double sx = FunctionVariables.x, sy = FunctionVariables.y, sz = FunctionVariables.z;
   const FunctionConstant* saved_cursor = constant_cursor;
   const unsigned char* saved_ops = op_pointer;
