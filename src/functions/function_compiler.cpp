@@ -4,6 +4,7 @@
 
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/options.h"
 #include "core/render_main.h"
 #include "functions/function_gradient.h"
 #include "functions/function_library.h"
@@ -398,6 +399,13 @@ void Destroy_Function(FunctionRecord* f) {
 }
 
 void Destroy_All_Functions() {
+  // In a persistent animation the identifiers and the labelled objects that hold functions
+  // live on into the next frame: their functions stay until the render ends.
+  if (Options.Persistent_Animation && Options.Terminated == 0) {
+    Reset_Function_Evaluation();
+    Reset_Function_Gradient();
+    return;
+  }
   while (FunctionList.head != nullptr) {
     FunctionRecord* f = FunctionList.head;
     Destroy_Function(f);

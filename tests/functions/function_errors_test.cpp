@@ -82,3 +82,24 @@ TEST(FunctionLife, RendersLeaveNoFunctionBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a persistent animation the identifiers and labelled objects of the first frame live on:
+// the functions they hold must too, and the end of the render frees them all.
+TEST(FunctionLife, PersistentAnimationKeepsFunctionsAcrossFrames) {
+  const std::string scene =
+      "#version unofficial Quorvan 0.7;\n"
+      "#if (frame_number = 1)\n"
+      "  #declare F = function { x * 2 + y }\n"
+      "  plane { z, 0 pigment { function { F(x, y, 0) * 0.1 } } label kept }\n"
+      "#end\n"
+      "#debug concat(str(F(frame_number, 1, 0), 0, 3), \" \")\n"
+      "sphere { 0, 1 }\n";
+  const FunctionRun r = Run_Function_Scene(scene, {"+KFI1", "+KFF2", "Persistent_Animation=on"});
+  ASSERT_EQ(r.result.code, 0) << r.result.messages;
+  EXPECT_EQ(r.result.debug, "3.000 5.000 ");
+  EXPECT_EQ(r.live_blocks, 0);
+}
+
+}  // namespace
