@@ -7,6 +7,7 @@
 #include "core/options.h"
 #include "core/render_main.h"
 #include "functions/function_gradient.h"
+#include "functions/function_interval.h"
 #include "functions/function_library.h"
 #include "functions/function_vm.h"
 #include "parser/parse.h"
@@ -404,6 +405,7 @@ void Destroy_All_Functions() {
   if (Options.Persistent_Animation && Options.Terminated == 0) {
     Reset_Function_Evaluation();
     Reset_Function_Gradient();
+    Reset_Function_Interval();
     return;
   }
   while (FunctionList.head != nullptr) {
@@ -414,4 +416,5 @@ void Destroy_All_Functions() {
   FunctionList = {nullptr, nullptr};
   Reset_Function_Evaluation();
   Reset_Function_Gradient();
+  Reset_Function_Interval();
 }
