@@ -103,3 +103,44 @@ TEST(FunctionLife, PersistentAnimationKeepsFunctionsAcrossFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain of calls deeper than the evaluation stack stops with a message, not an overrun,
+// and leaves nothing behind.
+TEST(FunctionLife, CallChainDeeperThanTheStackStops) {
+  const std::string scene =
+      "#version unofficial Quorvan 0.7;\n"
+      "#declare F = function { x }\n"
+      "#declare I = 0;\n"
+      "#while (I < 400)\n"
+      "  #declare F = function { 1 + (1 + (1 + F(x, y, z))) }\n"
+      "  #declare I = I + 1;\n"
+      "#end\n"
+      "#debug str(F(0, 0, 0), 0, 0)\n"
+      "sphere { 0, 1 }\n";
+  const FunctionRun r = Run_Function_Scene(scene);
+  EXPECT_EQ(r.result.code, 1);
+  EXPECT_NE(r.result.fatal.find("Function evaluation stack overflow."), std::string::npos) << r.result.fatal;
+  EXPECT_EQ(r.live_blocks, 0);
+}
+
+// A chain that fits gives its value.
+TEST(FunctionLife, CallChainWithinTheStack) {
+  const std::string scene =
+      "#version unofficial Quorvan 0.7;\n"
+      "#declare F = function { x }\n"
+      "#declare I = 0;\n"
+      "#while (I < 50)\n"
+      "  #declare F = function { 1 + (1 + (1 + F(x, y, z))) }\n"
+      "  #declare I = I + 1;\n"
+      "#end\n"
+      "#debug str(F(0.5, 0, 0), 0, 1)\n"
+      "sphere { 0, 1 }\n";
+  const FunctionRun r = Run_Function_Scene(scene);
+  ASSERT_EQ(r.result.code, 0) << r.result.messages;
+  EXPECT_EQ(r.result.debug, "150.5");
+  EXPECT_EQ(r.live_blocks, 0);
+}
+
+}  // namespace
