@@ -13,6 +13,7 @@
 #include "parser/expressions.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
+#include "parser/post_process_statement.h"
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
 #include "shading/noise.h"
@@ -286,7 +287,11 @@ void Parse_Global_Settings() {
         if (!(Blur_Clock_Delta > 0.0)) Fatal_Error("blur clock delta must be greater than zero.\n");
         continue;
       }
-      // The post_process block and string_encoding join with their components.
+      case POST_PROCESS_TOKEN:
+        Check_Unofficial_Version(40);
+        Parse_Post_Process_Block();
+        continue;
+      // string_encoding joins with its component.
       default:
         Unget_Token();
         break;

@@ -3,6 +3,7 @@
 #include "core/colour.h"
 #include "core/messages.h"
 #include "parser/expressions.h"
+#include "parser/media_statements.h"
 #include "parser/parse.h"
 #include "parser/texture_statements.h"
 #include "parser/tokenizer.h"
@@ -41,7 +42,7 @@ void Parse_Interior_Body(Interior** slot) {
         Interior_Keyword_Warning("Refraction value unnecessary to turn on refraction.\nTo attenuate, the fade_power "
                                  "and fade_distance keywords ");
         continue;
-      case MEDIA_TOKEN: Fatal_Error("media is not supported in this build.");
+      case MEDIA_TOKEN: Parse_Media_Body(&interior->media); continue;
       default: break;
     }
     break;

@@ -28,10 +28,17 @@
 #include "shading/shading_services.h"
 #include "shading/texture.h"
 #include "shapes/box.h"
+#include "shapes/cone.h"
 #include "shapes/csg.h"
+#include "shapes/disc.h"
 #include "shapes/plane.h"
+#include "shapes/poly.h"
+#include "shapes/polygon.h"
 #include "shapes/quadric.h"
 #include "shapes/sphere.h"
+#include "shapes/superellipsoid.h"
+#include "shapes/torus.h"
+#include "shapes/triangle.h"
 
 namespace {
 
@@ -331,6 +338,17 @@ SceneObject* Parse_Any_Object() {
     case BOX_TOKEN: return Parse_Box_Object();
     case PLANE_TOKEN: return Parse_Plane_Object();
     case QUADRIC_TOKEN: return Parse_Quadric_Object();
+    case CONE_TOKEN: return Parse_Cone_Object();
+    case CYLINDER_TOKEN: return Parse_Cylinder_Object();
+    case DISC_TOKEN: return Parse_Disc_Object();
+    case TORUS_TOKEN: return Parse_Torus_Object();
+    case POLY_TOKEN: return Parse_Poly_Object(0);
+    case CUBIC_TOKEN: return Parse_Poly_Object(3);
+    case QUARTIC_TOKEN: return Parse_Poly_Object(4);
+    case TRIANGLE_TOKEN: return Parse_Triangle_Object();
+    case SMOOTH_TRIANGLE_TOKEN: return Parse_Smooth_Triangle_Object();
+    case POLYGON_TOKEN: return Parse_Polygon_Object();
+    case SUPERELLIPSOID_TOKEN: return Parse_Superellipsoid_Object();
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
     case COMPOSITE_TOKEN:
       Parse_Warning(150, "Use union instead of composite.");

@@ -18,6 +18,7 @@
 #include "parser/global_settings.h"
 #include "parser/maps_statements.h"
 #include "parser/arrays.h"
+#include "parser/media_statements.h"
 #include "parser/object_statements.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
@@ -26,6 +27,7 @@
 #include "parser/symbols.h"
 #include "parser/tokenizer.h"
 #include "shading/atmosphere.h"
+#include "shading/media.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
 #include "shading/trace_levels.h"
@@ -178,6 +180,9 @@ void Parse_Frame_Items() {
         Frame.rainbows = rainbow;
         continue;
       }
+      case MEDIA_TOKEN:
+        Parse_Media_Body(&Frame.atmosphere_media);
+        continue;
       case SKY_SPHERE_TOKEN: {
         Skysphere* sky = Parse_Sky_Sphere_Body();
         if (Frame.sky_sphere != nullptr) {
@@ -288,8 +293,10 @@ void Destroy_Frame_Contents(int destroy_all) {
   }
   Destroy_Skysphere(Frame.sky_sphere);
   Frame.sky_sphere = nullptr;
-  // Atmospheric media and glows are released here once their statements build them; until
-  // then the parse leaves those fields empty.
+  Destroy_Media(Frame.atmosphere_media);
+  Frame.atmosphere_media = nullptr;
+  // Glows are released here once their statement builds them; until then the parse leaves
+  // that field empty.
   if (destroy_all) {
     Destroy_Object_List(Frame.objects);
     Frame.objects = nullptr;

@@ -8,8 +8,10 @@
 #include "core/transform.h"
 #include "functions/function.h"
 #include "functions/function_library.h"
+#include "image/image_reader.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/image_statements.h"
 #include "parser/maps_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
@@ -116,6 +118,21 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
       Parse_Colour(static_cast<Pigment*>(tpat)->colour);
       return true;
     case AVERAGE_TOKEN: set(AVERAGE_PATTERN); return true;
+    case IMAGE_MAP_TOKEN:
+      if (mode != PIGMENT_MODE && mode != DENSITY_MODE) Keyword_Context_Error("image_map", "pigment");
+      tpat->frequency = 1.0f;
+      tpat->phase = 0.0f;
+      Parse_Image_Map(static_cast<Pigment*>(tpat));
+      return true;
+    case BUMP_MAP_TOKEN:
+      if (mode != NORMAL_MODE) Keyword_Context_Error("bump_map", "normal");
+      tpat->frequency = 0.0f;
+      Parse_Bump_Map(static_cast<Tnormal*>(tpat));
+      return true;
+    case IMAGE_PATTERN_TOKEN:
+      tpat->frequency = 0.0f;
+      Parse_Image_Pattern(tpat);
+      return true;
     case NOISE_PIGMENT_TOKEN: {
       Check_Unofficial_Version(LEVEL_060);
       if (mode != PIGMENT_MODE && mode != DENSITY_MODE) Keyword_Context_Error("noise_pigment", "pigment");
@@ -357,6 +374,7 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       Colour c;
       Parse_Colour(c);
       if (Options.QualityFlags & Q_QUICK_COLOURS) {
+        if (kind == BITMAP_PATTERN || kind == IMAGE_PATTERN) Destroy_Image(tpat->Vals.image);
         tpat->type = PLAIN_PATTERN;
         static_cast<Pigment*>(tpat)->colour = c;
       }
@@ -597,7 +615,11 @@ Warp* last_turbulence_warp(Warp** warps) {
 }
 
 void Parse_Pattern_Body(TPATTERN* tpat, int mode) {
+  // An image held on entry is released once, when another kind or a new image replaces it.
+  auto holds_image = [](const TPATTERN* t) { return t->type == BITMAP_PATTERN || t->type == IMAGE_PATTERN; };
+  Image* entry_image = holds_image(tpat) ? tpat->Vals.image : nullptr;
   parse_pattern_kind(tpat, mode);
+  if (entry_image != nullptr && (!holds_image(tpat) || tpat->Vals.image != entry_image)) Destroy_Image(entry_image);
   if (mode == NORMAL_MODE) {
     // The strength may follow the kind directly: "bumps 0.5" or "bumps, 0.5".
     Skip_Optional_Comma();

@@ -21,9 +21,11 @@
 #include "parser/pigment_statements.h"
 #include "parser/texture_statements.h"
 #include "parser/interior_statement.h"
+#include "parser/media_statements.h"
 #include "parser/atmosphere_statements.h"
 #include "shading/atmosphere.h"
 #include "shading/interior.h"
+#include "shading/media.h"
 #include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
@@ -483,6 +485,20 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     store_value(old_kind, kind_slot, data_slot, INTERIOR_ID_TOKEN, interior);
     return 1;
   }
+  if (id == MEDIA_TOKEN) {
+    Media* media = nullptr;
+    Parse_Media_Body(&media);
+    store_value(old_kind, kind_slot, data_slot, MEDIA_ID_TOKEN, media);
+    return 1;
+  }
+  if (id == DENSITY_TOKEN) {
+    Pigment* density = nullptr;
+    Expect_Open_Brace();
+    Parse_Density_Body(&density);
+    Expect_Close_Brace();
+    store_value(old_kind, kind_slot, data_slot, DENSITY_ID_TOKEN, density);
+    return 1;
+  }
   if (id == MATERIAL_TOKEN) {
     Material* material = Create_Material();
     Parse_Material_Body(material);
@@ -544,6 +560,8 @@ void* Copy_Identifier_Data(void* data, int kind) {
     case FUNCT_ID_TOKEN: return data;  // owned by the function list
     case RAINBOW_ID_TOKEN: return Copy_Rainbow(static_cast<const Rainbow*>(data));
     case FOG_ID_TOKEN: return Copy_Fog(static_cast<const Fog*>(data));
+    case MEDIA_ID_TOKEN: return Copy_Media(static_cast<const Media*>(data));
+    case DENSITY_ID_TOKEN: return Copy_Pigment(static_cast<const Pigment*>(data));
     case SKY_SPHERE_ID_TOKEN: return Copy_Skysphere(static_cast<const Skysphere*>(data));
     default: Fatal_Error("Cannot copy identifier");
   }
@@ -599,6 +617,12 @@ void Destroy_Identifier_Data(void* data, int kind) {
       break;
     case FOG_ID_TOKEN:
       Destroy_Fog(static_cast<Fog*>(data));
+      break;
+    case MEDIA_ID_TOKEN:
+      Destroy_Media(static_cast<Media*>(data));
+      break;
+    case DENSITY_ID_TOKEN:
+      Destroy_Pigment(static_cast<Pigment*>(data));
       break;
     case SKY_SPHERE_ID_TOKEN:
       Destroy_Skysphere(static_cast<Skysphere*>(data));

@@ -16,6 +16,7 @@
 #include "core/memory.h"
 #include "core/options.h"
 #include "core/transform.h"
+#include "image/image_reader.h"
 #include "shading/colour_maps.h"
 #include "shading/interior.h"
 #include "shading/normal.h"
@@ -24,6 +25,14 @@
 #include "shading/warp.h"
 
 namespace {
+
+// A kind word of the flat syntax replaces the pattern's kind, and with it the image a
+// copied image_map or bump_map held: released here, once.
+void release_held_image(TPATTERN* t) {
+  if (t->type != BITMAP_PATTERN && t->type != IMAGE_PATTERN) return;
+  Destroy_Image(t->Vals.image);
+  t->Vals.image = nullptr;
+}
 
 // The language version from which textures use the block syntax.
 constexpr int BLOCK_TEXTURE_VERSION = 300;
@@ -228,6 +237,7 @@ bool old_pigment_keyword(Texture* texture) {
 
   misplaced(PIGMENT_TOKEN);
   Pigment* p = layer_pigment(texture);
+  if (id != COLOUR_MAP_TOKEN && id != QUICK_COLOUR_TOKEN) release_held_image(p);
   switch (id) {
     // The old keywords set the kind alone: no wave shape comes with marble or wood.
     case AGATE_TOKEN:
@@ -299,6 +309,7 @@ bool old_normal_keyword(Texture* texture) {
   }
   misplaced(NORMAL_TOKEN);
   Tnormal* n = layer_normal(texture);
+  if (kind != NO_PATTERN || id == BUMP_MAP_TOKEN) release_held_image(n);
   if (kind != NO_PATTERN) {
     n->type = kind;
     n->amount = parse_float_field();
@@ -618,8 +629,12 @@ Texture* Parse_Texture_Body() {
   // Nothing made it a plain texture: a material map, tiles, a pattern with a texture map,
   // or the default texture.
   Get_Token();
-  if (CurrentToken.Token_Id == MATERIAL_MAP_TOKEN)
-    Fatal_Error("%s is not supported in this build.", Token_Keyword_Text(CurrentToken.Token_Id));
+  if (CurrentToken.Token_Id == MATERIAL_MAP_TOKEN) {
+    Destroy_Textures(texture);
+    texture = Parse_Material_Map();
+    Parse_Texture_Transforms(texture);
+    return texture;
+  }
   if (CurrentToken.Token_Id == TILES_TOKEN) {
     Destroy_Textures(texture);
     texture = Parse_Tiles();
@@ -735,8 +750,7 @@ Texture* Parse_Old_Texture() {
   Texture* texture = nullptr;
   Get_Token();
   switch (CurrentToken.Token_Id) {
-    case MATERIAL_MAP_TOKEN:
-      Fatal_Error("%s is not supported in this build.", Token_Keyword_Text(CurrentToken.Token_Id));
+    case MATERIAL_MAP_TOKEN: texture = Parse_Material_Map(); break;
     case TEXTURE_ID_TOKEN: texture = Copy_Textures(static_cast<Texture*>(CurrentToken.Data)); break;
     case TILES_TOKEN: texture = Parse_Tiles(); break;
     default:
@@ -780,6 +794,7 @@ Texture* Parse_Old_Texture() {
       Misplaced_Keyword_Warning(COLOUR_TOKEN, PIGMENT_TOKEN);
       Unget_Token();
       Pigment* p = layer_pigment(texture);
+      release_held_image(p);
       p->type = PLAIN_PATTERN;
       Parse_Colour(p->colour);
       continue;

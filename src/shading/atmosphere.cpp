@@ -9,6 +9,7 @@
 #include "core/portable_math.h"
 #include "core/random.h"
 #include "core/ray.h"
+#include "shading/media.h"
 #include "shading/noise.h"
 #include "shading/pigment.h"
 #include "shading/trace_services.h"
@@ -325,7 +326,8 @@ void Ray_Background_Colour(Ray* ray, Colour& colour) {
 
 void Apply_Atmospheric_Effects(Ray* ray, Intersection* hit, Colour& colour, int light_ray) {
   if (!light_ray) apply_rainbows(ray, hit, colour);
-  // The atmosphere's participating media come between the rainbows and the fogs once the
-  // engine has media.
+  // The atmosphere's participating media come between the rainbows and the fogs.
+  Media* lists[2] = {Frame.atmosphere_media, nullptr};
+  Render_Media(lists, ray, hit, colour, light_ray);
   apply_fogs(ray, hit->Depth, colour, light_ray);
 }

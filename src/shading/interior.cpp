@@ -1,10 +1,8 @@
 #include "shading/interior.h"
 
 #include "core/memory.h"
+#include "shading/media.h"
 #include "shading/texture.h"
-
-// Participating media are not part of the engine yet: no interior holds a media list, so
-// copying, freeing and transforming an interior touch only the record itself.
 
 Interior* Create_Interior() {
   Interior* i = MEM_NEW(Interior, "interior");
@@ -27,7 +25,7 @@ Interior* Copy_Interior(const Interior* interior) {
   Interior* i = MEM_NEW(Interior, "interior");
   *i = *interior;
   i->users = 1;
-  i->media = nullptr;
+  i->media = Copy_Media(interior->media);
   return i;
 }
 
@@ -39,10 +37,14 @@ Interior* Share_Interior(Interior* interior) {
 void Destroy_Interior(Interior* interior) {
   if (interior == nullptr) return;
   if (--interior->users > 0) return;
+  Destroy_Media(interior->media);
   MEM_FREE(interior);
 }
 
-void Transform_Interior(Interior*, const Transform*) {}
+void Transform_Interior(Interior* interior, const Transform* transform) {
+  if (interior == nullptr || interior->media == nullptr) return;
+  Transform_Media(interior->media, transform);
+}
 
 int Interior_Is_Hollow(const Interior* interior) { return interior != nullptr && interior->hollow != 0; }
 

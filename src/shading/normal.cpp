@@ -8,6 +8,7 @@
 #include "core/portable_math.h"
 #include "parser/tokenizer.h"
 #include "shading/geometric_patterns.h"
+#include "shading/image_map.h"
 #include "shading/noise.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
@@ -274,6 +275,7 @@ void Perturb_Normal(Vector& normal, Tnormal* tnormal, const Vector& point, Inter
     Warp_Point(p, point, tnormal, stop);
     switch (tnormal->type) {
       case AVERAGE_PATTERN: average_normal(p, tnormal, normal, hit); break;
+      case BITMAP_PATTERN: bump_map_normal(p, tnormal, normal); break;
       case WAVES_PATTERN: waves_or_ripples(p, tnormal, normal, true); break;
       case RIPPLES_PATTERN: waves_or_ripples(p, tnormal, normal, false); break;
       case WRINKLES_PATTERN: normal_noise_octaves(p, tnormal, normal); break;
@@ -281,8 +283,6 @@ void Perturb_Normal(Vector& normal, Tnormal* tnormal, const Vector& point, Inter
       case QUILTED_PATTERN: normal_cell_rounded(p, tnormal, normal); break;
       case FACETS_PATTERN: normal_pattern_11(p, tnormal, normal); break;
       case DENTS_PATTERN: normal_noise_cubed(p, tnormal, normal); break;
-      // Bump maps read images, which is not built yet: they stop like the kinds that have
-      // no normal function.
       default: Fatal_Error("Normal pattern not yet implemented.");
     }
     if (warped_normals) UnWarp_Normal(normal, normal, tnormal, stop, keep_length(tnormal));

@@ -7,7 +7,10 @@
 #include "core/spline.h"
 #include "core/transform.h"
 #include "functions/function.h"
+#include "image/image_reader.h"
+#include "shading/density_file.h"
 #include "shading/geometric_patterns.h"
+#include "shading/image_map.h"
 #include "shading/noise.h"
 #include "shading/noise_patterns.h"
 #include "shading/warp.h"
@@ -74,6 +77,8 @@ constexpr auto make_evaluators() {
   t.f[CYLINDRICAL_PATTERN] = without_hit<cylindrical_pattern>;
   t.f[SOLID_PATTERN] = without_hit<solid_pattern>;
   t.f[FUNCTION_PATTERN] = without_hit<function_pattern>;
+  t.f[DENSITY_FILE_PATTERN] = without_hit<density_file_pattern>;
+  t.f[IMAGE_PATTERN] = without_hit<image_pattern_value>;
   return t;
 }
 constexpr auto evaluators = make_evaluators();
@@ -98,6 +103,9 @@ double wave_shape(const TPATTERN* tpat, double v) {
   }
 }
 
+// The kinds whose kind data is an image.
+bool has_image(const TPATTERN* tpat) { return tpat->type == BITMAP_PATTERN || tpat->type == IMAGE_PATTERN; }
+
 }  // namespace
 
 void Init_TPat_Fields(TPATTERN* tpat) {
@@ -119,7 +127,11 @@ void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
   destination->warps = Copy_Warps(source->warps);
   destination->blend_map = Copy_Blend_Map(source->blend_map);
   destination->wave_spline = Copy_Spline(source->wave_spline);
-  // No kind built so far owns kind data.
+  // Images are shared: the copy is one more user.
+  if (has_image(source)) Share_Image(destination->Vals.image);
+  // A density file is a record of its own that shares the voxel data.
+  if (source->type == DENSITY_FILE_PATTERN)
+    destination->Vals.Density_File = Copy_Density_File(source->Vals.Density_File);
 }
 
 void Destroy_TPat(TPATTERN* tpat) {
@@ -128,8 +140,16 @@ void Destroy_TPat(TPATTERN* tpat) {
   tpat->warps = nullptr;
   Destroy_Blend_Map(tpat->blend_map);
   tpat->blend_map = nullptr;
+  if (has_image(tpat)) {
+    Destroy_Image(tpat->Vals.image);
+    tpat->Vals.image = nullptr;
+  }
   Destroy_Spline(tpat->wave_spline);
   tpat->wave_spline = nullptr;
+  if (tpat->type == DENSITY_FILE_PATTERN) {
+    Destroy_Density_File(tpat->Vals.Density_File);
+    tpat->Vals.Density_File = nullptr;
+  }
 }
 
 void Translate_TPat(TPATTERN* tpat, const Vector& vector) {

@@ -9,9 +9,11 @@
 #include "core/vector.h"
 
 struct Warp;
+struct DensityFile;
 struct Spline;
 struct Transform;
 struct Intersection;
+struct Image;
 
 // Pattern kinds.  The numbers are fixed: scenes, maps and the default tables refer to them.
 enum : uint16_t {
@@ -119,6 +121,7 @@ union TPATTERN_Vals {
   FunctionRecord* Function;
   int16_t Arms;  // spiral1, spiral2
   float Solid_Value;
+  DensityFile* Density_File;  // owned; its voxel data is shared between copies
   // facets: the cell size, how far noise tilts each facet (0: the facet takes the
   // direction of its cell's feature point) and the distance metric.
   struct {
@@ -126,6 +129,9 @@ union TPATTERN_Vals {
     double Coords;
     double Metric;
   } Facets;
+  // image_map, bump_map and material_map (kind 3) and image_pattern: the decoded image,
+  // shared between copies (one user each).
+  Image* image;
 };
 
 struct TPATTERN {

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/random.h"
 #include "shading/colour_maps.h"
+#include "shading/image_map.h"
 #include "shading/shading_services.h"
 #include "shading/warp.h"
 
@@ -226,9 +227,14 @@ int Compute_Pigment(Colour& colour, const Pigment* pigment, const Vector& point,
       Warp_Point(warped, point, pigment, 0);
       return noise_colour(colour, pigment);
     }
-    case BITMAP_PATTERN:
+    case BITMAP_PATTERN: {
+      Vector warped;
+      Warp_Point(warped, point, pigment, 0);
+      Make_ColourA(colour, 0, 0, 0, 0, 0);
+      return image_map_colour(warped, pigment, colour);
+    }
     case BLOB_PIGMENT_PATTERN:
-      // Image maps and blob pigments belong to subsystems not built yet; no scene can make one.
+      // Blob pigments belong to a subsystem not built yet; no scene can make one.
       Fatal_Error("Problem in Compute_Pigment.");
     default: return patterned_colour(colour, pigment, point, intersection);
   }

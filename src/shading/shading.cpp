@@ -13,9 +13,11 @@
 #include "core/portable_math.h"
 #include "core/ray.h"
 #include "parser/tokenizer.h"
+#include "shading/image_map.h"
 #include "shading/interior.h"
 #include "shading/light_source.h"
 #include "shading/lighting.h"
+#include "shading/media.h"
 #include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/reflection.h"
@@ -271,6 +273,9 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
       }
     }
   }
+
+  // The media of the hollow interiors the ray crossed on its way to the hit.
+  Render_Interior_Media(ray, hit, colour, 0);
 }
 
 void average_texture(Colour& colour, const Texture* texture, const Vector& point, const Vector& normal, Ray* ray,
@@ -302,12 +307,14 @@ void Init_Shading_Stacks() {
   Entry_Count = INITIAL_ENTRIES;
   Nested_Count = 0;
   alloc_shading_levels();
+  Init_Media_Levels();
   Current_Level = 0;
   set_current_lists();
 }
 
 void Free_Shading_Stacks() {
   free_shading_levels();
+  Free_Media_Levels();
   Reset_Dispersion();
   Entry_Count = 0;
   Cache_Entries = 0;
@@ -389,7 +396,16 @@ void do_texture_map(Colour& colour, Texture* texture, const Vector& point, const
       pop_nested();
       return;
     }
-    case BITMAP_PATTERN:  // material maps choose by image, and image maps are not built yet
+    case BITMAP_PATTERN: {  // a material map: its image chooses the texture
+      push_nested(texture);
+      Vector p0, p1;
+      Warp_Point(p0, point, texture, 0);
+      Warp_Point(p1, point, texture, 1);
+      Texture* chosen = material_map_texture(p0, texture);
+      if (chosen != nullptr) do_texture_map(colour, chosen, p1, normal, ray, weight, hit, shadow);
+      pop_nested();
+      return;
+    }
     case 4:
     case 5:
       Fatal_Error("Bad texture type in do_texture_map()\n");

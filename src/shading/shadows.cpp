@@ -13,6 +13,7 @@
 #include "shading/interior.h"
 #include "shading/light_source.h"
 #include "shading/lighting.h"
+#include "shading/media.h"
 #include "shading/pigment.h"
 #include "shading/shading.h"
 #include "shading/shading_services.h"
@@ -153,6 +154,8 @@ void Shadow_Test(LightSource* light, double distance, const Ray* light_ray, cons
     clear_colour(light_colour);  // the light does not exist at this time step
     return;
   }
+  // Light rays through media leave out the media this light does not reach.
+  Set_Media_Light(light);
   Ray ray = *light_ray;
   double remaining = distance;
   // The light buffers fall back to the bounding tree.
@@ -161,6 +164,14 @@ void Shadow_Test(LightSource* light, double distance, const Ray* light_ray, cons
     area_light_shadow(light, remaining, &ray, eye_ray, point, light_colour, 0, 0, 0, 0, 0);
   else
     shadow_samples(light, remaining, &ray, light_colour);
+  // The atmosphere between the last thing met and the light dims the light too.
+  if (remaining > SHADOW_TOLERANCE && light->Media_Interaction && light->Media_Attenuation) {
+    Set_Media_Light(light);
+    Intersection segment;
+    segment.Depth = remaining;
+    segment.Object = nullptr;
+    shadow_media(&ray, &segment, light_colour, 0);
+  }
 }
 
 void shadow_ray(LightSource* light, double& distance, Ray* ray, Colour& colour) {
@@ -290,6 +301,8 @@ void shadow_texture_filter(Colour& filter, const Texture* layers, const Vector& 
     filter[ch] = static_cast<float>(filter[ch] * factor);
   }
   if (!got_pigment) filter[pFILTER] = 0.0f;
+  // The media of the hollow interiors the shadow ray crossed to reach this hit.
+  Render_Interior_Media(ray, hit, filter, 1);
 }
 
 void shadow_media(Ray* ray, Intersection* hit, Colour& colour, int at_hit) {

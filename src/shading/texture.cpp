@@ -3,6 +3,7 @@
 #include "core/blend_map.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "image/image_reader.h"
 #include "shading/pigment.h"
 #include "shading/shading_services.h"
 
@@ -30,6 +31,26 @@ void post_blend_map_textures(Texture* layer) {
     t->flags |= (layer->flags & DONT_SCALE_BUMPS_FLAG);
     Post_Textures(t);
   }
+}
+
+// An image-map pigment lets light through outside a `once` image, where its palette
+// filters or transmits, where its alpha rows do, or by its all-pixel filter and transmit.
+bool image_lets_light_through(const Image* image) {
+  if (image == nullptr) return false;
+  if (image->once) return true;
+  if (image->filter_all != 0.0 || image->transmit_all != 0.0) return true;
+  if (image->palette != nullptr) {
+    for (int i = 0; i < image->colours; i++)
+      if (image->palette[i].Filter != 0 || image->palette[i].Transmit != 0) return true;
+    return false;
+  }
+  for (int y = 0; image->rows != nullptr && y < image->iheight; y++) {
+    const unsigned char* alpha = image->rows[4 * y + 3];
+    if (alpha == nullptr) continue;
+    for (int x = 0; x < image->iwidth; x++)
+      if (alpha[x] != 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -126,10 +147,12 @@ void Post_Textures(Texture* textures) {
 int Test_Opacity(const Texture* textures) {
   for (const Texture* layer = textures; layer != nullptr; layer = Next_Layer(layer)) {
     if (layer->type == PLAIN_PATTERN) {
-      // Image-map pigments (whose palettes or alpha rows may let light through) are not
-      // built yet; every other pigment tells through its has-filter flag.
-      if (layer->pigment != nullptr && !(layer->pigment->flags & HAS_FILTER)) return 1;
+      const Pigment* pigment = layer->pigment;
+      if (pigment != nullptr && pigment->type == BITMAP_PATTERN && image_lets_light_through(pigment->Vals.image))
+        continue;
+      if (pigment != nullptr && !(pigment->flags & HAS_FILTER)) return 1;
     } else if (layer->type == BITMAP_PATTERN) {
+      if (layer->Vals.image != nullptr && layer->Vals.image->once) continue;
       bool all_opaque = true;
       for (const Texture* m = layer->materials; m != nullptr; m = m->next_material)
         if (!Test_Opacity(m)) all_opaque = false;

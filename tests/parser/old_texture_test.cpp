@@ -310,14 +310,25 @@ TEST(OldTextureScene, APigmentlessTextureStopsWithThePigmentIdentifierError) {
   EXPECT_EQ(Mem_Live_Count(), 0);
 }
 
-TEST(OldTextureScene, ImageAndBumpMapsStopWhileImagesCannotBeRead) {
-  for (const char* body : {"image_map { ppm \"a.ppm\" }", "color rgb 1 bump_map { ppm \"a.ppm\" }"}) {
+TEST(OldTextureScene, ImageAndBumpMapsReadTheirImages) {
+  // The image file is read where the map stands: without the file, the reader stops.
+  for (const char* body : {"image_map { ppm \"a.ppm\" }", "color rgb 1 bump_map { ppm \"a.ppm\" }",
+                           "material_map { ppm \"a.ppm\" texture { color rgb 1 } }"}) {
     ScopedTempDir dir;
     dir.write("scene.kln", std::string(V2) + "sphere { 0, 1 texture { " + body + " } }\n");
     const RenderResult r = render_scene(dir);
     EXPECT_EQ(r.code, 1);
-    const std::string keyword = std::string(body).find("bump") != std::string::npos ? "bump_map" : "image_map";
-    EXPECT_NE(r.fatal.find(keyword + " is not supported in this build."), std::string::npos) << r.fatal;
+    EXPECT_NE(r.fatal.find("Error opening PPM image a.ppm.\n"), std::string::npos) << r.fatal;
+    EXPECT_EQ(Mem_Live_Count(), 0);
+  }
+  for (const char* body : {"image_map { ppm \"a.ppm\" }", "color rgb 1 bump_map { ppm \"a.ppm\" }",
+                           "material_map { ppm \"a.ppm\" texture { color rgb 1 } }"}) {
+    ScopedTempDir dir;
+    dir.write("a.ppm", "P3\n1 1\n255\n0 0 0\n");
+    dir.write("scene.kln", std::string(V2) + "sphere { 0, 1 texture { " + body + " } }\n");
+    const RenderResult r = render_scene(dir);
+    EXPECT_EQ(r.code, 0) << body << r.fatal;
+    EXPECT_EQ(Mem_Live_Count(), 0);
   }
 }
 

@@ -395,13 +395,12 @@ TEST(InteriorModifier, EveryValue) {
   EXPECT_EQ(shape_of("sphere { 0, 1 hollow interior { ior 1.2 } hollow off }").interior.hollow, 0);
 }
 
-TEST(InteriorModifier, RefractionWarnsAndMediaIsNotThere) {
+TEST(InteriorModifier, RefractionWarns) {
   const Parsed p = parse("sphere { 0, 1 interior { refraction 1 } }");
   EXPECT_EQ(p.result.code, 0) << p.result.messages;
   EXPECT_NE(p.result.warning.find("Refraction value unnecessary to turn on refraction."), std::string::npos)
       << p.result.warning;
   EXPECT_NE(p.result.warning.find("should be specified in 'interior{...}' statement."), std::string::npos);
-  expect_fatal("sphere { 0, 1 interior { media { } } }", "media is not supported in this build.");
 }
 
 TEST(InteriorModifier, InteriorTexture) {

@@ -174,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"TilesAsTheDefaultTexture",
                   "#default { texture { tiles { texture { pigment { rgb 1 } } tile2 } } }\nsphere { 0, 1 }\n",
                   "Default texture cannot be material map or tiles."},
-        ErrorCase{"MaterialMapStaysInterim", "sphere { 0, 1 texture { material_map { ppm \"a.ppm\" } } }\n",
-                  "material_map is not supported in this build."},
+        ErrorCase{"MaterialMapReadsItsImage", "sphere { 0, 1 texture { material_map { ppm \"a.ppm\" } } }\n",
+                  "Error opening PPM image a.ppm.\n"},
         ErrorCase{"FractalInTheFlatSyntax", "#version 2.0;\nsphere { 0, 1 texture { mandel 20 } }\n",
                   "mandel is not supported in this build."}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
