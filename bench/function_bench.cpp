@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "functions/function.h"
+#include "functions/function_gradient.h"
+#include "functions/function_interval.h"
 #include "functions/function_library.h"
 #include "functions/function_vm.h"
 #include "shading/noise.h"
@@ -102,7 +104,44 @@ void BM_NoiseExpression(benchmark::State& state) {
   Free_Noise();
 }
 
+// The value with its eight partials, as an isosurface normal needs them.
+void BM_CompiledGradient(benchmark::State& state) {
+  FunctionRecord f = make_bumpy();
+  const std::vector<double> p = points();
+  size_t i = 0;
+  double g[GRADIENT_SLOTS];
+  for (auto _ : state) {
+    const double* q = &p[3 * (i++ & 1023)];
+    FunctionVariables.x = q[0];
+    FunctionVariables.y = q[1];
+    FunctionVariables.z = q[2];
+    benchmark::DoNotOptimize(Evaluate_Function_Gradient(&f, 1e-6, g));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Bounds over boxes of side 0.1, as the interval search of an isosurface splits a ray.
+void BM_CompiledInterval(benchmark::State& state) {
+  FunctionRecord f = make_bumpy();
+  const std::vector<double> p = points();
+  size_t i = 0;
+  double lower, upper;
+  for (auto _ : state) {
+    const double* q = &p[3 * (i++ & 1023)];
+    for (int k = 0; k < 3; k++) {
+      IntervalLower[k] = q[k];
+      IntervalUpper[k] = q[k] + 0.1;
+    }
+    Evaluate_Function_Interval(&f, 0.17320508, &lower, &upper);
+    benchmark::DoNotOptimize(lower);
+    benchmark::DoNotOptimize(upper);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_CompiledExpression);
+BENCHMARK(BM_CompiledGradient);
+BENCHMARK(BM_CompiledInterval);
 BENCHMARK(BM_CalledExpression);
 BENCHMARK(BM_BuiltinTorus);
 BENCHMARK(BM_NoiseExpression);

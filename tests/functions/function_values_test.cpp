@@ -143,6 +143,11 @@ const SceneCase scene_cases[] = {
     {"ParameterlessBuiltIn", "#declare L = function { \"R\" }\n", "L(2, 3, 6)", 7},
     {"NoiseMatchesTheExpressionNoise", "#declare N = function { noise3d(x, y, z) }\n",
      "N(1.3, 2.1, 0.7) - noise3d(<1.3, 2.1, 0.7>)", 0},
+    {"PigmentFunction", "#declare P = function { pigment { rgb <0.5, 0.25, 0> } }\n", "P(0.1, 0.2, 0.3)",
+     (0.5 + 0.25 / 255.0) * 0.996093},
+    {"PigmentFunctionOfAPattern",
+     "#declare P = function { pigment { gradient x color_map { [0 rgb 0] [1 rgb <1, 0, 0>] } } }\n",
+     "P(0.25, 0, 0)", 0.25 * 0.996093},
     {"DeclaredCopyOfIdentifier", "#declare F = function { y * 3 }\n#declare G = F\n", "G(0, 2, 0)", 6},
 };
 
