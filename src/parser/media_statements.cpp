@@ -123,6 +123,7 @@ void Parse_Density_File_Kind(TPATTERN* tpat) {
   DensityFile* file = Create_Density_File();
   // The pattern owns the file from here, so an error below frees it with the pattern.
   if (tpat->type == DENSITY_FILE_PATTERN) Destroy_Density_File(tpat->Vals.Density_File);
+  Destroy_TPat_Kind_Data(tpat);  // a crackle cache, an object or a pigment of the old kind
   tpat->type = DENSITY_FILE_PATTERN;
   tpat->Vals.Density_File = file;
   Get_Token();

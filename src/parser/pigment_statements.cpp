@@ -13,12 +13,18 @@
 #include "parser/expressions.h"
 #include "parser/image_statements.h"
 #include "parser/maps_statements.h"
+#include "parser/object_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/splines.h"
 #include "parser/tokenizer.h"
 #include "parser/texture_statements.h"
+#include "core/bbox.h"
+#include "core/objects.h"
 #include "shading/colour_maps.h"
+#include "shading/crackle_pattern.h"
+#include "shading/fractal_patterns.h"
+#include "shading/object_patterns.h"
 #include "shading/normal.h"
 #include "shading/pattern.h"
 #include "shading/pigment.h"
@@ -29,6 +35,8 @@ namespace {
 
 // Edition levels (times 100) of the keywords that need one.
 constexpr int LEVEL_030 = 30;
+constexpr int LEVEL_040 = 40;
+constexpr int LEVEL_050 = 50;
 constexpr int LEVEL_060 = 60;
 constexpr int LEVEL_070 = 70;
 // The language warns about a pigment without a kind from this level on.
@@ -103,11 +111,69 @@ void parse_list_pattern(TPATTERN* tpat, int mode, int count, const Blend_Map* de
   tpat->blend_map = Parse_Blend_List(count, defaults, type);
 }
 
+bool parse_pattern_kind(TPATTERN* tpat, int mode);
+
+// proximity { object, distance modifiers }
+void parse_proximity(TPATTERN* tpat) {
+  Expect_Open_Brace();
+  SceneObject* object = Parse_Any_Object();
+  if (object == nullptr) Fatal_Error("Object or object dentifier Expected.");
+  Init_Proximity_Pattern(tpat);
+  auto& p = tpat->Vals.Proximity;
+  p.Object = object;
+  Skip_Optional_Comma();
+  p.distance = Parse_Float();
+  for (bool more = true; more;) {
+    Get_Token();
+    switch (CurrentToken.Token_Id) {
+      case MAX_DENSITY_TOKEN: p.max_density = Parse_Float(); break;
+      case SAMPLE_WEIGHTING_TOKEN:
+        Check_Unofficial_Version(LEVEL_060);
+        Parse_Vector(p.sample_weighting);
+        break;
+      case SAMPLES_TOKEN: p.samples = int_part(Parse_Float()); break;
+      case SAMPLE_BAILOUT_TOKEN: p.sample_bailout = int_part(Parse_Float()); break;
+      case SIDES_TOKEN: {
+        const int sides = int_part(Parse_Float());
+        if (sides < 0 || sides > 2) Fatal_Error("sides must be 0, 1, or 2.\n");
+        Set_Proximity_Sides(tpat, sides);
+        break;
+      }
+      case METHOD_TOKEN: {
+        const int method = int_part(Parse_Float());
+        if (method < 0 || method > 3) Fatal_Error("proximity method must be 0, 1, 2, or 3.\n");
+        Set_Proximity_Method(tpat, method);
+        break;
+      }
+      case TYPE_TOKEN: {
+        const int type = int_part(Parse_Float());
+        if (type < 0 || type > 3) Fatal_Error("proximity type must be 0, 1, 2, or 3.\n");
+        Set_Proximity_Type(tpat, type);
+        if (type == 3) {
+          Skip_Optional_Comma();
+          p.exponent = Parse_Float();
+        }
+        break;
+      }
+      default:
+        Unget_Token();
+        more = false;
+        break;
+    }
+  }
+  Expect_Close_Brace();
+  if (p.sample_bailout == 0) p.sample_bailout = p.samples * 5;
+}
+
 // The pattern keyword; false when the token is none (it is pushed back).
 bool parse_pattern_kind(TPATTERN* tpat, int mode) {
   Get_Token();
   const int id = CurrentToken.Token_Id;
-  auto set = [&](uint16_t kind) { tpat->type = kind; };
+  // What the old kind owned goes with it.
+  auto set = [&](uint16_t kind) {
+    Destroy_TPat_Kind_Data(tpat);
+    tpat->type = kind;
+  };
   switch (id) {
     case COLOUR_KEY_TOKEN:
     case COLOUR_TOKEN:
@@ -122,15 +188,18 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
       if (mode != PIGMENT_MODE && mode != DENSITY_MODE) Keyword_Context_Error("image_map", "pigment");
       tpat->frequency = 1.0f;
       tpat->phase = 0.0f;
+      Destroy_TPat_Kind_Data(tpat);
       Parse_Image_Map(static_cast<Pigment*>(tpat));
       return true;
     case BUMP_MAP_TOKEN:
       if (mode != NORMAL_MODE) Keyword_Context_Error("bump_map", "normal");
       tpat->frequency = 0.0f;
+      Destroy_TPat_Kind_Data(tpat);
       Parse_Bump_Map(static_cast<Tnormal*>(tpat));
       return true;
     case IMAGE_PATTERN_TOKEN:
       tpat->frequency = 0.0f;
+      Destroy_TPat_Kind_Data(tpat);
       Parse_Image_Pattern(tpat);
       return true;
     case NOISE_PIGMENT_TOKEN: {
@@ -240,6 +309,58 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
       FunctionRecord* f = Parse_Function();
       Load_Function(f, f->name);
       tpat->Vals.Function = f;
+      return true;
+    }
+    case MANDEL_TOKEN:
+    case MANDEL3_TOKEN:
+    case MANDEL4_TOKEN:
+    case MAGNET1M_TOKEN:
+    case MAGNET2M_TOKEN:
+    case JULIA_TOKEN:
+    case JULIA3_TOKEN:
+    case JULIA4_TOKEN:
+    case MAGNET1J_TOKEN:
+    case MAGNET2J_TOKEN:
+      set(NO_PATTERN);
+      Parse_Fractal_Kind(tpat, id);
+      return true;
+    case CRACKLE_TOKEN:
+      set(NO_PATTERN);
+      Init_Crackle_Pattern(tpat);
+      return true;
+    case OBJECT_TOKEN: {
+      Check_Unofficial_Version(LEVEL_040);
+      Expect_Open_Brace();
+      SceneObject* object = Parse_Any_Object();
+      if (object == nullptr) Fatal_Error("object or object identifier expected.");
+      set(OBJECT_PATTERN);
+      tpat->Vals.Object = object;
+      tpat->frequency = 0.0f;
+      Skip_Optional_Comma();
+      parse_list_pattern(tpat, mode, 2, &Check_Default_Map);
+      Expect_Close_Brace();
+      return true;
+    }
+    case PROXIMITY_TOKEN:
+      Check_Unofficial_Version(LEVEL_040);
+      set(NO_PATTERN);
+      parse_proximity(tpat);
+      return true;
+    case SLOPE_TOKEN:
+      set(NO_PATTERN);
+      Parse_Slope_Pattern(tpat);
+      return true;
+    case PIGMENT_PATTERN_TOKEN: {
+      Check_Unofficial_Version(LEVEL_050);
+      Expect_Open_Brace();
+      Pigment* pigment = Create_Pigment();
+      set(PIGMENT_PATTERN);
+      tpat->Vals.Pigment = pigment;
+      Parse_Pigment_Body(&tpat->Vals.Pigment);
+      Post_Pigment(tpat->Vals.Pigment);
+      Expect_Close_Brace();
+      // Another kind may still follow and take the place of this one.
+      parse_pattern_kind(tpat, mode);
       return true;
     }
     default:
@@ -375,6 +496,7 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       Parse_Colour(c);
       if (Options.QualityFlags & Q_QUICK_COLOURS) {
         if (kind == BITMAP_PATTERN || kind == IMAGE_PATTERN) Destroy_Image(tpat->Vals.image);
+        Destroy_TPat_Kind_Data(tpat);
         tpat->type = PLAIN_PATTERN;
         static_cast<Pigment*>(tpat)->colour = c;
       }
@@ -403,16 +525,33 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       return true;
     // The modifiers of kinds this build cannot make yet reach their kind's restriction.
     case INTERPOLATE_TOKEN: Keyword_Conflict_Error("interpolate", "non-density_file");
-    case OFFSET_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("offset", "crackle");
-    case FORM_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("form", "crackle");
-    case SOLID_TOKEN: Check_Unofficial_Version(LEVEL_030); Keyword_Context_Error("solid", "crackle");
+    case OFFSET_TOKEN:
+      Check_Unofficial_Version(LEVEL_030);
+      if (kind != CRACKLE_PATTERN) Keyword_Context_Error("offset", "crackle");
+      tpat->Vals.Crackle.offset = Parse_Float();
+      return true;
+    case FORM_TOKEN:
+      Check_Unofficial_Version(LEVEL_030);
+      if (kind != CRACKLE_PATTERN) Keyword_Context_Error("form", "crackle");
+      Parse_Vector(tpat->Vals.Crackle.form);
+      return true;
+    case SOLID_TOKEN:
+      Check_Unofficial_Version(LEVEL_030);
+      if (kind != CRACKLE_PATTERN) Keyword_Context_Error("solid", "crackle");
+      tpat->Vals.Crackle.IsSolid = 1;
+      return true;
     case METRIC_TOKEN: {
       Check_Unofficial_Version(LEVEL_030);
-      // Crackle, the other kind with a metric, is not built yet.
-      if (kind != FACETS_PATTERN) Keyword_Context_Error("metric", "facets or crackle");
+      if (kind != FACETS_PATTERN && kind != CRACKLE_PATTERN) Keyword_Context_Error("metric", "facets or crackle");
       Vector metric;
       Parse_Vector(metric);
-      tpat->Vals.Facets.Metric = metric[X];
+      if (kind == FACETS_PATTERN) {
+        tpat->Vals.Facets.Metric = metric[X];
+      } else {
+        // The distances are taken to the power 1 / metric.
+        if (!(metric[X] > 0.0)) Fatal_Error("crackle metric must be greater than 0.");
+        tpat->Vals.Crackle.metric = metric[X];
+      }
       return true;
     }
     case COORDS_TOKEN:
@@ -426,11 +565,25 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       tpat->Vals.Facets.Size = Parse_Float();
       return true;
     case FRACTAL_EXTERIOR_TYPE_TOKEN:
+    case FRACTAL_INTERIOR_TYPE_TOKEN: {
+      const bool exterior = CurrentToken.Token_Id == FRACTAL_EXTERIOR_TYPE_TOKEN;
       Check_Unofficial_Version(LEVEL_030);
-      Keyword_Conflict_Error("fractal_exterior_type", "non-fractal pattern");
-    case FRACTAL_INTERIOR_TYPE_TOKEN:
-      Check_Unofficial_Version(LEVEL_030);
-      Keyword_Conflict_Error("fractal_interior_type", "non-fractal pattern");
+      if (!Is_Fractal_Pattern(kind))
+        Keyword_Conflict_Error(exterior ? "fractal_exterior_type" : "fractal_interior_type", "non-fractal pattern");
+      const int type = int_part(Parse_Float());
+      Skip_Optional_Comma();
+      const double factor = Parse_Float();
+      auto& f = tpat->Vals.Fractal;
+      const int16_t stored = static_cast<int16_t>(type < -32768 ? -32768 : (type > 32767 ? 32767 : type));
+      if (exterior) {
+        f.exterior_type = stored;
+        f.efactor = factor;
+      } else {
+        f.interior_type = stored;
+        f.ifactor = factor;
+      }
+      return true;
+    }
     case ACCURACY_TOKEN:
       Check_Unofficial_Version(LEVEL_030);
       if (mode != NORMAL_MODE) Fatal_Error("delta can only be used with normal patterns.\n");
@@ -612,6 +765,86 @@ Warp* last_turbulence_warp(Warp** warps) {
   else
     (*link)->next = w;
   return w;
+}
+
+void Parse_Fractal_Kind(TPATTERN* tpat, int token_id) {
+  uint16_t kind = MANDEL_PATTERN;
+  bool julia = false;
+  switch (token_id) {
+    case MANDEL_TOKEN: kind = MANDEL_PATTERN; break;
+    case MANDEL3_TOKEN: kind = MANDEL3_PATTERN; break;
+    case MANDEL4_TOKEN: kind = MANDEL4_PATTERN; break;
+    case MAGNET1M_TOKEN: kind = MAGNET1M_PATTERN; break;
+    case MAGNET2M_TOKEN: kind = MAGNET2M_PATTERN; break;
+    case JULIA_TOKEN: kind = JULIA_PATTERN; julia = true; break;
+    case JULIA3_TOKEN: kind = JULIA3_PATTERN; julia = true; break;
+    case JULIA4_TOKEN: kind = JULIA4_PATTERN; julia = true; break;
+    case MAGNET1J_TOKEN: kind = MAGNET1J_PATTERN; julia = true; break;
+    case MAGNET2J_TOKEN: kind = MAGNET2J_PATTERN; julia = true; break;
+    default: break;
+  }
+  UV_Vector parameter{{0.0, 0.0}};
+  if (julia) {
+    Parse_UV_Vector(parameter);
+    Skip_Optional_Comma();
+  }
+  Destroy_TPat_Kind_Data(tpat);
+  Init_Fractal_Pattern(tpat, kind, int_part(Parse_Float()));
+  tpat->Vals.Fractal.Coord = parameter;
+}
+
+void Parse_Slope_Pattern(TPATTERN* tpat) {
+  Destroy_TPat_Kind_Data(tpat);
+  tpat->type = SLOPE_PATTERN;
+  auto& s = tpat->Vals.Slope;
+  Parse_Vector(s.Slope_Vector);
+  Make_Vector(s.Altit_Vector, 0.0, 0.0, 0.0);
+  s.Slope_Low = s.Slope_Range = s.Altit_Low = s.Altit_Range = 0.0;
+  Get_Token();
+  if (CurrentToken.Token_Id == COMMA_TOKEN) {
+    Parse_Vector(s.Altit_Vector);
+    Get_Token();
+    if (CurrentToken.Token_Id == COMMA_TOKEN) {
+      UV_Vector range;
+      Parse_UV_Vector(range);
+      s.Slope_Low = range[U];
+      s.Slope_Range = range[V] - range[U];
+      if (s.Slope_Range == 0.0) {
+        s.Slope_Low = 0.0;
+        Parse_Warning(0, "Zero slope range, ignoring.");
+      }
+      Skip_Optional_Comma();
+      Parse_UV_Vector(range);
+      s.Altit_Low = range[U];
+      s.Altit_Range = range[V] - range[U];
+      if (s.Altit_Range == 0.0) {
+        s.Altit_Low = 0.0;
+        Parse_Warning(0, "Zero gradient range, ignoring.");
+      }
+    } else {
+      Unget_Token();
+    }
+  } else {
+    Unget_Token();
+  }
+  const double slope_length = VLength(s.Slope_Vector);
+  const double altitude_length = VLength(s.Altit_Vector);
+  if (slope_length != 0.0) VScaleEq(s.Slope_Vector, 1.0 / slope_length);
+  if (altitude_length != 0.0) VScaleEq(s.Altit_Vector, 1.0 / altitude_length);
+  const double sum = slope_length + altitude_length;
+  if (sum == 0.0) Fatal_Error("Zero length for both slope and gradient.");
+  s.Slope_Len = static_cast<float>(slope_length / sum);
+  s.Altit_Len = 1.0f - s.Slope_Len;
+  // A direction exactly along an axis is read straight from that component.
+  auto axis_code = [](const Vector& d) -> int16_t {
+    for (int i = 0; i < 3; i++) {
+      if (d[i] == 1.0) return static_cast<int16_t>(i + 1);
+      if (d[i] == -1.0) return static_cast<int16_t>(-(i + 1));
+    }
+    return 0;
+  };
+  s.Slope_Base = axis_code(s.Slope_Vector);
+  s.Altit_Base = axis_code(s.Altit_Vector);
 }
 
 void Parse_Pattern_Body(TPATTERN* tpat, int mode) {

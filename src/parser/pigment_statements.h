@@ -14,6 +14,11 @@ enum PatternParseMode { PIGMENT_MODE = 0, NORMAL_MODE = 1, EVAL_PATTERN_MODE = 2
 // The pattern keyword and the modifiers of a pattern body; the caller has read an optional
 // identifier and handles the braces.
 void Parse_Pattern_Body(TPATTERN* tpat, int mode);
+// A fractal kind keyword (the token just read) and what follows it: the julia parameter
+// for the Julia forms, then the iteration budget.
+void Parse_Fractal_Kind(TPATTERN* tpat, int token_id);
+// slope direction [, altitude direction [, <slope low, high>, <altitude low, high>]]
+void Parse_Slope_Pattern(TPATTERN* tpat);
 // A pigment body: an optional pigment identifier (a copy replaces *pigment), then the pattern.
 void Parse_Pigment_Body(Pigment** pigment);
 

@@ -238,6 +238,7 @@ bool old_pigment_keyword(Texture* texture) {
   misplaced(PIGMENT_TOKEN);
   Pigment* p = layer_pigment(texture);
   if (id != COLOUR_MAP_TOKEN && id != QUICK_COLOUR_TOKEN) release_held_image(p);
+  if (id != COLOUR_MAP_TOKEN && id != QUICK_COLOUR_TOKEN) Destroy_TPat_Kind_Data(p);  // objects, caches, pigments
   switch (id) {
     // The old keywords set the kind alone: no wave shape comes with marble or wood.
     case AGATE_TOKEN:
@@ -286,8 +287,9 @@ bool old_pigment_keyword(Texture* texture) {
       break;
     }
     default:
-      // The fractal patterns are not built yet.
-      Fatal_Error("%s is not supported in this build.", Token_Keyword_Text(id));
+      // The fractal keywords, read as in a pigment body.
+      Parse_Fractal_Kind(p, id);
+      break;
   }
   return true;
 }

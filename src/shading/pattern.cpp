@@ -3,16 +3,22 @@
 #include <cmath>
 
 #include "core/messages.h"
+#include "core/objects.h"
 #include "core/portable_math.h"
 #include "core/spline.h"
 #include "core/transform.h"
 #include "functions/function.h"
+#include "shading/crackle_pattern.h"
+#include "shading/fractal_patterns.h"
 #include "image/image_reader.h"
 #include "shading/density_file.h"
 #include "shading/geometric_patterns.h"
 #include "shading/image_map.h"
 #include "shading/noise.h"
 #include "shading/noise_patterns.h"
+#include "shading/object_patterns.h"
+#include "shading/pigment.h"
+#include "shading/slope_patterns.h"
 #include "shading/warp.h"
 
 namespace {
@@ -77,6 +83,21 @@ constexpr auto make_evaluators() {
   t.f[CYLINDRICAL_PATTERN] = without_hit<cylindrical_pattern>;
   t.f[SOLID_PATTERN] = without_hit<solid_pattern>;
   t.f[FUNCTION_PATTERN] = without_hit<function_pattern>;
+  t.f[MANDEL_PATTERN] = without_hit<mandel_pattern>;
+  t.f[MANDEL3_PATTERN] = without_hit<mandel3_pattern>;
+  t.f[MANDEL4_PATTERN] = without_hit<mandel4_pattern>;
+  t.f[JULIA_PATTERN] = without_hit<julia_pattern>;
+  t.f[JULIA3_PATTERN] = without_hit<julia3_pattern>;
+  t.f[JULIA4_PATTERN] = without_hit<julia4_pattern>;
+  t.f[MAGNET1M_PATTERN] = without_hit<magnet1m_pattern>;
+  t.f[MAGNET1J_PATTERN] = without_hit<magnet1j_pattern>;
+  t.f[MAGNET2M_PATTERN] = without_hit<magnet2m_pattern>;
+  t.f[MAGNET2J_PATTERN] = without_hit<magnet2j_pattern>;
+  t.f[CRACKLE_PATTERN] = without_hit<crackle_pattern>;
+  t.f[OBJECT_PATTERN] = without_hit<object_pattern>;
+  t.f[PROXIMITY_PATTERN] = without_hit<proximity_pattern>;
+  t.f[SLOPE_PATTERN] = slope_pattern;
+  t.f[PIGMENT_PATTERN] = pigment_pattern_value;
   t.f[DENSITY_FILE_PATTERN] = without_hit<density_file_pattern>;
   t.f[IMAGE_PATTERN] = without_hit<image_pattern_value>;
   return t;
@@ -132,6 +153,41 @@ void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
   // A density file is a record of its own that shares the voxel data.
   if (source->type == DENSITY_FILE_PATTERN)
     destination->Vals.Density_File = Copy_Density_File(source->Vals.Density_File);
+  switch (source->type) {
+    case OBJECT_PATTERN: destination->Vals.Object = Copy_Object(source->Vals.Object); break;
+    case PROXIMITY_PATTERN: destination->Vals.Proximity.Object = Copy_Object(source->Vals.Proximity.Object); break;
+    // The copy fills a cache of its own as it is evaluated.
+    case CRACKLE_PATTERN:
+      destination->Vals.Crackle.cache = source->Vals.Crackle.cache != nullptr ? Create_Crackle_Cache() : nullptr;
+      break;
+    case PIGMENT_PATTERN:
+      destination->Vals.Pigment = source->Vals.Pigment != nullptr ? Copy_Pigment(source->Vals.Pigment) : nullptr;
+      break;
+    default: break;
+  }
+}
+
+void Destroy_TPat_Kind_Data(TPATTERN* tpat) {
+  if (tpat == nullptr) return;
+  switch (tpat->type) {
+    case OBJECT_PATTERN:
+      Destroy_Object_List(tpat->Vals.Object);
+      tpat->Vals.Object = nullptr;
+      break;
+    case PROXIMITY_PATTERN:
+      Destroy_Object_List(tpat->Vals.Proximity.Object);
+      tpat->Vals.Proximity.Object = nullptr;
+      break;
+    case CRACKLE_PATTERN:
+      Destroy_Crackle_Cache(tpat->Vals.Crackle.cache);
+      tpat->Vals.Crackle.cache = nullptr;
+      break;
+    case PIGMENT_PATTERN:
+      Destroy_Pigment(tpat->Vals.Pigment);
+      tpat->Vals.Pigment = nullptr;
+      break;
+    default: break;
+  }
 }
 
 void Destroy_TPat(TPATTERN* tpat) {
@@ -146,6 +202,7 @@ void Destroy_TPat(TPATTERN* tpat) {
   }
   Destroy_Spline(tpat->wave_spline);
   tpat->wave_spline = nullptr;
+  Destroy_TPat_Kind_Data(tpat);
   if (tpat->type == DENSITY_FILE_PATTERN) {
     Destroy_Density_File(tpat->Vals.Density_File);
     tpat->Vals.Density_File = nullptr;

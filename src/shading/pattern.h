@@ -13,6 +13,9 @@ struct DensityFile;
 struct Spline;
 struct Transform;
 struct Intersection;
+struct SceneObject;
+struct Pigment;
+struct Crackle_Cache;
 struct Image;
 
 // Pattern kinds.  The numbers are fixed: scenes, maps and the default tables refer to them.
@@ -129,6 +132,50 @@ union TPATTERN_Vals {
     double Coords;
     double Metric;
   } Facets;
+  // mandel .. magnet2j: the julia parameter, the iteration budget and the two colourings.
+  struct {
+    UV_Vector Coord;
+    int16_t Iterations;
+    int16_t interior_type;
+    int16_t exterior_type;
+    double efactor;
+    double ifactor;
+  } Fractal;
+  // crackle: weights of the three nearest distances, the metric, the offset added to every
+  // distance, the solid form, and the neighbourhood cache (owned).
+  struct {
+    Vector form;
+    double metric;
+    double offset;
+    int16_t IsSolid;
+    Crackle_Cache* cache;
+  } Crackle;
+  SceneObject* Object;  // object pattern: an owned copy
+  struct {
+    int samples;
+    int sample_bailout;
+    Vector sample_weighting;
+    int proximity_flags;  // sides, method and type
+    double max_density;
+    double distance;
+    SceneObject* Object;  // owned copy
+    double exponent;
+  } Proximity;
+  // slope: unit directions, their signed-axis codes (0 for other directions), the weights
+  // of slope and altitude, and the ranges as low and high - low.
+  struct {
+    Vector Slope_Vector;
+    Vector Altit_Vector;
+    int16_t Slope_Base;
+    int16_t Altit_Base;
+    float Slope_Len;
+    float Altit_Len;
+    double Slope_Low;
+    double Slope_Range;
+    double Altit_Low;
+    double Altit_Range;
+  } Slope;
+  ::Pigment* Pigment;  // pigment_pattern: owned
   // image_map, bump_map and material_map (kind 3) and image_pattern: the decoded image,
   // shared between copies (one user each).
   Image* image;
@@ -157,6 +204,9 @@ void Init_TPat_Fields(TPATTERN* tpat);
 void Copy_TPat(TPATTERN* destination, const TPATTERN* source);
 // Releases what the record owns, not the record itself.
 void Destroy_TPat(TPATTERN* tpat);
+// Releases what the kind data owns (object, cache, pigment), leaving the pointers null: the
+// scene language calls it before it gives a record another kind.
+void Destroy_TPat_Kind_Data(TPATTERN* tpat);
 
 // Compose a transformation into the pattern's leading transform warp, made when missing, so
 // consecutive transformations merge into one warp.  A null pattern is left alone.

@@ -175,9 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "#default { texture { tiles { texture { pigment { rgb 1 } } tile2 } } }\nsphere { 0, 1 }\n",
                   "Default texture cannot be material map or tiles."},
         ErrorCase{"MaterialMapReadsItsImage", "sphere { 0, 1 texture { material_map { ppm \"a.ppm\" } } }\n",
-                  "Error opening PPM image a.ppm.\n"},
-        ErrorCase{"FractalInTheFlatSyntax", "#version 2.0;\nsphere { 0, 1 texture { mandel 20 } }\n",
-                  "mandel is not supported in this build."}),
+                  "Error opening PPM image a.ppm.\n"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
