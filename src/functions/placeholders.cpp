@@ -6,6 +6,5 @@
 
 void Init_Isoblob_Queue() {}
 void Free_Isoblob_Queue() {}
-void Destroy_All_Functions() {}
 void Destroy_All_Isosurface_Libraries() {}
 double IsosurfaceDepthLimit = 2e10;

@@ -25,6 +25,8 @@
 #include "parser/tokenizer.h"
 #include "core/transform.h"
 #include "shading/noise.h"
+#include "shapes/height_field.h"
+#include "shapes/hypercomplex.h"
 
 double Chrono_Start = 0.0;
 
@@ -176,6 +178,25 @@ SceneObject* parse_object_identifier() {
   return static_cast<SceneObject*>(CurrentToken.Data);
 }
 
+// hf_height_at(u, v, field): the grid height nearest below (u, v) of the unit square, as a
+// fraction of the full height.
+double parse_hf_height_at() {
+  expect(LEFT_PAREN_TOKEN);
+  const double u = Parse_Float();
+  expect_comma();
+  const double v = Parse_Float();
+  expect_comma();
+  HField* field = As_HField(parse_object_identifier());
+  expect(RIGHT_PAREN_TOKEN);
+  if (Evaluation_Suppressed) return 0.0;
+  if (field == nullptr) Fatal_Error("hf_height_at needs a height field object.\n");
+  // Written so that a value that is no number is refused too.
+  if (!(u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0)) Fatal_Error("Height-field index out of bounds [0 1].\n");
+  const HFieldData* d = field->data;
+  const int row = static_cast<int>(v * (d->max_z + 1)), column = static_cast<int>(u * (d->max_x + 1));
+  return d->heights[row][column] / 65536.0;
+}
+
 void optional_comma() {
   Get_Token();
   if (CurrentToken.Token_Id != COMMA_TOKEN) Unget_Token();
@@ -248,6 +269,28 @@ void parse_vturbulence(Vector& out) {
   Parse_Vector(point);
   expect(RIGHT_PAREN_TOKEN);
   Vector_Turbulence(out, point, turb);
+}
+
+
+// The complex function of a one-argument c-function word.
+Complex_Function complex_function_of(int id) {
+  switch (id) {
+    case CSQRT_TOKEN: return Complex_Sqrt;
+    case CEXP_TOKEN: return Complex_Exp;
+    case CLOG_TOKEN: return Complex_Log;
+    case CSIN_TOKEN: return Complex_Sin;
+    case CCOS_TOKEN: return Complex_Cos;
+    case CTAN_TOKEN: return Complex_Tan;
+    case CSINH_TOKEN: return Complex_Sinh;
+    case CCOSH_TOKEN: return Complex_Cosh;
+    case CTANH_TOKEN: return Complex_Tanh;
+    case CASIN_TOKEN: return Complex_ASin;
+    case CACOS_TOKEN: return Complex_ACos;
+    case CATAN_TOKEN: return Complex_ATan;
+    case CASINH_TOKEN: return Complex_ASinh;
+    case CACOSH_TOKEN: return Complex_ACosh;
+    default: return Complex_ATanh;
+  }
 }
 
 }  // namespace
@@ -381,6 +424,7 @@ double Parse_Float_Function(int id) {
     case DIMENSION_SIZE_TOKEN: return Parse_Dimension_Size();
     case EVAL_SPLINE_TOKEN: return Parse_Eval_Spline();
     case EVAL_PATTERN_TOKEN: return Eval_Pattern_Function();
+    case HF_HEIGHT_AT_TOKEN: return parse_hf_height_at();
     default:
       // Functions of subsystems not present in this build read as an unknown factor.
       Expected_Error("numeric expression");
@@ -464,6 +508,28 @@ void Parse_Vector_Function(int id, Vector& out) {
       parse_vector_param(a);
       Make_Vector(out, a[X] * a[X] - a[Y] * a[Y], 2 * a[X] * a[Y], 0);
       return;
+    case CMULT_TOKEN: case CDIV_TOKEN: case CPOW_TOKEN: {
+      Check_Unofficial_Version(40);
+      parse_vector_param2(a, b);
+      // Where the function has no value the result stays 0.
+      Complex r{0.0, 0.0};
+      const Complex z{a[X], a[Y]}, w{b[X], b[Y]};
+      if (id == CMULT_TOKEN) Complex_Mult(r, z, w);
+      else if (id == CDIV_TOKEN) Complex_Div(r, z, w);
+      else Complex_Power(r, z, w);
+      Make_Vector(out, r.x, r.y, 0);
+      return;
+    }
+    case CSQRT_TOKEN: case CEXP_TOKEN: case CLOG_TOKEN: case CSIN_TOKEN: case CCOS_TOKEN: case CTAN_TOKEN:
+    case CSINH_TOKEN: case CCOSH_TOKEN: case CTANH_TOKEN: case CASIN_TOKEN: case CACOS_TOKEN: case CATAN_TOKEN:
+    case CASINH_TOKEN: case CACOSH_TOKEN: case CATANH_TOKEN: {
+      Check_Unofficial_Version(40);
+      parse_vector_param(a);
+      Complex r{0.0, 0.0};
+      complex_function_of(id)(r, Complex{a[X], a[Y]});
+      Make_Vector(out, r.x, r.y, 0);
+      return;
+    }
     default:
       Expected_Error("numeric expression");
   }

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/portable_math.h"
+#include "functions/function_call.h"
 #include "parser/builtins.h"
 #include "parser/directives.h"
 #include "parser/parse_error.h"
@@ -181,6 +182,10 @@ void parse_factor(ExpressionValue e, int* terms) {
       Parse_Spline_Call(static_cast<const Spline*>(CurrentToken.Data), e);
       *terms = 3;
       break;
+    case FUNCT_ID_TOKEN:
+      if (CurrentToken.Data == nullptr) Expected_Error("numeric expression");
+      store_float(e, *terms, Parse_Function_Call(static_cast<FunctionRecord*>(CurrentToken.Data)));
+      break;
     case LEFT_PAREN_TOKEN:
       parse_conditional(e, terms);
       Get_Token();
@@ -331,6 +336,7 @@ bool Token_Starts_Expression() {
     case LEFT_PAREN_TOKEN: case PLUS_TOKEN: case U_TOKEN: case V_TOKEN: case UV_ID_TOKEN: case VECTOR_4D_ID_TOKEN:
       return true;
     case SPLINE_ID_TOKEN:  // a spline call
+    case FUNCT_ID_TOKEN:   // a function call
       return CurrentToken.Data != nullptr;
     default:
       return false;

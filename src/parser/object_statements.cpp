@@ -27,15 +27,25 @@
 #include "shading/pigment.h"
 #include "shading/shading_services.h"
 #include "shading/texture.h"
+#include "shapes/bicubic_patch.h"
+#include "shapes/blob.h"
 #include "shapes/box.h"
 #include "shapes/cone.h"
 #include "shapes/csg.h"
 #include "shapes/disc.h"
+#include "shapes/height_field.h"
+#include "shapes/julia.h"
+#include "shapes/lathe.h"
+#include "shapes/mesh.h"
+#include "shapes/motion_blur.h"
 #include "shapes/plane.h"
 #include "shapes/poly.h"
 #include "shapes/polygon.h"
+#include "shapes/prism.h"
 #include "shapes/quadric.h"
+#include "shapes/sor.h"
 #include "shapes/sphere.h"
+#include "shapes/sphere_sweep.h"
 #include "shapes/superellipsoid.h"
 #include "shapes/torus.h"
 #include "shapes/triangle.h"
@@ -104,6 +114,14 @@ int parse_int() {
   const double v = Parse_Float();
   if (!(v > -2147483648.0)) return -2147483647 - 1;
   if (v >= 2147483647.0) return 2147483647;
+  return static_cast<int>(v);
+}
+
+// The integer part of a value, held to the int range; a value that is no number is 0.
+int int_part(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
   return static_cast<int>(v);
 }
 
@@ -338,10 +356,16 @@ SceneObject* Parse_Any_Object() {
     case BOX_TOKEN: return Parse_Box_Object();
     case PLANE_TOKEN: return Parse_Plane_Object();
     case QUADRIC_TOKEN: return Parse_Quadric_Object();
+    case BLOB_TOKEN: return Parse_Blob_Object();
+    case MESH_TOKEN: return Parse_Mesh_Object();
+    case MESH2_TOKEN:
+      Check_Unofficial_Version(30);
+      return Parse_Mesh2_Object();
     case CONE_TOKEN: return Parse_Cone_Object();
     case CYLINDER_TOKEN: return Parse_Cylinder_Object();
     case DISC_TOKEN: return Parse_Disc_Object();
     case TORUS_TOKEN: return Parse_Torus_Object();
+    case HEIGHT_FIELD_TOKEN: return Parse_HField_Object();
     case POLY_TOKEN: return Parse_Poly_Object(0);
     case CUBIC_TOKEN: return Parse_Poly_Object(3);
     case QUARTIC_TOKEN: return Parse_Poly_Object(4);
@@ -349,6 +373,14 @@ SceneObject* Parse_Any_Object() {
     case SMOOTH_TRIANGLE_TOKEN: return Parse_Smooth_Triangle_Object();
     case POLYGON_TOKEN: return Parse_Polygon_Object();
     case SUPERELLIPSOID_TOKEN: return Parse_Superellipsoid_Object();
+    case JULIA_FRACTAL_TOKEN: return Parse_Julia_Fractal_Object();
+    case BICUBIC_PATCH_TOKEN: return Parse_Bicubic_Patch_Object();
+    case MOTION_BLUR_TOKEN: {
+      Check_Unofficial_Version(30);
+      SceneObject* blur = Parse_Motion_Blur_Object();
+      MotionBlurInScene = 1;
+      return blur;
+    }
     case UNION_TOKEN: return Parse_Csg_Object(CSG_UNION_TYPE);
     case COMPOSITE_TOKEN:
       Parse_Warning(150, "Use union instead of composite.");
@@ -365,6 +397,10 @@ SceneObject* Parse_Any_Object() {
       Parse_Object_Modifiers(object);
       return object;
     }
+    case LATHE_TOKEN: return Parse_Lathe_Object();
+    case SOR_TOKEN: return Parse_Sor_Object();
+    case PRISM_TOKEN: return Parse_Prism_Object();
+    case SPHERE_SWEEP_TOKEN: return Parse_Sphere_Sweep_Object();
     // The other shape statements join here as they are built.
     default:
       Unget_Token();
@@ -452,19 +488,25 @@ void Parse_Object_Modifiers(SceneObject* object) {
       case MATRIX_TOKEN:
         Parse_Object_Transformation(object);
         continue;
-      case SMOOTH_TOKEN:
+      case SMOOTH_TOKEN: {
         require_type(object, SMOOTH_OK_OBJECT, "smooth");
-        // The smoothing mode itself is the height field's, which joins with its record.
-        set_flag(object, SMOOTHED_FLAG, static_cast<int>(Allow_Float(1.0)) != 0);
+        const int mode = int_part(Allow_Float(1.0));
+        // Zero leaves the object as it was.
+        if (mode != 0) object->Flags |= SMOOTHED_FLAG;
+        Set_HField_Smooth_Mode(object, mode);
         continue;
+      }
       case STURM_TOKEN:
         require_type(object, STURM_OK_OBJECT, "sturm");
         set_flag(object, STURM_FLAG, optional_flag());
         continue;
       case WATER_LEVEL_TOKEN:
         require_type(object, WATER_LEVEL_OK_OBJECT, "water_level");
-        // Stored by the height field, which joins with its record.
-        Parse_Float();
+        {
+          // Old scenes gave the level in 256ths of the full height.
+          const double level = Parse_Float();
+          Set_HField_Water_Level(object, Options.LanguageVersion >= 200 ? level : level / 256.0);
+        }
         continue;
       case HIERARCHY_TOKEN:
         require_type(object, HIERARCHY_OK_OBJECT, "hierarchy");
@@ -710,7 +752,11 @@ void Finish_Parsed_Object(SceneObject* object, SceneObject* parent) {
   }
 
   if (volume_of(object->BBox) > BOUND_HUGE) object->Flags |= INFINITE_FLAG;
-  if (Test_Opacity(object->Texture) && (object->Interior_Texture == nullptr || Test_Opacity(object->Interior_Texture)))
+  // Shapes whose parts wear textures of their own judge their opacity themselves.
+  if (object->Methods == &Blob_Methods) Test_Blob_Opacity(static_cast<Blob*>(object));
+  else if (object->Methods == &Mesh_Methods) Test_Mesh_Opacity(static_cast<Mesh*>(object));
+  else if (Test_Opacity(object->Texture) &&
+           (object->Interior_Texture == nullptr || Test_Opacity(object->Interior_Texture)))
     object->Flags |= OPAQUE_FLAG;
 }
 

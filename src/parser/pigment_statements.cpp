@@ -6,6 +6,8 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/transform.h"
+#include "functions/function.h"
+#include "functions/function_library.h"
 #include "image/image_reader.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
@@ -302,6 +304,13 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
       set(SOLID_PATTERN);
       tpat->Vals.Solid_Value = static_cast<float>(Parse_Float());
       return true;
+    case FUNCTION_TOKEN: {
+      set(FUNCTION_PATTERN);
+      FunctionRecord* f = Parse_Function();
+      Load_Function(f, f->name);
+      tpat->Vals.Function = f;
+      return true;
+    }
     case MANDEL_TOKEN:
     case MANDEL3_TOKEN:
     case MANDEL4_TOKEN:

@@ -12,6 +12,7 @@
 #include "core/objects.h"
 #include "core/transform.h"
 #include "core/spline.h"
+#include "functions/function.h"
 #include "parser/arrays.h"
 #include "parser/camera_statement.h"
 #include "parser/directives.h"
@@ -268,10 +269,12 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
 
   // A spline identifier followed by `(` is a spline call, not a copy of the spline.
   const bool spline_call = id == SPLINE_ID_TOKEN && CurrentToken.Data != nullptr && Skip_Source_Spaces() == '(';
+  // A function identifier followed by `(` is a call of the function.
+  const bool function_call = id == FUNCT_ID_TOKEN && CurrentToken.Data != nullptr && Skip_Source_Spaces() == '(';
 
   if (id == FLOAT_FUNCT_TOKEN || id == VECTOR_FUNCT_TOKEN || id == DASH_TOKEN || id == LEFT_ANGLE_TOKEN ||
       id == LEFT_PAREN_TOKEN || id == PLUS_TOKEN || id == U_TOKEN || id == V_TOKEN || id == UV_ID_TOKEN ||
-      id == VECTOR_4D_ID_TOKEN || spline_call) {
+      id == VECTOR_4D_ID_TOKEN || spline_call || function_call) {
     int* ref_kind = CurrentToken.NumberPtr;
     void** ref_data = CurrentToken.DataPtr;
     const int start_count = TokenCount;
@@ -372,6 +375,15 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     Fatal_Error("Cannot assign uninitialized identifier.\n");
   }
 
+  if (id == FUNCTION_TOKEN) {
+    store_value(old_kind, kind_slot, data_slot, FUNCT_ID_TOKEN, Parse_Function());
+    return 1;
+  }
+  // A function identifier alone names the same record: the function list owns every record.
+  if (id == FUNCT_ID_TOKEN && CurrentToken.Data != nullptr && Skip_Source_Spaces() != '(') {
+    store_value(old_kind, kind_slot, data_slot, FUNCT_ID_TOKEN, CurrentToken.Data);
+    return 1;
+  }
   if (id == ARRAY_TOKEN) {
     ArrayIdentifier* array = Parse_Array_Declare();
     store_value(old_kind, kind_slot, data_slot, ARRAY_ID_TOKEN, array);
@@ -545,6 +557,7 @@ void* Copy_Identifier_Data(void* data, int kind) {
     case MATERIAL_ID_TOKEN: return Copy_Material(static_cast<const Material*>(data));
     case ARRAY_ID_TOKEN: return Copy_Array(static_cast<const ArrayIdentifier*>(data));
     case SPLINE_ID_TOKEN: return Copy_Spline(static_cast<const Spline*>(data));
+    case FUNCT_ID_TOKEN: return data;  // owned by the function list
     case RAINBOW_ID_TOKEN: return Copy_Rainbow(static_cast<const Rainbow*>(data));
     case FOG_ID_TOKEN: return Copy_Fog(static_cast<const Fog*>(data));
     case MEDIA_ID_TOKEN: return Copy_Media(static_cast<const Media*>(data));

@@ -7,6 +7,7 @@
 #include "core/portable_math.h"
 #include "core/spline.h"
 #include "core/transform.h"
+#include "functions/function.h"
 #include "shading/crackle_pattern.h"
 #include "shading/fractal_patterns.h"
 #include "image/image_reader.h"
@@ -27,6 +28,16 @@ namespace {
 constexpr double FREQUENCY_DIVISOR = 1.00001;
 constexpr double HALF_PI = 1.5707963267948966;
 constexpr double TWO_OVER_PI = 0.6366197723675814;
+
+// The user function at the point; values above 1 keep their fraction.
+double function_pattern(const Vector& point, const TPATTERN* tpat) {
+  FunctionRecord* f = tpat->Vals.Function;
+  if (f == nullptr || f->evaluator == nullptr) return 0.0;
+  double p[3] = {point[X], point[Y], point[Z]};
+  double v = f->evaluator(f, p);
+  if (v > 1.0) v = std::fmod(v, 1.0);
+  return v;
+}
 
 using pattern_evaluator = double (*)(const Vector& point, const TPATTERN* tpat, const Intersection* intersection);
 
@@ -71,6 +82,7 @@ constexpr auto make_evaluators() {
   t.f[BOXED_PATTERN] = without_hit<boxed_pattern>;
   t.f[CYLINDRICAL_PATTERN] = without_hit<cylindrical_pattern>;
   t.f[SOLID_PATTERN] = without_hit<solid_pattern>;
+  t.f[FUNCTION_PATTERN] = without_hit<function_pattern>;
   t.f[MANDEL_PATTERN] = without_hit<mandel_pattern>;
   t.f[MANDEL3_PATTERN] = without_hit<mandel3_pattern>;
   t.f[MANDEL4_PATTERN] = without_hit<mandel4_pattern>;

@@ -102,6 +102,7 @@ enum : uint16_t {
 
 // The kind data of the kinds built so far.  Every member is plain data, so a whole record
 // can be copied as bytes and then given its own copies of what it owns.
+struct FunctionRecord;
 union TPATTERN_Vals {
   struct {
     float Control0;
@@ -119,6 +120,8 @@ union TPATTERN_Vals {
   } Noise_Pigment;
   float Agate_Turb_Scale;
   Vector Gradient;
+  // function: the user function; every record belongs to the function list.
+  FunctionRecord* Function;
   int16_t Arms;  // spiral1, spiral2
   float Solid_Value;
   DensityFile* Density_File;  // owned; its voxel data is shared between copies

@@ -26,7 +26,9 @@
 #include "shading/texture.h"
 #include "shading/trace_levels.h"
 #include "shading/warp.h"
+#include "shapes/blob.h"
 #include "shapes/csg.h"
+#include "shapes/mesh.h"
 
 // Ray recursion and ray-state globals shared with the render core.
 int TraceLevel = 0;
@@ -348,9 +350,46 @@ void Grow_Weight_Lists(int n, Texture*** textures, double** weights) {
   *weights = Current_Weights;
 }
 
+// A mesh triangle names its texture, or its three vertex textures, by index into the
+// mesh's list; -1 stands for the mesh object's own texture.
+static int collect_mesh_textures(const Mesh* mesh, const Intersection* hit) {
+  const MeshTriangle* triangle = Mesh_Hit_Triangle(mesh, hit);
+  auto texture_of = [mesh](int index) {
+    Texture* texture = index < 0 ? mesh->Texture : mesh->Texture_List[index];
+    if (texture == nullptr) Fatal_Error("Object has no texture");
+    return texture;
+  };
+  Vector weights;
+  if (Mesh_Texture_Weights(weights, hit->IPoint, mesh, triangle)) {
+    Texture** textures;
+    double* w;
+    Grow_Weight_Lists(3, &textures, &w);
+    const int indices[3] = {triangle->Texture_Index, triangle->Texture_Index2, triangle->Texture_Index3};
+    for (int i = 0; i < 3; i++) {
+      textures[i] = texture_of(indices[i]);
+      w[i] = weights[i];
+    }
+    return 3;
+  }
+  Current_Textures[0] = texture_of(triangle->Texture_Index);
+  Current_Weights[0] = 1.0;
+  return 1;
+}
+
 int collect_textures(Intersection* hit, double normal_dot) {
   SceneObject* object = hit->Object;
   const bool back = normal_dot > 0.0 && object->Interior_Texture != nullptr;
+  if (object->Flags & MULTITEXTURE_FLAG) {
+    if (object->Methods == &Blob_Methods) {
+      Texture** textures;
+      double* weights;
+      const int count = Determine_Blob_Textures(static_cast<const Blob*>(object), hit->IPoint, &textures, &weights);
+      // Elements without textures of their own in a blob without one: as for any object
+      // without a texture.
+      if (count > 0) return count;
+    }
+    if (object->Methods == &Mesh_Methods) return collect_mesh_textures(static_cast<const Mesh*>(object), hit);
+  }
   if (object->Texture != nullptr) {
     Current_Textures[0] = back ? object->Interior_Texture : object->Texture;
     Current_Weights[0] = 1.0;

@@ -1,11 +1,15 @@
 #include "scene_host.h"
 
+#include <gtest/gtest.h>
+
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "console/console_host.h"
 #include "core/engine_exit.h"
+#include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/render_main.h"
@@ -28,7 +32,11 @@ void on_fatal(const char* t) { capture(&RenderResult::fatal, t); }
 void on_render(const char* t) { capture(&RenderResult::render, t); }
 void on_statistics(const char* t) { capture(&RenderResult::statistics, t); }
 void on_warning(const char* t) { capture(&RenderResult::warning, t); }
-void on_status(const char* t) { capture(&RenderResult::status, t); }
+void on_status(const char* t) {
+  // The allocator announces the reclaim before it frees anything.
+  if (current != nullptr && std::strstr(t, "Reclaiming memory") != nullptr) current->blocks_at_reclaim = Mem_Live_Count();
+  capture(&RenderResult::status, t);
+}
 
 int on_test_abort(int value) {
   abort_calls++;
@@ -67,6 +75,10 @@ RenderResult Render_In_Process(const std::vector<std::string>& args, const HostS
   argv.push_back(nullptr);
   result.code = Run_Render(cb, static_cast<int>(words.size()), argv.data());
   current = nullptr;
+  // A run that stops early leaves what it was building to the reclaim, by design; a finished
+  // one must have freed everything itself.
+  if (result.code == 0 && !settings.allow_reclaimed_blocks)
+    EXPECT_LE(result.blocks_at_reclaim, 0) << "the render left tracked blocks for the final reclaim";
   return result;
 }
 

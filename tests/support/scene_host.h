@@ -7,6 +7,10 @@
 
 struct RenderResult {
   int code = 0;
+  // Tracked blocks still alive when the run reclaimed memory at its end (-1: it never did):
+  // what the engine forgot to free.  The reclaim then frees them, so the allocator's live
+  // count after a run is always 0.
+  long blocks_at_reclaim = -1;
   std::string banner, debug, fatal, render, statistics, warning, status;
   // Every message stream in the order written (banner and status excluded).
   std::string messages;
@@ -19,6 +23,9 @@ struct HostSettings {
   bool read_default_ini = false;
   // Called at every abort test, that is while the frame is traced.
   std::function<void()> on_abort_test;
+  // A finished render must free what it allocated before the run's final reclaim; a test
+  // of a known exception says so here.
+  bool allow_reclaimed_blocks = false;
 };
 
 // Runs one render with these arguments (the program name is added).
