@@ -37,7 +37,7 @@ void isosurface(benchmark::State& state, const char* method) {
            "camera { location <0, 1, -4> look_at 0 }\n"
            "light_source { <-10, 20, -10> color rgb 1 }\n"
            "isosurface { function { x*x + y*y + z*z - 1 + 0.1 * sin(8 * x) } contained_by { box { -2, 2 } }"
-           " method " << method << " pigment { rgb 1 } }\n";
+           " max_gradient 6 method " << method << " pigment { rgb 1 } }\n";
   }
   double rays = 0.0;
   for (auto _ : state) {

@@ -351,7 +351,10 @@ void Isosurface_Normal(Vector& result, SceneObject* object, Intersection* hit) {
       double gradient[GRADIENT_SLOTS];
       Evaluate_Function_Gradient(f, iso->accuracy, gradient);
       Make_Vector(n, gradient[0], gradient[1], gradient[2]);
-      if (!(f->sign > 0.0)) VScaleEq(n, -1.0);
+      // The gradient of byte code is that of the bare expression; a built-in's already
+      // carries the sign, which must not be applied twice.
+      const bool compiled = f->evaluator == nullptr || f->evaluator == CompiledFunctionMarker.evaluator;
+      if (compiled && !(f->sign > 0.0)) VScaleEq(n, -1.0);
     } else if (!done) {
       // Forward differences of the signed function alone: the threshold cancels out.
       const double base = Isosurface_Function_Value(f, p);

@@ -90,6 +90,22 @@ TEST_F(IsosurfaceTest, NormalsPointOutOfTheSphereByDifferencesAndByGradient) {
   }
 }
 
+// With sign -1 the expression is the negated sphere; the normal still points out, by
+// differences and by the gradient.
+TEST_F(IsosurfaceTest, ANegatedFunctionWithSignMinusOneKeepsOutwardNormals) {
+  for (const char* mode : {"", "normal on"}) {
+    SCOPED_TRACE(mode);
+    Isosurface* s = iso("function { 1 - x*x - y*y - z*z } sign -1 contained_by { box { -2, 2 } } accuracy 0.00001 " +
+                        std::string(mode));
+    std::vector<Intersection> hits = All_Hits(s, Make_Ray(Vec(0.6, 0, -5), Vec(0, 0, 1)));
+    ASSERT_EQ(hits.size(), 1u);
+    Vector expected;
+    VNormalize(expected, hits[0].IPoint);
+    Expect_Vector_Near(Normal_Of(s, hits[0]), expected, 1e-3);
+    done(s);
+  }
+}
+
 TEST_F(IsosurfaceTest, InsideIsWithinTheContainerWhereTheValueIsNotPositive) {
   Isosurface* s = iso(UNIT_SPHERE + " contained_by { box { -2, 2 } }");
   struct Case {
