@@ -370,3 +370,26 @@ TEST(IsosurfaceRender, TheSphereCoversThePixelsItsSilhouetteCovers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Declared shapes are copied for every use and the declaration is destroyed after the parse;
+// their functions, shared or copied, are freed once, with the frame.
+TEST(ImplicitShapeLifetime, DeclaredShapesUsedTwiceRenderAndLeaveNothing) {
+  const std::string scenes[] = {
+      EDITION + "#declare F = function { x*x + y*y + z*z - 1 }\n"
+                "#declare I = isosurface { function { F } contained_by { sphere { 0, 2 } } }\n"
+                "object { I translate z * 5 } object { I translate <1, 0, 6> }\n",
+      EDITION + "#declare U = function { u }\n"
+                "#declare P = parametric { function { U } function { v } function { U } <0, 0>, <1, 1> }\n"
+                "object { P translate z * 5 } object { P translate z * 6 }\n",
+  };
+  for (const std::string& scene : scenes) {
+    const FunctionRun r = Run_Function_Scene(scene);
+    EXPECT_EQ(r.result.code, 0) << r.result.messages;
+    EXPECT_EQ(r.live_blocks, 0);
+    EXPECT_EQ(r.result.blocks_at_reclaim, 0) << scene;
+  }
+}
+
+}  // namespace
