@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/render_main.h"
+#include "functions/function.h"
 #include "shading/radiosity.h"
 #include "shading/shading_stacks.h"
 #include "shading/trace_levels.h"
@@ -236,9 +237,17 @@ void Print_Render_Statistics(StatsRecord& record) {
     Print_Intersection_Line(line.label, record[line.tests], record[line.successes]);
   print_dashes();
 
-  // The maximum gradients found for user functions go here once user functions exist:
-  // "  function%4d :%15s              max_gradient: %9.3f\n" for each with a gradient,
-  // then a dash line when any was printed.
+  // The steepest slopes measured for user functions (isosurfaces with eval).
+  bool gradients = false;
+  int function_number = 0;
+  for (const FunctionRecord* f = FunctionList.head; f != nullptr; f = f->next) {
+    function_number++;
+    if (f->found_gradient == 0.0) continue;
+    Statistics_Info("  function%4d :%15s              max_gradient: %9.3f\n", function_number,
+                    f->name != nullptr ? f->name : "", f->found_gradient);
+    gradients = true;
+  }
+  if (gradients) print_dashes();
 
   if (record[Polynomials_Tested] != 0)
     Statistics_Info("Roots tested:       %s   eliminated:      %s\n", CounterText(record[Polynomials_Tested]).c_str(),

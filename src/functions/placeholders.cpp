@@ -7,4 +7,3 @@
 void Init_Isoblob_Queue() {}
 void Free_Isoblob_Queue() {}
 void Destroy_All_Isosurface_Libraries() {}
-double IsosurfaceDepthLimit = 2e10;

@@ -10,6 +10,8 @@
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/transform.h"
+#include "functions/isosurface.h"
+#include "functions/parametric.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/interior_statement.h"
@@ -398,6 +400,12 @@ SceneObject* Parse_Any_Object() {
       return object;
     }
     case LATHE_TOKEN: return Parse_Lathe_Object();
+    case ISOSURFACE_TOKEN:
+      Check_Unofficial_Version(10);
+      return Parse_Isosurface_Object();
+    case PARAMETRIC_TOKEN:
+      Check_Unofficial_Version(10);
+      return Parse_Parametric_Object();
     case SOR_TOKEN: return Parse_Sor_Object();
     case PRISM_TOKEN: return Parse_Prism_Object();
     case SPHERE_SWEEP_TOKEN: return Parse_Sphere_Sweep_Object();

@@ -1,0 +1,57 @@
+// Frames per second of an isosurface through the real engine, 160 x 120, no output file:
+// a sphere function in a box, by the root search and by interval subdivision, with a light
+// so shadow rays take part.  The counter gives rays traced per second.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/console_host.h"
+#include "core/frontend.h"
+#include "core/statistics.h"
+
+namespace {
+
+void quiet(const char*) {}
+
+int render(std::vector<std::string> words) {
+  FrontEndCallbacks cb = Console_Callbacks();
+  cb.Win_Banner = cb.Win_Warning = cb.Win_Render_Info = cb.Win_Status_Info = quiet;
+  cb.Win_Debug_Info = cb.Win_Fatal = cb.Win_Statistics = quiet;
+  cb.Win_Read_Default_Ini = nullptr;
+  words.insert(words.begin(), "kelna");
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return Run_Render(cb, static_cast<int>(words.size()), argv.data());
+}
+
+void isosurface(benchmark::State& state, const char* method) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / (std::string("kelna-bench-iso-") + method + ".kln")).string();
+  {
+    std::ofstream out(path);
+    out << "#version unofficial Quorvan 0.7;\n"
+           "camera { location <0, 1, -4> look_at 0 }\n"
+           "light_source { <-10, 20, -10> color rgb 1 }\n"
+           "isosurface { function { x*x + y*y + z*z - 1 + 0.1 * sin(8 * x) } contained_by { box { -2, 2 } }"
+           " max_gradient 6 method " << method << " pigment { rgb 1 } }\n";
+  }
+  double rays = 0.0;
+  for (auto _ : state) {
+    if (render({"+I" + path, "+W160", "+H120", "-F", "-A"}) != 0) {
+      state.SkipWithError("render failed");
+      break;
+    }
+    rays += static_cast<double>(Stats[Number_Of_Rays]);
+  }
+  state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
+  std::filesystem::remove(path);
+}
+
+BENCHMARK_CAPTURE(isosurface, root_search, "2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(isosurface, interval_subdivision, "1")->Unit(benchmark::kMillisecond);
+
+}  // namespace
