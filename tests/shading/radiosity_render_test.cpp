@@ -6,10 +6,12 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/memory.h"
 #include "image_probe.h"
 #include "scene_host.h"
+#include "shading/radiosity.h"
 
 namespace {
 
@@ -142,6 +144,47 @@ TEST_F(RadiosityRender, MalformedCacheFileIsReportedAndTheRenderGoesOn) {
   const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
   ASSERT_TRUE(image.ok());
   expect_sample(image.at(2, 5, 0), DIFFUSE * PIGMENT[0] * BACKGROUND[0], 0, "after junk cache");
+}
+
+// A render stopped after its pretrace keeps its cache file; a continued render reloads it
+// and skips the pretrace.
+TEST_F(RadiosityRender, StoppedRenderKeepsItsCacheForTheContinuedOne) {
+  ScopedTempDir dir;
+  static long pretrace_end_call = 0;
+  static long calls = 0;
+  pretrace_end_call = 0;
+  calls = 0;
+  RadiosityPretraceDone = 0;  // an earlier render's flag stays until the frame starts
+  HostSettings watch;
+  watch.on_abort_test = [] {
+    calls++;
+    if (pretrace_end_call == 0 && RadiosityPretraceDone) pretrace_end_call = calls;
+  };
+  dir.write("scene.kln", plane_scene(""));
+  const std::vector<std::string> args = {"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+QR", "+Oout.ppm"};
+  const RenderResult whole = Render_In_Process(args, watch);
+  ASSERT_EQ(whole.code, 0) << whole.messages;
+  ASSERT_GT(pretrace_end_call, 0);
+
+  HostSettings stop;
+  stop.stop_at_abort_test = pretrace_end_call + 20;
+  const RenderResult aborted = Render_In_Process(args, stop);
+  EXPECT_NE(aborted.code, 0);
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "out.rca")) << aborted.messages;
+  const std::string cache = dir.read("out.rca");
+  EXPECT_NE(cache.find("C1\t"), std::string::npos) << cache;
+  EXPECT_NE(cache.find("\nP\n"), std::string::npos) << cache;
+
+  std::vector<std::string> continue_args = args;
+  continue_args.push_back("+C");
+  const RenderResult continued = Render_In_Process(continue_args);
+  ASSERT_EQ(continued.code, 0) << continued.messages;
+  EXPECT_NE(continued.status.find("\nReloaded "), std::string::npos) << continued.status;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.rca"));
+  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  ASSERT_TRUE(image.ok());
+  for (int k = 0; k < 3; k++)
+    expect_sample(image.at(7, 7, k), DIFFUSE * PIGMENT[k] * BACKGROUND[k], 0, "continued");
 }
 
 }  // namespace
