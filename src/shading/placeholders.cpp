@@ -3,21 +3,11 @@
 #include "core/random.h"
 #include "shading/noise.h"
 #include "shading/photons.h"
-#include "shading/radiosity.h"
 
 void Init_Photon_Maps() {}
 void Build_Photon_Maps() {}
 void Free_Photon_Maps() {}
 
-int RadiosityPretraceDone = 0;
-FILE* RadiosityCacheFile = nullptr;
-long RadiosityGatherCount = 0;
-long RadiosityReuseCount = 0;
-Colour RadiosityLevel1Sum = {};
-long RadiosityLevel1Count = 0;
-// No cache file can be loaded yet: every frame starts without a pretrace.
-void Radiosity_Start_Frame() { RadiosityPretraceDone = 0; }
-void Radiosity_End_Frame() {}
 
 // Glow operations used by the object framework.  Until glows are built none exist, so
 // every pointer passed here is null.
@@ -29,8 +19,6 @@ void Transform_Glow(Glow*, const Transform*) {}
 #include "core/objects.h"
 #include "shading/trace_services.h"
 int TimeStepCount = 1;
-int RadiosityTraceLevel = 1;
-int RadiosityPretraceFlag = 0;
 SceneObject* PhotonTarget = nullptr;
 int PhotonHitTarget = 0;
 int PhotonPassThrough = 0;

@@ -20,6 +20,8 @@
 #include "shading/media.h"
 #include "shading/normal.h"
 #include "shading/pigment.h"
+#include "shading/radiosity.h"
+#include "shading/trace_services.h"
 #include "shading/reflection.h"
 #include "shading/shading_services.h"
 #include "shading/shadows.h"
@@ -185,6 +187,11 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
   int walked = 0;                           // layers whose reflection values are stored
   Vector refraction_normal = normal;
   Vector n = normal;  // the perturbed normal of the layer walked last
+  // Radiosity light is looked up at most once per texture, for the first layer that shows enough of it.
+  const bool radiosity_on = (Options.OptionFlags & OPT_RADIOSITY) && Options.Radiosity.Radiosity_Block_Given &&
+                            RadiosityTraceLevel <= Options.Radiosity.Recursion_Limit;
+  float radiosity_colour[3] = {1.0f, 1.0f, 1.0f};
+  bool radiosity_done = false;
 
   for (const Texture* layer = layers; layer != nullptr && layer_weight > BLACK_LEVEL; layer = Next_Layer(layer)) {
     layer_normal(n, layer, normal, point, hit);
@@ -224,6 +231,20 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
       const double opacity = std::min(1.0, std::fabs(static_cast<double>(p[pFILTER]) * m) + p[pTRANSM]);
       const double k = 1.0 - opacity;
 
+      if (radiosity_on) {
+        if (!radiosity_done) {
+          const double g = finish->diffuse * k *
+                           (0.287 * p[pRED] * filter[pRED] + 0.589 * p[pGREEN] * filter[pGREEN] +
+                            0.114 * p[pBLUE] * filter[pBLUE]);
+          if (g > 0.009) {
+            Radiosity_Ambient(hit->IPoint, normal, Options.Radiosity.Use_Normal ? n : normal, radiosity_colour,
+                              g * weight);
+            radiosity_done = true;
+          }
+        }
+        for (int ch = pRED; ch <= pBLUE; ch++)
+          colour[ch] += static_cast<float>(finish->diffuse * p[ch] * radiosity_colour[ch] * filter[ch] * k);
+      }
       for (int ch = pRED; ch <= pBLUE; ch++)
         colour[ch] += static_cast<float>(finish->ambient[ch] * p[ch] * Frame.ambient_light[ch] * filter[ch] * k);
 

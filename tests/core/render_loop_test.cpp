@@ -402,22 +402,31 @@ TEST_F(RenderLoop, RadiosityPretraceDrawsLargeBlocksWholeAndSmallOnesBlended) {
   EXPECT_EQ(recorded.displayed.size(), 2u * 32 * 32);
 }
 
+// What the frame's open cache file held (only the end mark, or more) when the render proper reached its first pixel.
+std::string cache_text_seen;
+bool cache_checked = false;
+
+void record_cache_after_pretrace(int x, int y, Colour* c) {
+  rec_pre_pixel(x, y, c);
+  if (cache_checked || RadiosityPretraceFlag || RadiosityCacheFile == nullptr) return;
+  cache_checked = true;
+  // The file is open for writing only: its length tells what was written.
+  std::fflush(RadiosityCacheFile);
+  cache_text_seen = std::ftell(RadiosityCacheFile) == 2 ? "P\n" : "other text";
+}
+
 TEST_F(RenderLoop, RadiosityPretraceMarksAnOpenCacheFile) {
-  FILE* cache = std::tmpfile();
-  ASSERT_NE(cache, nullptr);
-  frame_setup = [cache] {
+  cache_text_seen.clear();
+  cache_checked = false;
+  frame_setup = [] {
     radiosity_frame();
-    RadiosityCacheFile = cache;
+    Front_End.Win_Pre_Pixel = record_cache_after_pretrace;
   };
   RenderResult r = render({"+W8", "+H8", "-A", "+QR", "+SP4", "+EP2"});
-  RadiosityCacheFile = nullptr;
   ASSERT_EQ(r.code, 0) << r.messages;
-  std::rewind(cache);
-  char text[16] = {};
-  const size_t n = std::fread(text, 1, sizeof text - 1, cache);
-  std::fclose(cache);
   // No first-level gathers were made: no brightness line, only the end mark.
-  EXPECT_EQ(std::string(text, n), "P\n");
+  EXPECT_TRUE(cache_checked);
+  EXPECT_EQ(cache_text_seen, "P\n");
 }
 
 // ---- Focal blur ----
