@@ -19,11 +19,6 @@ long RadiosityLevel1Count = 0;
 void Radiosity_Start_Frame() { RadiosityPretraceDone = 0; }
 void Radiosity_End_Frame() {}
 
-// Glow operations used by the object framework.  Until glows are built none exist, so
-// every pointer passed here is null.
-#include "shading/shading_services.h"
-void Transform_Glow(Glow*, const Transform*) {}
-
 // What the trace entry and the camera rays call of the shading that is not built yet.
 #include "core/frame.h"
 #include "core/objects.h"
@@ -34,4 +29,3 @@ int RadiosityPretraceFlag = 0;
 SceneObject* PhotonTarget = nullptr;
 int PhotonHitTarget = 0;
 int PhotonPassThrough = 0;
-void Apply_Glows(Intersection*, Ray*, Colour&) {}
