@@ -41,6 +41,7 @@ struct GlowRule {
   double size;
   double radius;
   double fade_power;
+  double repeat_x = 0;  // width of a repeat warp along x; 0 for none
 };
 
 struct PixelRay {
@@ -62,11 +63,11 @@ double intensity(const GlowRule& g, const PixelRay& ray) {
   // Origin O = 0: e = (O - L) . D, the closest point P = O - e D.
   double e = 0;
   for (int i = 0; i < 3; i++) e -= g.location[i] * ray.d[i];
+  std::array<double, 3> p;
+  for (int i = 0; i < 3; i++) p[i] = -e * ray.d[i];
+  if (g.repeat_x != 0) p[0] -= std::floor(p[0] / g.repeat_x) * g.repeat_x;
   double r2 = 0;
-  for (int i = 0; i < 3; i++) {
-    const double p = -e * ray.d[i] - g.location[i];
-    r2 += p * p;
-  }
+  for (int i = 0; i < 3; i++) r2 += (p[i] - g.location[i]) * (p[i] - g.location[i]);
   const double r = std::sqrt(r2);
   if (g.radius != 0 && r >= g.radius) return 0;
   const double s = g.size, h = ray.depth;
@@ -134,6 +135,8 @@ std::vector<GlowCase> cases() {
        "colour rgb 0.2 }\n",
        false, {{{0.1, 0, 5}, {0.2, 0.2, 0.2}, 1, 1, 0, 1}}},
       {"rotate", "glow { location <0, 0, -5> rotate <0, 180, 0> colour rgb 0.2 }\n", false, {square}},
+      {"repeat warp", "glow { type 3 size 0.3 location <0.5, 0, 5> colour rgb <0.6, 0.3, 0.9> warp { repeat x } }\n",
+       false, {{{0.5, 0, 5}, {0.6, 0.3, 0.9}, 3, 0.3, 0, 1, 1.0}}},
       {"two glows add", "glow { location <0, 0, 5> colour rgb 0.2 }\nglow { type 3 size 0.3 location <0.2, 0, 4> "
                         "colour rgb <0.6, 0.3, 0.9> }\n",
        false, {square, sine}},
