@@ -71,10 +71,12 @@ double intensity(const GlowRule& g, const PixelRay& ray) {
   const double r = std::sqrt(r2);
   if (g.radius != 0 && r >= g.radius) return 0;
   const double s = g.size, h = ray.depth;
+  if (s == 0) return 0;  // a glow of no size is nowhere
   double v = 0;
   switch (g.type) {
     case 0: {
-      const double t = r / s;
+      // A ray through the very centre sees a light far above white.
+      const double t = std::max(r / s, 1e-10);
       v = (std::atan((h + e) / t) - std::atan(e / t)) / t;
       break;
     }
@@ -135,6 +137,10 @@ std::vector<GlowCase> cases() {
        "colour rgb 0.2 }\n",
        false, {{{0.1, 0, 5}, {0.2, 0.2, 0.2}, 1, 1, 0, 1}}},
       {"rotate", "glow { location <0, 0, -5> rotate <0, 180, 0> colour rgb 0.2 }\n", false, {square}},
+      {"type 0 through its centre", "glow { type 0 location <0, 0, 5> size 0.5 colour rgb 0.01 }\n", false,
+       {{{0, 0, 5}, {0.01, 0.01, 0.01}, 0, 0.5, 0, 1}}},
+      {"size 0 adds nothing", "glow { type 2 location <0, 0, 5> size 0 }\n" + std::string(WALL_TEXT), true,
+       {{{0, 0, 5}, {1, 1, 1}, 2, 0, 0, 1}}, false},
       {"repeat warp", "glow { type 3 size 0.3 location <0.5, 0, 5> colour rgb <0.6, 0.3, 0.9> warp { repeat x } }\n",
        false, {{{0.5, 0, 5}, {0.6, 0.3, 0.9}, 3, 0.3, 0, 1, 1.0}}},
       {"two glows add", "glow { location <0, 0, 5> colour rgb 0.2 }\nglow { type 3 size 0.3 location <0.2, 0, 4> "
