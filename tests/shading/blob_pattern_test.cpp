@@ -182,3 +182,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BlobError>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A pigment component weighs its own grey; a range of no width gives black.
+TEST(BlobPigment, PigmentComponentsAndAnEmptyRange) {
+  struct Case {
+    const char* pigment;
+    double r, g, b;
+  };
+  const double grey = 0.297 * 0.5 + 0.589 * 0.25 + 0.114 * 1;
+  const double w = falloff(grey, 2, 0) * grey;
+  const double d = std::clamp(w, 0.0, 1.0);
+  const Case cases[] = {
+      {"blob_pigment { pigment { strength 1 rgb <0.5, 0.25, 1> } }", w * 0.5 * d, w * 0.25 * d, w * 1 * d},
+      {"blob_pigment { sphere { 0, 1, strength 1 pigment { rgb 1 } } threshold 0.5 max_density 0.5 }", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string out = run_debug(std::string("#declare C = eval_pigment(pigment { ") + c.pigment +
+                                      " }, <0.1, 0, 0>);\n"
+                                      "#debug concat(\"c=\", str(C.x, 0, 9), \" \", str(C.y, 0, 9), \" \", "
+                                      "str(C.z, 0, 9), \"\\n\")\n");
+    const size_t at = out.find("c=");
+    ASSERT_NE(at, std::string::npos) << out;
+    double got[3];
+    ASSERT_EQ(std::sscanf(out.c_str() + at + 2, "%lf %lf %lf", &got[0], &got[1], &got[2]), 3) << out;
+    EXPECT_NEAR(got[0], c.r, 1e-6) << c.pigment;
+    EXPECT_NEAR(got[1], c.g, 1e-6) << c.pigment;
+    EXPECT_NEAR(got[2], c.b, 1e-6) << c.pigment;
+  }
+}
+
+}  // namespace
