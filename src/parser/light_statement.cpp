@@ -9,6 +9,7 @@
 #include "core/transform.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/glow_statement.h"
 #include "parser/maps_statements.h"
 #include "parser/object_statements.h"
 #include "parser/parse.h"
@@ -16,6 +17,7 @@
 #include "core/portable_math.h"
 #include "parser/tokenizer.h"
 #include "parser/strings.h"
+#include "shading/glow.h"
 #include "shading/light_groups.h"
 #include "shading/light_source.h"
 
@@ -194,7 +196,23 @@ SceneObject* Parse_Light_Source() {
         MEM_FREE(names);
         continue;
       }
-      // Glows join with their shading record.
+      case GLOW_TOKEN: {
+        // The glow starts at the light with its colour, and also joins the light's own list.
+        Check_Unofficial_Version(60);
+        Glow* glow = Create_Glow();
+        glow->colour = light->Colour;
+        glow->location = light->Center;
+        Parse_Glow_Body(glow);
+        Add_Glow(glow);
+        Glow** glows = MEM_NEW_ARRAY(Glow*, light->Glow_Count + 2, "glow pointer array");
+        for (uint32_t i = 0; i < light->Glow_Count; i++) glows[i] = light->Glows[i];
+        glows[light->Glow_Count] = glow;
+        glows[light->Glow_Count + 1] = nullptr;
+        if (light->Glows != nullptr) MEM_FREE(light->Glows);
+        light->Glows = glows;
+        light->Glow_Count += 1;
+        continue;
+      }
       case TRANSLATE_TOKEN:
       case ROTATE_TOKEN:
       case SCALE_TOKEN:

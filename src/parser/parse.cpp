@@ -16,6 +16,7 @@
 #include "parser/builtins.h"
 #include "parser/camera_statement.h"
 #include "parser/global_settings.h"
+#include "parser/glow_statement.h"
 #include "parser/maps_statements.h"
 #include "parser/arrays.h"
 #include "parser/media_statements.h"
@@ -27,6 +28,7 @@
 #include "parser/symbols.h"
 #include "parser/tokenizer.h"
 #include "shading/atmosphere.h"
+#include "shading/glow.h"
 #include "shading/media.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
@@ -183,6 +185,13 @@ void Parse_Frame_Items() {
       case MEDIA_TOKEN:
         Parse_Media_Body(&Frame.atmosphere_media);
         continue;
+      case GLOW_TOKEN: {
+        Check_Unofficial_Version(60);
+        Glow* glow = Create_Glow();
+        Parse_Glow_Body(glow);
+        Add_Glow(glow);
+        continue;
+      }
       case SKY_SPHERE_TOKEN: {
         Skysphere* sky = Parse_Sky_Sphere_Body();
         if (Frame.sky_sphere != nullptr) {
@@ -295,8 +304,8 @@ void Destroy_Frame_Contents(int destroy_all) {
   Frame.sky_sphere = nullptr;
   Destroy_Media(Frame.atmosphere_media);
   Frame.atmosphere_media = nullptr;
-  // Glows are released here once their statement builds them; until then the parse leaves
-  // that field empty.
+  Frame.glows = Destroy_Glows(Frame.glows);
+  Frame.glow_count = 0;
   if (destroy_all) {
     Destroy_Object_List(Frame.objects);
     Frame.objects = nullptr;

@@ -9,6 +9,7 @@
 #include "functions/function.h"
 #include "functions/function_library.h"
 #include "image/image_reader.h"
+#include "parser/blob_pattern_statement.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/image_statements.h"
@@ -341,6 +342,17 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
       Expect_Close_Brace();
       return true;
     }
+    case BLOB_TOKEN:
+      Check_Unofficial_Version(LEVEL_040);
+      set(BLOB_PATTERN);
+      Parse_Blob_Pattern(tpat);
+      return true;
+    case BLOB_PIGMENT_TOKEN:
+      Check_Unofficial_Version(LEVEL_030);
+      if (mode != PIGMENT_MODE && mode != DENSITY_MODE) Keyword_Context_Error("blob_pigment", "pigment");
+      set(BLOB_PIGMENT_PATTERN);
+      Parse_Blob_Pattern(tpat);
+      return true;
     case PROXIMITY_TOKEN:
       Check_Unofficial_Version(LEVEL_040);
       set(NO_PATTERN);

@@ -8,6 +8,7 @@
 #include "core/spline.h"
 #include "core/transform.h"
 #include "functions/function.h"
+#include "shading/blob_pattern.h"
 #include "shading/crackle_pattern.h"
 #include "shading/fractal_patterns.h"
 #include "image/image_reader.h"
@@ -96,6 +97,7 @@ constexpr auto make_evaluators() {
   t.f[CRACKLE_PATTERN] = without_hit<crackle_pattern>;
   t.f[OBJECT_PATTERN] = without_hit<object_pattern>;
   t.f[PROXIMITY_PATTERN] = without_hit<proximity_pattern>;
+  t.f[BLOB_PATTERN] = without_hit<blob_pattern>;
   t.f[SLOPE_PATTERN] = slope_pattern;
   t.f[PIGMENT_PATTERN] = pigment_pattern_value;
   t.f[DENSITY_FILE_PATTERN] = without_hit<density_file_pattern>;
@@ -163,6 +165,10 @@ void Copy_TPat(TPATTERN* destination, const TPATTERN* source) {
     case PIGMENT_PATTERN:
       destination->Vals.Pigment = source->Vals.Pigment != nullptr ? Copy_Pigment(source->Vals.Pigment) : nullptr;
       break;
+    case BLOB_PATTERN:
+    case BLOB_PIGMENT_PATTERN:
+      destination->Vals.Blob.blob_dat = Copy_Blob_Pattern_Components(source->Vals.Blob.blob_dat);
+      break;
     default: break;
   }
 }
@@ -185,6 +191,11 @@ void Destroy_TPat_Kind_Data(TPATTERN* tpat) {
     case PIGMENT_PATTERN:
       Destroy_Pigment(tpat->Vals.Pigment);
       tpat->Vals.Pigment = nullptr;
+      break;
+    case BLOB_PATTERN:
+    case BLOB_PIGMENT_PATTERN:
+      Destroy_Blob_Pattern_Components(tpat->Vals.Blob.blob_dat);
+      tpat->Vals.Blob.blob_dat = nullptr;
       break;
     default: break;
   }

@@ -17,6 +17,7 @@ struct SceneObject;
 struct Pigment;
 struct Crackle_Cache;
 struct Image;
+struct BlobPatternComponent;
 
 // Pattern kinds.  The numbers are fixed: scenes, maps and the default tables refer to them.
 enum : uint16_t {
@@ -176,6 +177,13 @@ union TPATTERN_Vals {
     double Altit_Range;
   } Slope;
   ::Pigment* Pigment;  // pigment_pattern: owned
+  // blob and blob_pigment: the components in the order written (owned) and the range of
+  // the field that maps onto 0..1.
+  struct {
+    BlobPatternComponent* blob_dat;
+    double blob_threshold;
+    double blob_max_density;
+  } Blob;
   // image_map, bump_map and material_map (kind 3) and image_pattern: the decoded image,
   // shared between copies (one user each).
   Image* image;

@@ -5,6 +5,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/random.h"
+#include "shading/blob_pattern.h"
 #include "shading/colour_maps.h"
 #include "shading/image_map.h"
 #include "shading/shading_services.h"
@@ -233,9 +234,11 @@ int Compute_Pigment(Colour& colour, const Pigment* pigment, const Vector& point,
       Make_ColourA(colour, 0, 0, 0, 0, 0);
       return image_map_colour(warped, pigment, colour);
     }
-    case BLOB_PIGMENT_PATTERN:
-      // Blob pigments belong to a subsystem not built yet; no scene can make one.
-      Fatal_Error("Problem in Compute_Pigment.");
+    case BLOB_PIGMENT_PATTERN: {
+      Vector warped;
+      Warp_Point(warped, point, pigment, 0);
+      return blob_pigment_colour(warped, pigment, colour, intersection);
+    }
     default: return patterned_colour(colour, pigment, point, intersection);
   }
 }

@@ -9,11 +9,6 @@ void Build_Photon_Maps() {}
 void Free_Photon_Maps() {}
 
 
-// Glow operations used by the object framework.  Until glows are built none exist, so
-// every pointer passed here is null.
-#include "shading/shading_services.h"
-void Transform_Glow(Glow*, const Transform*) {}
-
 // What the trace entry and the camera rays call of the shading that is not built yet.
 #include "core/frame.h"
 #include "core/objects.h"
@@ -22,4 +17,3 @@ int TimeStepCount = 1;
 SceneObject* PhotonTarget = nullptr;
 int PhotonHitTarget = 0;
 int PhotonPassThrough = 0;
-void Apply_Glows(Intersection*, Ray*, Colour&) {}
