@@ -337,14 +337,7 @@ TEST_F(LatheStatement, BadCountsAndPointsAreFatal) {
       {"lathe { bezier_spline -4 }", "Lathe with Bezier splines must have four points per segment."},
       {"lathe { linear_spline 3, <0,0>, <-1,1>, <0,2> }", "Incorrect point in lathe."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::string text = fatal_of(c.text);
-    EXPECT_NE(text.find(std::string("t.kln:1: error: ") + c.message), std::string::npos) << text;
-    Options.Engine_Initialised = 0;
-    Init_Engine_Once();
-    engine_blocks_ = Mem_Live_Count();
-  }
+  for (const Case& c : cases) expect_fatal(c.text, c.message);
   // The first and the last point may have negative radii.
   SceneObject* ok = parse("lathe { cubic_spline 4, <-1,0>, <1,0>, <1,1>, <-1,2> }");
   ASSERT_NE(ok, nullptr);

@@ -271,14 +271,7 @@ TEST_F(PrismStatement, BadCountsAreFatal) {
       // Closed by its last point, with no control point after it to end the piece.
       {"prism { cubic_spline 0, 1, 6, <0,0>, <1,0>, <1,1>, <0,1>, <0,0>, <1,0> }", "Too few points in prism.\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::string text = Fatal_Text_Of([&] { parse(c.text); });
-    EXPECT_NE(text.find(std::string("t.kln:1: error: ") + c.message), std::string::npos) << text;
-    Options.Engine_Initialised = 0;
-    Init_Engine_Once();
-    engine_blocks_ = Mem_Live_Count();
-  }
+  for (const Case& c : cases) expect_fatal(c.text, c.message);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -56,6 +56,15 @@ std::string StatementTest::fatal_of(const std::string& text) {
   return at == std::string::npos ? all : all.substr(at);
 }
 
+void StatementTest::expect_fatal(const char* text, const char* message) {
+  SCOPED_TRACE(text);
+  const std::string all = Fatal_Text_Of([&] { parse(text); });
+  EXPECT_NE(all.find(std::string("t.kln:1: error: ") + message), std::string::npos) << all;
+  Options.Engine_Initialised = 0;
+  Init_Engine_Once();
+  engine_blocks_ = Mem_Live_Count();
+}
+
 Expect Line_Meets(const Solid_Measure& measure, const Vector& o, const Vector& d, double t0, double t1,
                   double margin) {
   constexpr int SAMPLES = 2000;

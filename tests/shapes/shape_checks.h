@@ -21,6 +21,9 @@ class StatementTest : public ShapeTest {
   SceneObject* parse(const std::string& text, int language_version = 310);
   // The fatal message of a statement, from "t.kln:LINE: error: " on.
   std::string fatal_of(const std::string& text);
+  // The statement must stop the parse with the message on its first line; the engine's
+  // one-time state is made again afterwards for the next statement.
+  void expect_fatal(const char* text, const char* message);
   ScopedTempDir dir_;
   long engine_blocks_ = 0;
 };

@@ -242,14 +242,7 @@ TEST_F(SorStatement, BadPointsAreFatal) {
       // Free end points whose height equals the next-but-one point's.
       {"sor { 4, <1,1>, <1,0>, <1,1>, <1,0> }", "Incorrect point in surface of revolution.\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::string text = Fatal_Text_Of([&] { parse(c.text); });
-    EXPECT_NE(text.find(std::string("t.kln:1: error: ") + c.message), std::string::npos) << text;
-    Options.Engine_Initialised = 0;
-    Init_Engine_Once();
-    engine_blocks_ = Mem_Live_Count();
-  }
+  for (const Case& c : cases) expect_fatal(c.text, c.message);
 }
 
 // ---------------------------------------------------------------------------------------

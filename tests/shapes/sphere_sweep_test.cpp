@@ -290,14 +290,7 @@ TEST_F(SweepStatement, BadInterpolationAndTooFewSpheresAreFatal) {
        "A spline sphere sweep must have at least four spheres."},
       {"sphere_sweep { catmull_rom_spline_sphere_sweep -2 }", "A spline sphere sweep must have at least four spheres."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::string text = Fatal_Text_Of([&] { parse(c.text); });
-    EXPECT_NE(text.find(std::string("t.kln:1: error: ") + c.message), std::string::npos) << text;
-    Options.Engine_Initialised = 0;
-    Init_Engine_Once();
-    engine_blocks_ = Mem_Live_Count();
-  }
+  for (const Case& c : cases) expect_fatal(c.text, c.message);
 }
 
 // ---------------------------------------------------------------------------------------
