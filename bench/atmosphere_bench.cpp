@@ -2,6 +2,7 @@
 // rainbow over a hit 10 units away, and the background seen through a gradient sky sphere.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "core/blend_map.h"
 #include "core/frame.h"
 #include "core/memory.h"
@@ -68,17 +69,8 @@ void atmosphere(benchmark::State& state, Kind kind) {
   Reset_Ray_Interiors(&ray);
   Intersection hit{};
   hit.Depth = 10.0;
-  int i = 0;
-  for (auto _ : state) {
-    // A fan of directions, so the rainbow's band is met and missed.
-    const double u = (i++ & 63) / 64.0 - 0.5;
-    ray.Direction = {u, 0.1, 1};
-    VNormalize(ray.Direction, ray.Direction);
-    Colour c;
-    Make_ColourA(c, 0.2f, 0.5f, 0.3f, 0, 0);
-    Apply_Atmospheric_Effects(&ray, &hit, c, 0);
-    benchmark::DoNotOptimize(c);
-  }
+  // A fan of directions, so the rainbow's band is met and missed.
+  bench::Run_Direction_Fan(state, ray, [&](Colour& c) { Apply_Atmospheric_Effects(&ray, &hit, c, 0); });
   Frame.fogs = nullptr;
   Frame.rainbows = nullptr;
   Destroy_Fog(fog);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/memory.h"
 #include "core/objects.h"
 #include "core/ray.h"
@@ -14,44 +15,6 @@
 #include "shapes/julia.h"
 
 namespace {
-
-std::vector<Ray> ray_fan(double spread) {
-  std::vector<Ray> rays;
-  const int count = 1024;
-  for (int i = 0; i < count; i++) {
-    const double a = i * 2.399963, h = 1.0 - 2.0 * (i + 0.5) / count;
-    const double r = std::sqrt(1.0 - h * h);
-    Ray ray{};
-    Make_Vector(ray.Origin, 20 * r * std::cos(a), 20 * h, 20 * r * std::sin(a));
-    const double b = i * 1.3, s = spread * std::fmod(i * 0.618034, 1.0);
-    Vector aim;
-    Make_Vector(aim, s * std::cos(b), s * std::sin(b), s * std::cos(2 * b));
-    VSub(ray.Direction, aim, ray.Origin);
-    VNormalize(ray.Direction, ray.Direction);
-    rays.push_back(ray);
-  }
-  return rays;
-}
-
-void run(benchmark::State& state, const std::function<SceneObject*()>& make, double spread) {
-  Mem_Init();
-  MaxIntersections = MAX_INTERSECTIONS_DEFAULT;
-  SceneObject* object = make();
-  const std::vector<Ray> rays = ray_fan(spread);
-  Istack* stack = Take_Istack();
-  size_t i = 0;
-  long hits = 0;
-  for (auto _ : state) {
-    stack->Top = 0;
-    hits += object->Methods->All_Intersections(object, &rays[i], stack);
-    i = (i + 1) % rays.size();
-  }
-  state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
-  stack->Top = 0;
-  Return_Istack(stack);
-  Free_Istacks();
-  Destroy_Object_List(object);
-}
 
 SceneObject* julia(int algebra) {
   JuliaFractal* f = Create_Julia_Fractal();
@@ -90,17 +53,17 @@ SceneObject* patch(int type) {
 }
 
 void BM_Julia_Quaternion(benchmark::State& s) {
-  run(s, [] { return julia(QUATERNION_TYPE); }, 1.2);
+  bench::Run_Shape(s, [] { return julia(QUATERNION_TYPE); }, 1.2);
   Free_Iteration_Stack();
 }
 void BM_Julia_Hypercomplex(benchmark::State& s) {
-  run(s, [] { return julia(HYPERCOMPLEX_TYPE); }, 1.2);
+  bench::Run_Shape(s, [] { return julia(HYPERCOMPLEX_TYPE); }, 1.2);
   Free_Iteration_Stack();
 }
-void BM_Bicubic_Split(benchmark::State& s) { run(s, [] { return patch(0); }, 1.2); }
-void BM_Bicubic_Tree(benchmark::State& s) { run(s, [] { return patch(1); }, 1.2); }
-void BM_Bicubic_Clipping(benchmark::State& s) { run(s, [] { return patch(2); }, 1.2); }
-void BM_Bicubic_Rational_Clipping(benchmark::State& s) { run(s, [] { return patch(3); }, 1.2); }
+void BM_Bicubic_Split(benchmark::State& s) { bench::Run_Shape(s, [] { return patch(0); }, 1.2); }
+void BM_Bicubic_Tree(benchmark::State& s) { bench::Run_Shape(s, [] { return patch(1); }, 1.2); }
+void BM_Bicubic_Clipping(benchmark::State& s) { bench::Run_Shape(s, [] { return patch(2); }, 1.2); }
+void BM_Bicubic_Rational_Clipping(benchmark::State& s) { bench::Run_Shape(s, [] { return patch(3); }, 1.2); }
 
 }  // namespace
 

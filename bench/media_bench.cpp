@@ -3,6 +3,7 @@
 // through scattering media lit by a point light (one shadow test per sample).
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/objects.h"
@@ -45,16 +46,7 @@ void media_segment(benchmark::State& state, Kind kind) {
   Reset_Ray_Interiors(&ray);
   Intersection hit{};
   hit.Depth = 10.0;
-  int i = 0;
-  for (auto _ : state) {
-    const double u = (i++ & 63) / 64.0 - 0.5;
-    ray.Direction = {u, 0.1, 1};
-    VNormalize(ray.Direction, ray.Direction);
-    Colour c;
-    Make_ColourA(c, 0.2f, 0.5f, 0.3f, 0, 0);
-    Render_Media(lists, &ray, &hit, c, 0);
-    benchmark::DoNotOptimize(c);
-  }
+  bench::Run_Direction_Fan(state, ray, [&](Colour& c) { Render_Media(lists, &ray, &hit, c, 0); });
   Free_Media_Levels();
   Destroy_Media(m);
   Frame.light_sources = nullptr;

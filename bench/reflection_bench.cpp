@@ -10,25 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "console/console_host.h"
 #include "core/frontend.h"
 #include "core/statistics.h"
 
 namespace {
-
-void quiet(const char*) {}
-
-int render(std::vector<std::string> words) {
-  FrontEndCallbacks cb = Console_Callbacks();
-  cb.Win_Banner = cb.Win_Warning = cb.Win_Render_Info = cb.Win_Status_Info = quiet;
-  cb.Win_Debug_Info = cb.Win_Fatal = cb.Win_Statistics = quiet;
-  cb.Win_Read_Default_Ini = nullptr;
-  words.insert(words.begin(), "kelna");
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  return Run_Render(cb, static_cast<int>(words.size()), argv.data());
-}
 
 std::string write_scene(const std::string& name, const std::string& light, const std::string& extra) {
   const std::string path = (std::filesystem::temp_directory_path() / name).string();
@@ -46,24 +33,10 @@ std::string write_scene(const std::string& name, const std::string& light, const
   return path;
 }
 
-void run_scene(benchmark::State& state, const std::string& scene) {
-  double rays = 0.0, shadow_tests = 0.0;
-  for (auto _ : state) {
-    if (render({"+I" + scene, "+W320", "+H240", "-F", "-A"}) != 0) {
-      state.SkipWithError("render failed");
-      break;
-    }
-    rays += static_cast<double>(Stats[Number_Of_Rays]);
-    shadow_tests += static_cast<double>(Stats[Shadow_Ray_Tests]);
-  }
-  state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
-  state.counters["shadow_tests_per_s"] = benchmark::Counter(shadow_tests, benchmark::Counter::kIsRate);
-}
-
 void BM_Mirrors_And_Glass_320x240(benchmark::State& state) {
   const std::string scene =
       write_scene("kelna-bench-mirrors.kln", "light_source { <-10, 20, -15> rgb 1 }\n", "");
-  run_scene(state, scene);
+  bench::Run_Scene(state, scene, 320, 240, true);
   std::filesystem::remove(scene);
 }
 BENCHMARK(BM_Mirrors_And_Glass_320x240)->Unit(benchmark::kMillisecond);
@@ -71,7 +44,7 @@ BENCHMARK(BM_Mirrors_And_Glass_320x240)->Unit(benchmark::kMillisecond);
 void BM_Mirrors_And_Glass_Area_Light_4x4_320x240(benchmark::State& state) {
   const std::string scene = write_scene(
       "kelna-bench-area.kln", "light_source { <-10, 20, -15> rgb 1 area_light <4, 0, 0>, <0, 0, 4>, 4, 4 }\n", "");
-  run_scene(state, scene);
+  bench::Run_Scene(state, scene, 320, 240, true);
   std::filesystem::remove(scene);
 }
 BENCHMARK(BM_Mirrors_And_Glass_Area_Light_4x4_320x240)->Unit(benchmark::kMillisecond);
@@ -80,7 +53,7 @@ void BM_Dispersion_7_Samples_320x240(benchmark::State& state) {
   const std::string scene = write_scene(
       "kelna-bench-dispersion.kln", "light_source { <-10, 20, -15> rgb 1 }\n",
       "sphere { <0, 2.5, -4>, 1 pigment { rgbt 1 } interior { ior 1.6 dispersion 1.05 disp_nelems 7 } }\n");
-  run_scene(state, scene);
+  bench::Run_Scene(state, scene, 320, 240, true);
   std::filesystem::remove(scene);
 }
 BENCHMARK(BM_Dispersion_7_Samples_320x240)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "console/console_host.h"
 #include "core/colour.h"
 #include "core/frame.h"
@@ -26,26 +27,12 @@ void background_frame() {
   Make_ColourA(Frame.background, 0.2f, 0.3f, 0.4f, 0.0f, 0.0f);
 }
 
-void quiet(const char*) {}
-
-int render(std::vector<std::string> words) {
-  FrontEndCallbacks cb = Console_Callbacks();
-  cb.Win_Banner = cb.Win_Warning = cb.Win_Render_Info = cb.Win_Status_Info = quiet;
-  cb.Win_Debug_Info = cb.Win_Fatal = cb.Win_Statistics = quiet;
-  cb.Win_Read_Default_Ini = nullptr;
-  words.insert(words.begin(), "kelna");
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  return Run_Render(cb, static_cast<int>(words.size()), argv.data());
-}
-
 void run(benchmark::State& state, const std::vector<std::string>& options) {
   Frame_Parse_Hook = background_frame;
   long rays = 0;
   long peak = 0;
   for (auto _ : state) {
-    if (render(options) != 0) {
+    if (bench::Render_Quietly(options) != 0) {
       state.SkipWithError("render failed");
       break;
     }

@@ -9,37 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "console/console_host.h"
 #include "core/frontend.h"
 #include "core/statistics.h"
 
 namespace {
-
-void quiet(const char*) {}
-
-int render(std::vector<std::string> words) {
-  FrontEndCallbacks cb = Console_Callbacks();
-  cb.Win_Banner = cb.Win_Warning = cb.Win_Render_Info = cb.Win_Status_Info = quiet;
-  cb.Win_Debug_Info = cb.Win_Fatal = cb.Win_Statistics = quiet;
-  cb.Win_Read_Default_Ini = nullptr;
-  words.insert(words.begin(), "kelna");
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  return Run_Render(cb, static_cast<int>(words.size()), argv.data());
-}
-
-void run_scene(benchmark::State& state, const std::string& scene) {
-  double rays = 0.0;
-  for (auto _ : state) {
-    if (render({"+I" + scene, "+W640", "+H480", "-F", "-A"}) != 0) {
-      state.SkipWithError("render failed");
-      break;
-    }
-    rays += static_cast<double>(Stats[Number_Of_Rays]);
-  }
-  state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
-}
 
 // A deterministic field of shapes on a plane: the same scene on every run and platform.
 std::string random_shapes_scene() {
@@ -69,12 +44,12 @@ std::string random_shapes_scene() {
   return path;
 }
 
-void BM_Demo_Scene_640x480(benchmark::State& state) { run_scene(state, KELNA_SOURCE_DIR "/scenes/demo.kln"); }
+void BM_Demo_Scene_640x480(benchmark::State& state) { bench::Run_Scene(state, KELNA_SOURCE_DIR "/scenes/demo.kln", 640, 480); }
 BENCHMARK(BM_Demo_Scene_640x480)->Unit(benchmark::kMillisecond);
 
 void BM_Random_Shapes_1000_640x480(benchmark::State& state) {
   const std::string scene = random_shapes_scene();
-  run_scene(state, scene);
+  bench::Run_Scene(state, scene, 640, 480);
   std::filesystem::remove(scene);
 }
 BENCHMARK(BM_Random_Shapes_1000_640x480)->Unit(benchmark::kMillisecond);

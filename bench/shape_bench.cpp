@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/memory.h"
 #include "core/objects.h"
 #include "core/ray.h"
@@ -19,44 +20,6 @@
 #include "shapes/triangle.h"
 
 namespace {
-
-std::vector<Ray> ray_fan(double spread) {
-  std::vector<Ray> rays;
-  const int count = 1024;
-  for (int i = 0; i < count; i++) {
-    const double a = i * 2.399963, h = 1.0 - 2.0 * (i + 0.5) / count;
-    const double r = std::sqrt(1.0 - h * h);
-    Ray ray{};
-    Make_Vector(ray.Origin, 20 * r * std::cos(a), 20 * h, 20 * r * std::sin(a));
-    const double b = i * 1.3, s = spread * std::fmod(i * 0.618034, 1.0);
-    Vector aim;
-    Make_Vector(aim, s * std::cos(b), s * std::sin(b), s * std::cos(2 * b));
-    VSub(ray.Direction, aim, ray.Origin);
-    VNormalize(ray.Direction, ray.Direction);
-    rays.push_back(ray);
-  }
-  return rays;
-}
-
-void run(benchmark::State& state, const std::function<SceneObject*()>& make, double spread) {
-  Mem_Init();
-  MaxIntersections = MAX_INTERSECTIONS_DEFAULT;
-  SceneObject* object = make();
-  const std::vector<Ray> rays = ray_fan(spread);
-  Istack* stack = Take_Istack();
-  size_t i = 0;
-  long hits = 0;
-  for (auto _ : state) {
-    stack->Top = 0;
-    hits += object->Methods->All_Intersections(object, &rays[i], stack);
-    i = (i + 1) % rays.size();
-  }
-  state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
-  stack->Top = 0;
-  Return_Istack(stack);
-  Free_Istacks();
-  Destroy_Object_List(object);
-}
 
 SceneObject* cylinder() {
   Cone* c = Create_Cylinder();
@@ -125,16 +88,16 @@ SceneObject* superellipsoid() {
   return s;
 }
 
-void BM_Cylinder(benchmark::State& s) { run(s, cylinder, 1.5); }
-void BM_Cone(benchmark::State& s) { run(s, cone, 1.5); }
-void BM_Disc(benchmark::State& s) { run(s, disc, 1.5); }
-void BM_Torus(benchmark::State& s) { run(s, [] { return torus(false); }, 1.5); }
-void BM_Torus_Sturm(benchmark::State& s) { run(s, [] { return torus(true); }, 1.5); }
-void BM_Quartic(benchmark::State& s) { run(s, [] { return quartic(false); }, 1.5); }
-void BM_Quartic_Sturm(benchmark::State& s) { run(s, [] { return quartic(true); }, 1.5); }
-void BM_Triangle(benchmark::State& s) { run(s, triangle, 1.5); }
-void BM_Polygon(benchmark::State& s) { run(s, polygon, 1.5); }
-void BM_Superellipsoid(benchmark::State& s) { run(s, superellipsoid, 1.2); }
+void BM_Cylinder(benchmark::State& s) { bench::Run_Shape(s, cylinder, 1.5); }
+void BM_Cone(benchmark::State& s) { bench::Run_Shape(s, cone, 1.5); }
+void BM_Disc(benchmark::State& s) { bench::Run_Shape(s, disc, 1.5); }
+void BM_Torus(benchmark::State& s) { bench::Run_Shape(s, [] { return torus(false); }, 1.5); }
+void BM_Torus_Sturm(benchmark::State& s) { bench::Run_Shape(s, [] { return torus(true); }, 1.5); }
+void BM_Quartic(benchmark::State& s) { bench::Run_Shape(s, [] { return quartic(false); }, 1.5); }
+void BM_Quartic_Sturm(benchmark::State& s) { bench::Run_Shape(s, [] { return quartic(true); }, 1.5); }
+void BM_Triangle(benchmark::State& s) { bench::Run_Shape(s, triangle, 1.5); }
+void BM_Polygon(benchmark::State& s) { bench::Run_Shape(s, polygon, 1.5); }
+void BM_Superellipsoid(benchmark::State& s) { bench::Run_Shape(s, superellipsoid, 1.2); }
 
 }  // namespace
 

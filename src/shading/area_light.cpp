@@ -5,6 +5,7 @@
 
 #include "core/random.h"
 #include "core/ray.h"
+#include "shading/light_ray.h"
 #include "shading/light_source.h"
 #include "shading/shadows.h"
 
@@ -76,33 +77,8 @@ void orient_axes(LightSource* light, const Ray* eye_ray, const Vector& point) {
 
 void area_light_ray(const LightSource* light, double& distance, Ray* light_ray, const Ray* eye_ray,
                     const Vector& point) {
-  light_ray->Origin = point;
-  if (light->Light_Type == CYLINDER_SOURCE) {
-    Vector axis, to_light;
-    VSub(axis, light->Center, light->Points_At);
-    VSub(to_light, light->Center, point);
-    const double length = VLength(axis);
-    distance = length > 0.0 ? VDot(to_light, axis) / length : 0.0;
-    if (length > 0.0) VInverseScale(light_ray->Direction, axis, length);
-    else Make_Vector(light_ray->Direction, 0, 0, 1);
-  } else {
-    VSub(light_ray->Direction, light->Center, point);
-    distance = VLength(light_ray->Direction);
-    if (distance > 0.0) VInverseScale(light_ray->Direction, light_ray->Direction, distance);
-  }
-  if (light->Parallel) {
-    if (light->Area_Light) {
-      Vector n;
-      VSub(n, light->Center, light->Points_At);
-      const double length = VLength(n);
-      if (length > 0.0) VInverseScale(n, n, length);
-      distance = VDot(n, light_ray->Direction) * distance;
-      light_ray->Direction = n;
-    } else {
-      distance = -VDot(light->Direction, light_ray->Direction) * distance;
-      VScale(light_ray->Direction, light->Direction, -1.0);
-    }
-  }
+  Light_Ray_Towards(light, point, light_ray, distance);
+  Make_Light_Ray_Parallel(light, light_ray, distance);
   Copy_Ray_Interiors(light_ray, eye_ray);
 }
 

@@ -11,6 +11,7 @@
 #include "core/random.h"
 #include "core/ray.h"
 #include "shading/interior.h"
+#include "shading/light_ray.h"
 #include "shading/light_source.h"
 #include "shading/noise.h"
 #include "shading/shading.h"
@@ -95,34 +96,9 @@ double Attenuate_Light(const LightSource* light, const Ray* light_ray, double di
 void light_direction_and_attenuation(const LightSource* light, double& distance, Ray* light_ray,
                                      const Ray* eye_ray, const Vector& point, Colour& light_colour) {
   light_colour = light->Colour;
-  light_ray->Origin = point;
-  if (light->Light_Type == CYLINDER_SOURCE) {
-    Vector axis, to_light;
-    VSub(axis, light->Center, light->Points_At);
-    VSub(to_light, light->Center, point);
-    const double length = VLength(axis);
-    distance = length > 0.0 ? VDot(to_light, axis) / length : 0.0;
-    if (length > 0.0) VInverseScale(light_ray->Direction, axis, length);
-    else Make_Vector(light_ray->Direction, 0, 0, 1);
-  } else {
-    VSub(light_ray->Direction, light->Center, point);
-    distance = VLength(light_ray->Direction);
-    if (distance > 0.0) VInverseScale(light_ray->Direction, light_ray->Direction, distance);
-  }
+  Light_Ray_Towards(light, point, light_ray, distance);
   const double factor = Attenuate_Light(light, light_ray, distance);
-  if (light->Parallel) {
-    if (light->Area_Light) {
-      Vector n;
-      VSub(n, light->Center, light->Points_At);
-      const double length = VLength(n);
-      if (length > 0.0) VInverseScale(n, n, length);
-      distance = VDot(n, light_ray->Direction) * distance;
-      light_ray->Direction = n;
-    } else {
-      distance = -VDot(light->Direction, light_ray->Direction) * distance;
-      VScale(light_ray->Direction, light->Direction, -1.0);
-    }
-  }
+  Make_Light_Ray_Parallel(light, light_ray, distance);
   for (int ch = pRED; ch <= pBLUE; ch++) light_colour[ch] = static_cast<float>(light_colour[ch] * factor);
   Reset_Ray_Interiors(light_ray);
   Copy_Ray_Interiors(light_ray, eye_ray);

@@ -11,6 +11,7 @@
 #include "parser/parse.h"
 #include "parser/reserved_words.h"
 #include "parser/tokenizer.h"
+#include "shapes/clipped_hit.h"
 
 namespace {
 
@@ -85,15 +86,7 @@ int intersect_disc(const Ray* ray, const Disc* disc, double* depth) {
 int All_Disc_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
   double depth;
   if (!intersect_disc(ray, static_cast<Disc*>(object), &depth)) return 0;
-  Vector point;
-  VAddScaled(point, ray->Origin, depth, ray->Direction);
-  if (!Point_In_Clip_List(point, object->Clip)) return 0;
-  Intersection& entry = stack->Entries[stack->Top];
-  entry.Depth = depth;
-  entry.IPoint = point;
-  entry.Object = object;
-  Push_Intersection(stack);
-  return 1;
+  return Push_Clipped_Hit(object, ray, depth, stack);
 }
 
 int Inside_Disc(const Vector& point, SceneObject* object) {

@@ -9,6 +9,7 @@
 #include "parser/expressions.h"
 #include "parser/object_statements.h"
 #include "parser/parse.h"
+#include "shapes/clipped_hit.h"
 
 namespace {
 
@@ -57,15 +58,7 @@ int Intersect_Plane(const Ray* ray, const Plane* plane, double* depth) {
 int All_Plane_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
   double depth;
   if (!Intersect_Plane(ray, static_cast<Plane*>(object), &depth)) return 0;
-  Vector point;
-  VAddScaled(point, ray->Origin, depth, ray->Direction);
-  if (!Point_In_Clip_List(point, object->Clip)) return 0;
-  Intersection& entry = stack->Entries[stack->Top];
-  entry.Depth = depth;
-  entry.IPoint = point;
-  entry.Object = object;
-  Push_Intersection(stack);
-  return 1;
+  return Push_Clipped_Hit(object, ray, depth, stack);
 }
 
 int Inside_Plane(const Vector& point, SceneObject* object) {

@@ -14,6 +14,7 @@
 #include "parser/parse_error.h"
 #include "parser/reserved_words.h"
 #include "parser/tokenizer.h"
+#include "shapes/clipped_hit.h"
 #include "shapes/plane.h"
 
 namespace {
@@ -205,15 +206,7 @@ int All_Poly_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
     for (int e = 0; e < i; e++) repeated |= roots[e] == root;
     if (repeated) continue;
     const double depth = root / len;
-    Vector point;
-    VAddScaled(point, ray->Origin, depth, ray->Direction);
-    if (!Point_In_Clip_List(point, object->Clip)) continue;
-    Intersection& entry = stack->Entries[stack->Top];
-    entry.Depth = depth;
-    entry.IPoint = point;
-    entry.Object = object;
-    Push_Intersection(stack);
-    pushed = 1;
+    pushed |= Push_Clipped_Hit(object, ray, depth, stack);
   }
   return pushed;
 }

@@ -11,6 +11,7 @@
 #include "parser/object_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
+#include "shapes/clipped_hit.h"
 
 namespace {
 
@@ -238,15 +239,7 @@ int Intersect_Polygon(const Ray* ray, const Polygon* polygon, double* depth) {
 int All_Polygon_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
   double depth;
   if (!Intersect_Polygon(ray, static_cast<Polygon*>(object), &depth)) return 0;
-  Vector point;
-  VAddScaled(point, ray->Origin, depth, ray->Direction);
-  if (!Point_In_Clip_List(point, object->Clip)) return 0;
-  Intersection& entry = stack->Entries[stack->Top];
-  entry.Depth = depth;
-  entry.IPoint = point;
-  entry.Object = object;
-  Push_Intersection(stack);
-  return 1;
+  return Push_Clipped_Hit(object, ray, depth, stack);
 }
 
 SceneObject* Copy_Polygon(SceneObject* object) {

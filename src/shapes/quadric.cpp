@@ -9,6 +9,7 @@
 #include "parser/expressions.h"
 #include "parser/object_statements.h"
 #include "parser/parse.h"
+#include "shapes/clipped_hit.h"
 #include "shapes/plane.h"
 
 namespace {
@@ -135,15 +136,7 @@ int All_Quadric_Intersections(SceneObject* object, const Ray* ray, Istack* stack
   int pushed = 0;
   for (double depth : depths) {
     if (!(depth > DEPTH_TOLERANCE && depth < MAX_DISTANCE)) continue;
-    Vector point;
-    VAddScaled(point, ray->Origin, depth, ray->Direction);
-    if (!Point_In_Clip_List(point, object->Clip)) continue;
-    Intersection& entry = stack->Entries[stack->Top];
-    entry.Depth = depth;
-    entry.IPoint = point;
-    entry.Object = object;
-    Push_Intersection(stack);
-    pushed = 1;
+    pushed |= Push_Clipped_Hit(object, ray, depth, stack);
   }
   return pushed;
 }

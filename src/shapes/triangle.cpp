@@ -12,6 +12,7 @@
 #include "parser/object_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
+#include "shapes/clipped_hit.h"
 
 namespace {
 
@@ -183,15 +184,7 @@ int Intersect_Triangle(const Ray* ray, const Triangle* t, double* depth) {
 int All_Triangle_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
   double depth;
   if (!Intersect_Triangle(ray, static_cast<Triangle*>(object), &depth)) return 0;
-  Vector point;
-  VAddScaled(point, ray->Origin, depth, ray->Direction);
-  if (!Point_In_Clip_List(point, object->Clip)) return 0;
-  Intersection& entry = stack->Entries[stack->Top];
-  entry.Depth = depth;
-  entry.IPoint = point;
-  entry.Object = object;
-  Push_Intersection(stack);
-  return 1;
+  return Push_Clipped_Hit(object, ray, depth, stack);
 }
 
 void Smooth_Triangle_Normal(Vector& result, SceneObject* object, Intersection* hit) {

@@ -22,6 +22,7 @@
 #include "parser/random_streams.h"
 #include "parser/tokenizer.h"
 #include "scene_host.h"
+#include "shape_checks.h"
 #include "shape_support.h"
 #include "shapes/bounding_cylinders.h"
 #include "shapes/lathe.h"
@@ -70,24 +71,7 @@ std::vector<double> cylinder_crossings(const Vector& o, const Vector& d, double 
   return out;
 }
 
-void expect_depths(const std::vector<double>& got, const std::vector<double>& expected, double tolerance = 1e-6) {
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t i = 0; i < got.size(); i++) EXPECT_NEAR(got[i], expected[i], tolerance) << "hit " << i;
-}
-
-class LatheShape : public ShapeTest {
- protected:
-  void TearDown() override {
-    for (SceneObject* o : made) Destroy_Object_List(o);
-    ShapeTest::TearDown();
-  }
-  template <class T>
-  T* keep(T* o) {
-    made.push_back(o);
-    return o;
-  }
-  std::vector<SceneObject*> made;
-};
+class LatheShape : public MadeObjectsTest {};
 
 struct Probe {
   const char* name;
@@ -122,7 +106,7 @@ TEST_F(LatheShape, EveryKindOfClosedCylinderProfileMeetsRaysWhereTheCylinderDoes
     for (const Probe& probe : PROBES) {
       SCOPED_TRACE(probe.name);
       const Ray ray = Make_Ray(probe.origin, probe.direction);
-      expect_depths(Hit_Depths(lathe, ray), cylinder_crossings(ray.Origin, ray.Direction, 1, 0, 1, false), 1e-6);
+      Expect_Depths(Hit_Depths(lathe, ray), cylinder_crossings(ray.Origin, ray.Direction, 1, 0, 1, false), 1e-6);
     }
   }
 }
@@ -138,7 +122,7 @@ TEST_F(LatheShape, QuadraticAndCubicPiecesThroughStraightPointsMakeAnOpenTube) {
     for (const Probe& probe : PROBES) {
       SCOPED_TRACE(probe.name);
       const Ray ray = Make_Ray(probe.origin, probe.direction);
-      expect_depths(Hit_Depths(lathe, ray), cylinder_crossings(ray.Origin, ray.Direction, 1, 0, 1, true), 1e-6);
+      Expect_Depths(Hit_Depths(lathe, ray), cylinder_crossings(ray.Origin, ray.Direction, 1, 0, 1, true), 1e-6);
     }
   }
 }
@@ -151,10 +135,10 @@ TEST_F(LatheShape, ConeProfileMeetsTheConeSurface) {
   for (double y : {0.2, 1.0, 1.7}) {
     const Ray ray = Make_Ray(Vec(-4, y, 0), Vec(1, 0, 0));
     const double r = (2 - y) / 2;
-    expect_depths(Hit_Depths(cone, ray), {4 - r, 4 + r});
+    Expect_Depths(Hit_Depths(cone, ray), {4 - r, 4 + r});
   }
   // Down the axis: the apex and the base.
-  expect_depths(Hit_Depths(cone, Make_Ray(Vec(0.5, 5, 0), Vec(0, -1, 0))), {4, 5});
+  Expect_Depths(Hit_Depths(cone, Make_Ray(Vec(0.5, 5, 0), Vec(0, -1, 0))), {4, 5});
 }
 
 TEST_F(LatheShape, AProfileThroughTheAxisIsBoundedByItsDistanceFromTheAxis) {
@@ -163,16 +147,16 @@ TEST_F(LatheShape, AProfileThroughTheAxisIsBoundedByItsDistanceFromTheAxis) {
   EXPECT_EQ(lathe->radius_min, 0);
   EXPECT_EQ(lathe->radius_max, 1);
   lathe->Type |= CHILD_OBJECT;
-  expect_depths(Hit_Depths(lathe, Make_Ray(Vec(0.5, 5, 0), Vec(0, -1, 0))), {4.25, 4.75});
+  Expect_Depths(Hit_Depths(lathe, Make_Ray(Vec(0.5, 5, 0), Vec(0, -1, 0))), {4.25, 4.75});
 }
 
 TEST_F(LatheShape, OnlyTheNearestSegmentsAreSolvedOutsideCsg) {
   Lathe* lathe = keep(make_lathe(LINEAR_SPLINE, LINEAR_CYLINDER));
   const Ray down = Make_Ray(Vec(0.3, 5, 0.2), Vec(0, -1, 0));
   // The top disc is hit at 4; the bottom disc's region starts beyond it.
-  expect_depths(Hit_Depths(lathe, down), {4});
+  Expect_Depths(Hit_Depths(lathe, down), {4});
   lathe->Type |= CHILD_OBJECT;
-  expect_depths(Hit_Depths(lathe, down), {4, 5});
+  Expect_Depths(Hit_Depths(lathe, down), {4, 5});
 }
 
 TEST_F(LatheShape, NormalsPointOutOfTheCylinder) {
@@ -233,9 +217,9 @@ TEST_F(LatheShape, BoundsAndTransformsFollowTheProfile) {
   Expect_Vector_Near(Box_Upper(lathe->BBox), Vec(2, 2, 10), 1e-5);
   // Along +z from the origin: the top disc at z = 7 and the bottom one at z = 10.
   lathe->Type |= CHILD_OBJECT;
-  expect_depths(Hit_Depths(lathe, Make_Ray(Vec(0.5, 0.5, 0), Vec(0, 0, 1))), {7, 10});
+  Expect_Depths(Hit_Depths(lathe, Make_Ray(Vec(0.5, 0.5, 0), Vec(0, 0, 1))), {7, 10});
   // Across: the tube of radius 2.
-  expect_depths(Hit_Depths(lathe, Make_Ray(Vec(-5, 0, 8), Vec(1, 0, 0))), {3, 7});
+  Expect_Depths(Hit_Depths(lathe, Make_Ray(Vec(-5, 0, 8), Vec(1, 0, 0))), {3, 7});
   std::vector<Intersection> hits = All_Hits(lathe, Make_Ray(Vec(0.5, 0.5, 0), Vec(0, 0, 1)));
   ASSERT_FALSE(hits.empty());
   for (Intersection& h : hits) {
@@ -256,7 +240,7 @@ TEST_F(LatheShape, CopiesShareTheSegments) {
   Destroy_Object_List(lathe);
   EXPECT_EQ(copy->data->users, 1);
   copy->Type |= CHILD_OBJECT;
-  expect_depths(Hit_Depths(copy, Make_Ray(Vec(-5, 0.5, 10), Vec(1, 0, 0))), {4, 6});
+  Expect_Depths(Hit_Depths(copy, Make_Ray(Vec(-5, 0.5, 10), Vec(1, 0, 0))), {4, 6});
 }
 
 TEST_F(LatheShape, UVRunsRoundTheAxisAndAlongTheProfile) {
@@ -304,43 +288,7 @@ TEST_F(LatheShape, CountsTestsAndHitsOnItsLines) {
 // ---------------------------------------------------------------------------------------
 // The statement.
 
-class LatheStatement : public ShapeTest {
- protected:
-  void SetUp() override {
-    ShapeTest::SetUp();
-    Options.Engine_Initialised = 0;
-    Init_Engine_Once();
-    engine_blocks_ = Mem_Live_Count();
-  }
-  void TearDown() override {
-    EXPECT_EQ(Mem_Live_Count(), engine_blocks_) << "the statements left tracked blocks alive";
-    Mem_Release_All();
-    Options.Engine_Initialised = 0;
-    ShapeTest::TearDown();
-  }
-  SceneObject* parse(const std::string& text) {
-    dir_.write("t.kln", text);
-    set_option_defaults();
-    std::snprintf(Options.Input_File_Name, FILE_NAME_LENGTH, "%s", "t.kln");
-    Open_Scene_Input();
-    BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
-    BraceTop = 0;
-    Options.Stage = STAGE_PARSING;
-    SceneObject* object = Parse_Any_Object();
-    MEM_FREE(BraceStack);
-    BraceStack = nullptr;
-    Close_Scene_Input(1);
-    Free_Random_Streams();
-    return object;
-  }
-  std::string fatal_of(const std::string& text) {
-    const std::string message = Fatal_Text_Of([&] { parse(text); });
-    engine_blocks_ = 0;  // the exit released the engine's one-time state too
-    return message;
-  }
-  ScopedTempDir dir_;
-  long engine_blocks_ = 0;
-};
+class LatheStatement : public StatementTest {};
 
 TEST_F(LatheStatement, ReadsSplineKindPointsAndModifiers) {
   struct Case {
@@ -389,14 +337,7 @@ TEST_F(LatheStatement, BadCountsAndPointsAreFatal) {
       {"lathe { bezier_spline -4 }", "Lathe with Bezier splines must have four points per segment."},
       {"lathe { linear_spline 3, <0,0>, <-1,1>, <0,2> }", "Incorrect point in lathe."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::string text = fatal_of(c.text);
-    EXPECT_NE(text.find(std::string("t.kln:1: error: ") + c.message), std::string::npos) << text;
-    Options.Engine_Initialised = 0;
-    Init_Engine_Once();
-    engine_blocks_ = Mem_Live_Count();
-  }
+  for (const Case& c : cases) expect_fatal(c.text, c.message);
   // The first and the last point may have negative radii.
   SceneObject* ok = parse("lathe { cubic_spline 4, <-1,0>, <1,0>, <1,1>, <-1,2> }");
   ASSERT_NE(ok, nullptr);
@@ -408,14 +349,6 @@ TEST_F(LatheStatement, BadCountsAndPointsAreFatal) {
 
 constexpr int SIZE = 48;
 
-Vector camera_direction(int column, int row) {
-  const double u = static_cast<double>(column) / SIZE - 0.5;
-  const double v = (SIZE - 1.0 - row) / SIZE - 0.5;
-  Vector d = Vec(1.33 * u, v, 1.0);
-  VNormalize(d, d);
-  return d;
-}
-
 void place_lathe() {
   // The cylinder of radius 2 and height 3 standing at z = 10, from y = -1.5 to 1.5.
   Lathe* lathe = make_lathe(LINEAR_SPLINE, LINEAR_CYLINDER);
@@ -426,33 +359,16 @@ void place_lathe() {
 }
 
 TEST(LatheRender, SilhouetteIsTheCylinders) {
-  ScopedTempDir dir;
-  Frame_Parse_Hook = place_lathe;
-  const std::string size = std::to_string(SIZE);
-  RenderResult r = Render_In_Process({"+Iscene.kln", "+W" + size, "+H" + size, "-D", "-A", "+FP", "+Oout.ppm"});
-  Frame_Parse_Hook = nullptr;
-  ASSERT_EQ(r.code, 0) << r.messages;
-  ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
-  ASSERT_TRUE(image.ok());
-  int hits = 0, misses = 0, wrong = 0;
-  for (int row = 0; row < SIZE; row++)
-    for (int column = 0; column < SIZE; column++) {
-      const Vector d = camera_direction(column, row);
-      const Vector o = Vec(0, 1.5, -10);  // the camera in the cylinder's frame
-      // Skip rays within a hair of an edge: shift the line both ways and compare.
-      auto seen = [&](double r) { return !cylinder_crossings(o, d, r, 0, 3, false).empty(); };
-      const bool expect = seen(2.0);
-      if (seen(1.99) != expect || seen(2.01) != expect) continue;
-      auto seen_height = [&](double dy) { return !cylinder_crossings(Vec(0, 1.5 + dy, -10), d, 2, 0, 3, false).empty(); };
-      if (seen_height(0.01) != expect || seen_height(-0.01) != expect) continue;
-      const bool lit = image.at(column, row, 0) > 0;
-      (expect ? hits : misses)++;
-      if (lit != expect && wrong++ < 5) ADD_FAILURE() << "pixel " << column << "," << row;
-    }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_GT(hits, 100);
-  EXPECT_GT(misses, 100);
-  EXPECT_EQ(Mem_Live_Count(), 0);
+  Check_Placed_Silhouette(place_lathe, SIZE, [&](const Vector& d) {
+    const Vector o = Vec(0, 1.5, -10);  // the camera in the cylinder's frame
+    // Skip rays within a hair of an edge: shift the line both ways and compare.
+    auto seen = [&](double r) { return !cylinder_crossings(o, d, r, 0, 3, false).empty(); };
+    const bool expect = seen(2.0);
+    if (seen(1.99) != expect || seen(2.01) != expect) return EDGE;
+    auto seen_height = [&](double dy) { return !cylinder_crossings(Vec(0, 1.5 + dy, -10), d, 2, 0, 3, false).empty(); };
+    if (seen_height(0.01) != expect || seen_height(-0.01) != expect) return EDGE;
+    return expect ? HIT : MISS;
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -460,25 +376,7 @@ TEST(LatheRender, SilhouetteIsTheCylinders) {
 // orthographic camera whose pixel (x, y) looks along +z from (x / 4 - 2, (15 - y) / 4 - 2).
 
 TEST(LatheScene, DeclaredShapeIsPlacedTwice) {
-  ScopedTempDir dir;
-  dir.write("scene.kln",
-            "camera { orthographic location <0, 0, -5> direction z up y * 4 right x * 4 }\n"
-            "#declare S = lathe { linear_spline 4, <0,0>, <0.5,0>, <0.5,1>, <0,1> rotate x*-90\n"
-            "  texture { pigment { rgb 1 } finish { ambient 1 diffuse 0 } } }\n"
-            "object { S translate -x }\n"
-            "object { S translate x }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W16", "+H16", "-D", "-A", "+FP", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  EXPECT_EQ(r.warning, "") << r.warning;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
-  ASSERT_TRUE(image.ok());
-  // Both copies cover a half-unit around their centres at x = -1 and x = 1; between and
-  // above them is the background.
-  EXPECT_EQ(image.at(4, 7, 0), 255);
-  EXPECT_EQ(image.at(12, 7, 0), 255);
-  EXPECT_EQ(image.at(8, 7, 0), 0);
-  EXPECT_EQ(image.at(4, 2, 0), 0);
-  EXPECT_EQ(Mem_Live_Count(), 0);
+  Check_Declared_Shape_Placed_Twice("lathe { linear_spline 4, <0,0>, <0.5,0>, <0.5,1>, <0,1> rotate x*-90");
 }
 
 }  // namespace

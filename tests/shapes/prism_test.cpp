@@ -22,6 +22,7 @@
 #include "parser/random_streams.h"
 #include "parser/tokenizer.h"
 #include "scene_host.h"
+#include "shape_checks.h"
 #include "shape_support.h"
 #include "shapes/lathe.h"
 #include "shapes/prism.h"
@@ -69,53 +70,7 @@ bool in_pyramid(const Vector& p) {
   return p[Y] > 0 && p[Y] <= 1 && std::fabs(p[X]) <= p[Y] && std::fabs(p[Z]) <= p[Y];
 }
 
-// Depths where o + s d (unit d) crosses the boundary of the solid, found by stepping and
-// halving from the solid's own definition.
-std::vector<double> crossings(const std::function<bool(const Vector&)>& inside, const Vector& o, const Vector& d,
-                              double far = 20) {
-  std::vector<double> out;
-  auto at = [&](double s) {
-    Vector p;
-    VAddScaled(p, o, s, d);
-    return inside(p);
-  };
-  const double step = 1e-3;
-  bool was = at(1e-4);
-  for (double s = 1e-4; s < far; s += step) {
-    const bool now = at(s + step);
-    if (now == was) continue;
-    double lo = s, hi = s + step;
-    for (int i = 0; i < 60; i++) {
-      const double mid = 0.5 * (lo + hi);
-      (at(mid) == was ? lo : hi) = mid;
-    }
-    out.push_back(0.5 * (lo + hi));
-    was = now;
-  }
-  return out;
-}
-
-void expect_depths(std::vector<double> got, const std::vector<double>& expected, double tolerance = 1e-6) {
-  // A ray through a vertex meets both pieces there at the same depth.
-  got.erase(std::unique(got.begin(), got.end(), [](double a, double b) { return std::fabs(a - b) < 1e-9; }),
-            got.end());
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t i = 0; i < got.size(); i++) EXPECT_NEAR(got[i], expected[i], tolerance) << "hit " << i;
-}
-
-class PrismShape : public ShapeTest {
- protected:
-  void TearDown() override {
-    for (SceneObject* o : made) Destroy_Object_List(o);
-    ShapeTest::TearDown();
-  }
-  template <class T>
-  T* keep(T* o) {
-    made.push_back(o);
-    return o;
-  }
-  std::vector<SceneObject*> made;
-};
+class PrismShape : public MadeObjectsTest {};
 
 struct Probe {
   const char* name;
@@ -157,7 +112,7 @@ TEST_F(PrismShape, OutlinesMeetRaysWhereTheirSolidsDo) {
     for (const Probe& probe : probes) {
       SCOPED_TRACE(probe.name);
       const Ray ray = Make_Ray(probe.origin, probe.direction);
-      expect_depths(Hit_Depths(prism, ray), crossings(kind.inside, ray.Origin, ray.Direction));
+      Expect_Depths(Merge_Equal_Depths(Hit_Depths(prism, ray)), Boundary_Crossings(kind.inside, ray.Origin, ray.Direction));
     }
   }
 }
@@ -231,7 +186,7 @@ TEST_F(PrismShape, BoundsTransformsAndCopies) {
   EXPECT_EQ(prism->data->users, 2);
   Destroy_Object_List(prism);
   EXPECT_EQ(copy->data->users, 1);
-  expect_depths(Hit_Depths(copy, Make_Ray(Vec(0, 1, 0), Vec(0, 0, 1))), {8, 12});
+  Expect_Depths(Merge_Equal_Depths(Hit_Depths(copy, Make_Ray(Vec(0, 1, 0), Vec(0, 0, 1)))), {8, 12});
   EXPECT_TRUE(Inside_Object(Vec(0.5, 1, 11.5), copy));
   EXPECT_FALSE(Inside_Object(Vec(1.5, 1, 10), copy));
 }
@@ -251,38 +206,7 @@ TEST_F(PrismShape, CountsTestsAndHitsOnItsLines) {
 // ---------------------------------------------------------------------------------------
 // The statement.
 
-class PrismStatement : public ShapeTest {
- protected:
-  void SetUp() override {
-    ShapeTest::SetUp();
-    Options.Engine_Initialised = 0;
-    Init_Engine_Once();
-    engine_blocks_ = Mem_Live_Count();
-  }
-  void TearDown() override {
-    EXPECT_EQ(Mem_Live_Count(), engine_blocks_) << "the statements left tracked blocks alive";
-    Mem_Release_All();
-    Options.Engine_Initialised = 0;
-    ShapeTest::TearDown();
-  }
-  SceneObject* parse(const std::string& text) {
-    dir_.write("t.kln", text);
-    set_option_defaults();
-    std::snprintf(Options.Input_File_Name, FILE_NAME_LENGTH, "%s", "t.kln");
-    Open_Scene_Input();
-    BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
-    BraceTop = 0;
-    Options.Stage = STAGE_PARSING;
-    SceneObject* object = Parse_Any_Object();
-    MEM_FREE(BraceStack);
-    BraceStack = nullptr;
-    Close_Scene_Input(1);
-    Free_Random_Streams();
-    return object;
-  }
-  ScopedTempDir dir_;
-  long engine_blocks_ = 0;
-};
+class PrismStatement : public StatementTest {};
 
 TEST_F(PrismStatement, ReadsKindsHeightsPointsAndClosesOutlines) {
   struct Case {
@@ -347,28 +271,13 @@ TEST_F(PrismStatement, BadCountsAreFatal) {
       // Closed by its last point, with no control point after it to end the piece.
       {"prism { cubic_spline 0, 1, 6, <0,0>, <1,0>, <1,1>, <0,1>, <0,0>, <1,0> }", "Too few points in prism.\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::string text = Fatal_Text_Of([&] { parse(c.text); });
-    EXPECT_NE(text.find(std::string("t.kln:1: error: ") + c.message), std::string::npos) << text;
-    Options.Engine_Initialised = 0;
-    Init_Engine_Once();
-    engine_blocks_ = Mem_Live_Count();
-  }
+  for (const Case& c : cases) expect_fatal(c.text, c.message);
 }
 
 // ---------------------------------------------------------------------------------------
 // A render: the default camera at the origin looks along +z.
 
 constexpr int SIZE = 48;
-
-Vector camera_direction(int column, int row) {
-  const double u = static_cast<double>(column) / SIZE - 0.5;
-  const double v = (SIZE - 1.0 - row) / SIZE - 0.5;
-  Vector d = Vec(1.33 * u, v, 1.0);
-  VNormalize(d, d);
-  return d;
-}
 
 void place_prism() {
   // The box from (-2, -1.5, 8) to (2, 1.5, 12).
@@ -380,43 +289,26 @@ void place_prism() {
 }
 
 TEST(PrismRender, SilhouetteIsTheBoxes) {
-  ScopedTempDir dir;
-  Frame_Parse_Hook = place_prism;
-  const std::string size = std::to_string(SIZE);
-  RenderResult r = Render_In_Process({"+Iscene.kln", "+W" + size, "+H" + size, "-D", "-A", "+FP", "+Oout.ppm"});
-  Frame_Parse_Hook = nullptr;
-  ASSERT_EQ(r.code, 0) << r.messages;
-  ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
-  ASSERT_TRUE(image.ok());
-  int hits = 0, misses = 0, wrong = 0;
-  for (int row = 0; row < SIZE; row++)
-    for (int column = 0; column < SIZE; column++) {
-      const Vector d = camera_direction(column, row);
-      // Seen when the ray from the origin passes the box grown by g on every side.
-      auto seen = [&](double g) {
-        double lo = 0, hi = 1e30;
-        const double a[3] = {-2 - g, -1.5 - g, 8 - g}, b[3] = {2 + g, 1.5 + g, 12 + g};
-        for (int k = 0; k < 3; k++) {
-          if (d[k] == 0) {
-            if (0 < a[k] || 0 > b[k]) return false;
-            continue;
-          }
-          double t1 = a[k] / d[k], t2 = b[k] / d[k];
-          if (t1 > t2) std::swap(t1, t2);
-          lo = std::max(lo, t1), hi = std::min(hi, t2);
+  Check_Placed_Silhouette(place_prism, SIZE, [&](const Vector& d) {
+    // Seen when the ray from the origin passes the box grown by g on every side.
+    auto seen = [&](double g) {
+      double lo = 0, hi = 1e30;
+      const double a[3] = {-2 - g, -1.5 - g, 8 - g}, b[3] = {2 + g, 1.5 + g, 12 + g};
+      for (int k = 0; k < 3; k++) {
+        if (d[k] == 0) {
+          if (0 < a[k] || 0 > b[k]) return false;
+          continue;
         }
-        return lo <= hi;
-      };
-      const bool expect = seen(0);
-      if (seen(-0.02) != expect || seen(0.02) != expect) continue;
-      const bool lit = image.at(column, row, 0) > 0;
-      (expect ? hits : misses)++;
-      if (lit != expect && wrong++ < 5) ADD_FAILURE() << "pixel " << column << "," << row;
-    }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_GT(hits, 100);
-  EXPECT_GT(misses, 100);
-  EXPECT_EQ(Mem_Live_Count(), 0);
+        double t1 = a[k] / d[k], t2 = b[k] / d[k];
+        if (t1 > t2) std::swap(t1, t2);
+        lo = std::max(lo, t1), hi = std::min(hi, t2);
+      }
+      return lo <= hi;
+    };
+    const bool expect = seen(0);
+    if (seen(-0.02) != expect || seen(0.02) != expect) return EDGE;
+    return expect ? HIT : MISS;
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -424,25 +316,7 @@ TEST(PrismRender, SilhouetteIsTheBoxes) {
 // orthographic camera whose pixel (x, y) looks along +z from (x / 4 - 2, (15 - y) / 4 - 2).
 
 TEST(PrismScene, DeclaredShapeIsPlacedTwice) {
-  ScopedTempDir dir;
-  dir.write("scene.kln",
-            "camera { orthographic location <0, 0, -5> direction z up y * 4 right x * 4 }\n"
-            "#declare S = prism { 0, 1, 5, <-0.5,-0.5>, <0.5,-0.5>, <0.5,0.5>, <-0.5,0.5>, <-0.5,-0.5> rotate x*-90\n"
-            "  texture { pigment { rgb 1 } finish { ambient 1 diffuse 0 } } }\n"
-            "object { S translate -x }\n"
-            "object { S translate x }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W16", "+H16", "-D", "-A", "+FP", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  EXPECT_EQ(r.warning, "") << r.warning;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
-  ASSERT_TRUE(image.ok());
-  // Both copies cover a half-unit around their centres at x = -1 and x = 1; between and
-  // above them is the background.
-  EXPECT_EQ(image.at(4, 7, 0), 255);
-  EXPECT_EQ(image.at(12, 7, 0), 255);
-  EXPECT_EQ(image.at(8, 7, 0), 0);
-  EXPECT_EQ(image.at(4, 2, 0), 0);
-  EXPECT_EQ(Mem_Live_Count(), 0);
+  Check_Declared_Shape_Placed_Twice("prism { 0, 1, 5, <-0.5,-0.5>, <0.5,-0.5>, <0.5,0.5>, <-0.5,0.5>, <-0.5,-0.5> rotate x*-90");
 }
 
 }  // namespace

@@ -56,6 +56,15 @@ std::string StatementTest::fatal_of(const std::string& text) {
   return at == std::string::npos ? all : all.substr(at);
 }
 
+void StatementTest::expect_fatal(const char* text, const char* message) {
+  SCOPED_TRACE(text);
+  const std::string all = Fatal_Text_Of([&] { parse(text); });
+  EXPECT_NE(all.find(std::string("t.kln:1: error: ") + message), std::string::npos) << all;
+  Options.Engine_Initialised = 0;
+  Init_Engine_Once();
+  engine_blocks_ = Mem_Live_Count();
+}
+
 Expect Line_Meets(const Solid_Measure& measure, const Vector& o, const Vector& d, double t0, double t1,
                   double margin) {
   constexpr int SAMPLES = 2000;
@@ -95,17 +104,61 @@ void place_scene() {
   Give_White_Textures(Frame.objects);
 }
 
+}  // namespace
+
 // The default camera: column c and row r look along D + v U + u R with u = c / W - 0.5,
 // v = (H - 1 - r) / H - 0.5, right <1.33,0,0>.
-Vector camera_direction(int column, int row) {
-  const double u = static_cast<double>(column) / SIZE - 0.5;
-  const double v = (SIZE - 1.0 - row) / SIZE - 0.5;
+Vector Camera_Direction(int column, int row, int size) {
+  const double u = static_cast<double>(column) / size - 0.5;
+  const double v = (size - 1.0 - row) / size - 0.5;
   Vector d = Vec(1.33 * u, v, 1.0);
   VNormalize(d, d);
   return d;
 }
 
-}  // namespace
+void Check_Placed_Silhouette(void (*place)(), int size, const std::function<Expect(const Vector& direction)>& expect) {
+  ScopedTempDir dir;
+  Frame_Parse_Hook = place;
+  const std::string side = std::to_string(size);
+  RenderResult r = Render_In_Process({"+Iscene.kln", "+W" + side, "+H" + side, "-D", "-A", "+FP", "+Oout.ppm"});
+  Frame_Parse_Hook = nullptr;
+  ASSERT_EQ(r.code, 0) << r.messages;
+  ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  ASSERT_TRUE(image.ok());
+  int hits = 0, misses = 0, wrong = 0;
+  for (int row = 0; row < size; row++)
+    for (int column = 0; column < size; column++) {
+      const Expect e = expect(Camera_Direction(column, row, size));
+      if (e == EDGE) continue;
+      const bool lit = image.at(column, row, 0) > 0;
+      (e == HIT ? hits : misses)++;
+      if (lit != (e == HIT) && wrong++ < 5) ADD_FAILURE() << "pixel " << column << "," << row;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(hits, 100);
+  EXPECT_GT(misses, 100);
+  EXPECT_EQ(Mem_Live_Count(), 0);
+}
+
+void Check_Declared_Shape_Placed_Twice(const std::string& shape) {
+  ScopedTempDir dir;
+  dir.write("scene.kln",
+            "camera { orthographic location <0, 0, -5> direction z up y * 4 right x * 4 }\n"
+            "#declare S = " + shape + "\n"
+            "  texture { pigment { rgb 1 } finish { ambient 1 diffuse 0 } } }\n"
+            "object { S translate -x }\n"
+            "object { S translate x }\n");
+  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W16", "+H16", "-D", "-A", "+FP", "+Oout.ppm"});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  EXPECT_EQ(r.warning, "") << r.warning;
+  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  ASSERT_TRUE(image.ok());
+  EXPECT_EQ(image.at(4, 7, 0), 255);
+  EXPECT_EQ(image.at(12, 7, 0), 255);
+  EXPECT_EQ(image.at(8, 7, 0), 0);
+  EXPECT_EQ(image.at(4, 2, 0), 0);
+  EXPECT_EQ(Mem_Live_Count(), 0);
+}
 
 void Check_Silhouette(const char* name, const std::function<SceneObject*()>& build,
                       const std::function<Expect(const Vector& direction)>& expect) {
@@ -124,7 +177,7 @@ void Check_Silhouette(const char* name, const std::function<SceneObject*()>& bui
   int judged = 0, hits = 0, misses = 0, wrong = 0;
   for (int row = 0; row < SIZE; row++)
     for (int column = 0; column < SIZE; column++) {
-      const Expect e = expect(camera_direction(column, row));
+      const Expect e = expect(Camera_Direction(column, row, SIZE));
       if (e == EDGE) continue;
       const bool lit = image.at(column, row, 0) + image.at(column, row, 1) + image.at(column, row, 2) > 0;
       judged++;

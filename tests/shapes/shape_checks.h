@@ -21,6 +21,9 @@ class StatementTest : public ShapeTest {
   SceneObject* parse(const std::string& text, int language_version = 310);
   // The fatal message of a statement, from "t.kln:LINE: error: " on.
   std::string fatal_of(const std::string& text);
+  // The statement must stop the parse with the message on its first line; the engine's
+  // one-time state is made again afterwards for the next statement.
+  void expect_fatal(const char* text, const char* message);
   ScopedTempDir dir_;
   long engine_blocks_ = 0;
 };
@@ -34,6 +37,23 @@ enum Expect { MISS = 0, HIT = 1, EDGE = -1 };
 using Solid_Measure = std::function<double(const Vector& p)>;
 Expect Line_Meets(const Solid_Measure& measure, const Vector& o, const Vector& d, double t0, double t1,
                   double margin = 1e-3);
+
+// The direction of the default camera's ray (at the origin, looking along +z, right
+// <1.33,0,0>) through pixel (column, row) of a size x size frame.
+Vector Camera_Direction(int column, int row, int size);
+
+// Renders a size x size frame that `place` puts in memory (through Frame_Parse_Hook) and
+// compares the red channel of every pixel with the expected answer for its camera ray,
+// skipping rays judged EDGE; each answer must be judged more than 100 times and the render
+// must leave no tracked block alive.
+void Check_Placed_Silhouette(void (*place)(), int size, const std::function<Expect(const Vector& direction)>& expect);
+
+// Renders a 16 x 16 scene file that declares the shape (its text up to its texture, which
+// is added: white, lit by its ambient term) and places it twice, translated by -x and x,
+// seen by an orthographic camera whose pixel (x, y) looks along +z from
+// (x / 4 - 2, (15 - y) / 4 - 2); both copies must cover a half-unit around their centres,
+// and between and above them is the background.
+void Check_Declared_Shape_Placed_Twice(const std::string& shape);
 
 // Renders a 64 x 64 frame holding the object (default camera at the origin looking along
 // +z, no light, white textures lit by their ambient term: any lit pixel shows the shape)

@@ -71,6 +71,41 @@ std::vector<double> Hit_Depths(SceneObject* object, const Ray& ray) {
   return depths;
 }
 
+std::vector<double> Boundary_Crossings(const std::function<bool(const Vector&)>& inside, const Vector& o,
+                                       const Vector& d, double far, double start) {
+  std::vector<double> out;
+  auto at = [&](double s) {
+    Vector p;
+    VAddScaled(p, o, s, d);
+    return inside(p);
+  };
+  const double step = 1e-3;
+  bool was = at(start);
+  for (double s = start; s < far; s += step) {
+    const bool now = at(s + step);
+    if (now == was) continue;
+    double lo = s, hi = s + step;
+    for (int i = 0; i < 60; i++) {
+      const double mid = 0.5 * (lo + hi);
+      (at(mid) == was ? lo : hi) = mid;
+    }
+    out.push_back(0.5 * (lo + hi));
+    was = now;
+  }
+  return out;
+}
+
+std::vector<double> Merge_Equal_Depths(std::vector<double> depths) {
+  depths.erase(std::unique(depths.begin(), depths.end(), [](double a, double b) { return std::fabs(a - b) < 1e-9; }),
+               depths.end());
+  return depths;
+}
+
+void Expect_Depths(const std::vector<double>& got, const std::vector<double>& expected, double tolerance) {
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); i++) EXPECT_NEAR(got[i], expected[i], tolerance) << "hit " << i;
+}
+
 Vector Normal_Of(SceneObject* object, Intersection& hit) {
   Vector n{};
   hit.Object->Methods->Normal(n, hit.Object, &hit);

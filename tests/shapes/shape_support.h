@@ -21,6 +21,22 @@ class ShapeTest : public ::testing::Test {
   std::string warnings() const;
 };
 
+// A shape test that keeps the objects it makes and destroys them after the test, before
+// the check that nothing is left alive.
+class MadeObjectsTest : public ShapeTest {
+ protected:
+  void TearDown() override {
+    for (SceneObject* o : made) Destroy_Object_List(o);
+    ShapeTest::TearDown();
+  }
+  template <class T>
+  T* keep(T* o) {
+    made.push_back(o);
+    return o;
+  }
+  std::vector<SceneObject*> made;
+};
+
 // A sphere and a box with their bounding boxes computed, as the statements leave them.
 inline Sphere* sphere(const Vector& centre, double radius) {
   Sphere* s = Create_Sphere();
@@ -46,6 +62,15 @@ inline Vector Vec(double x, double y, double z) { return Vector{{x, y, z}}; }
 std::vector<Intersection> All_Hits(SceneObject* object, const Ray& ray);
 // The depths of All_Hits, sorted.
 std::vector<double> Hit_Depths(SceneObject* object, const Ray& ray);
+// Depths where o + s d (unit d) crosses the boundary of the solid, found by stepping from
+// `start` to `far` and halving from the solid's own definition.
+std::vector<double> Boundary_Crossings(const std::function<bool(const Vector&)>& inside, const Vector& o,
+                                       const Vector& d, double far = 20, double start = 1e-4);
+// The depths, with runs closer than 1e-9 kept once (a ray through a vertex meets both
+// pieces there at the same depth).
+std::vector<double> Merge_Equal_Depths(std::vector<double> depths);
+// The depths match the expected ones, in order.
+void Expect_Depths(const std::vector<double>& got, const std::vector<double>& expected, double tolerance = 1e-6);
 // The normal the object's Normal operation gives for a hit.
 Vector Normal_Of(SceneObject* object, Intersection& hit);
 

@@ -22,6 +22,7 @@
 #include "parser/random_streams.h"
 #include "parser/tokenizer.h"
 #include "scene_host.h"
+#include "shape_checks.h"
 #include "shape_support.h"
 #include "shapes/sor.h"
 #include "white_texture.h"
@@ -49,50 +50,7 @@ bool in_frustum(const Vector& p) {
   return p[Y] >= 1 && p[Y] <= 2 && p[X] * p[X] + p[Z] * p[Z] <= p[Y] * p[Y];
 }
 
-// Depths where o + s d (unit d) crosses the boundary of the solid, found by stepping and
-// halving from the solid's own definition.
-std::vector<double> crossings(const std::function<bool(const Vector&)>& inside, const Vector& o, const Vector& d,
-                              double far = 20) {
-  std::vector<double> out;
-  auto at = [&](double s) {
-    Vector p;
-    VAddScaled(p, o, s, d);
-    return inside(p);
-  };
-  const double step = 1e-3;
-  bool was = at(1e-4);
-  for (double s = 1e-4; s < far; s += step) {
-    const bool now = at(s + step);
-    if (now == was) continue;
-    double lo = s, hi = s + step;
-    for (int i = 0; i < 60; i++) {
-      const double mid = 0.5 * (lo + hi);
-      (at(mid) == was ? lo : hi) = mid;
-    }
-    out.push_back(0.5 * (lo + hi));
-    was = now;
-  }
-  return out;
-}
-
-void expect_depths(const std::vector<double>& got, const std::vector<double>& expected, double tolerance = 1e-6) {
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t i = 0; i < got.size(); i++) EXPECT_NEAR(got[i], expected[i], tolerance) << "hit " << i;
-}
-
-class SorShape : public ShapeTest {
- protected:
-  void TearDown() override {
-    for (SceneObject* o : made) Destroy_Object_List(o);
-    ShapeTest::TearDown();
-  }
-  template <class T>
-  T* keep(T* o) {
-    made.push_back(o);
-    return o;
-  }
-  std::vector<SceneObject*> made;
-};
+class SorShape : public MadeObjectsTest {};
 
 struct Probe {
   const char* name;
@@ -119,7 +77,7 @@ TEST_F(SorShape, FrustumMeetsRaysWhereTheConeDoes) {
     for (const Probe& probe : PROBES) {
       SCOPED_TRACE(probe.name);
       const Ray ray = Make_Ray(probe.origin, probe.direction);
-      expect_depths(Hit_Depths(sor, ray), crossings(in_frustum, ray.Origin, ray.Direction), 1e-6);
+      Expect_Depths(Hit_Depths(sor, ray), Boundary_Crossings(in_frustum, ray.Origin, ray.Direction), 1e-6);
     }
   }
 }
@@ -156,7 +114,7 @@ TEST_F(SorShape, SphereLikeProfilePassesThroughItsPoints) {
       EXPECT_NEAR(depths.front(), 5 - r, 1e-6);
       EXPECT_NEAR(depths.back(), 5 + r, 1e-6);
     } else {
-      expect_depths(depths, {5 - r, 5 + r});
+      Expect_Depths(depths, {5 - r, 5 + r});
     }
   }
   // Between the points the radius stays close to the circle's.
@@ -220,7 +178,7 @@ TEST_F(SorShape, BoundsTransformsAndCopies) {
   Destroy_Object_List(sor);
   EXPECT_EQ(copy->data->users, 1);
   // Straight down at x = 1.5: the cap at y = 4, then the side where rho = y / 2.
-  expect_depths(Hit_Depths(copy, Make_Ray(Vec(1.5, 10, 10), Vec(0, -1, 0))), {6, 7});
+  Expect_Depths(Hit_Depths(copy, Make_Ray(Vec(1.5, 10, 10), Vec(0, -1, 0))), {6, 7});
   EXPECT_TRUE(Inside_Object(Vec(0, 3, 10), copy));
   EXPECT_FALSE(Inside_Object(Vec(0, 3, 0), copy));
 }
@@ -250,38 +208,7 @@ TEST_F(SorShape, NegativeSquaredRadiusBetweenPointsLeavesNoHole) {
 // ---------------------------------------------------------------------------------------
 // The statement.
 
-class SorStatement : public ShapeTest {
- protected:
-  void SetUp() override {
-    ShapeTest::SetUp();
-    Options.Engine_Initialised = 0;
-    Init_Engine_Once();
-    engine_blocks_ = Mem_Live_Count();
-  }
-  void TearDown() override {
-    EXPECT_EQ(Mem_Live_Count(), engine_blocks_) << "the statements left tracked blocks alive";
-    Mem_Release_All();
-    Options.Engine_Initialised = 0;
-    ShapeTest::TearDown();
-  }
-  SceneObject* parse(const std::string& text) {
-    dir_.write("t.kln", text);
-    set_option_defaults();
-    std::snprintf(Options.Input_File_Name, FILE_NAME_LENGTH, "%s", "t.kln");
-    Open_Scene_Input();
-    BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
-    BraceTop = 0;
-    Options.Stage = STAGE_PARSING;
-    SceneObject* object = Parse_Any_Object();
-    MEM_FREE(BraceStack);
-    BraceStack = nullptr;
-    Close_Scene_Input(1);
-    Free_Random_Streams();
-    return object;
-  }
-  ScopedTempDir dir_;
-  long engine_blocks_ = 0;
-};
+class SorStatement : public StatementTest {};
 
 TEST_F(SorStatement, ReadsPointsOpenAndSturm) {
   struct Case {
@@ -315,28 +242,13 @@ TEST_F(SorStatement, BadPointsAreFatal) {
       // Free end points whose height equals the next-but-one point's.
       {"sor { 4, <1,1>, <1,0>, <1,1>, <1,0> }", "Incorrect point in surface of revolution.\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::string text = Fatal_Text_Of([&] { parse(c.text); });
-    EXPECT_NE(text.find(std::string("t.kln:1: error: ") + c.message), std::string::npos) << text;
-    Options.Engine_Initialised = 0;
-    Init_Engine_Once();
-    engine_blocks_ = Mem_Live_Count();
-  }
+  for (const Case& c : cases) expect_fatal(c.text, c.message);
 }
 
 // ---------------------------------------------------------------------------------------
 // A render: the default camera at the origin looks along +z.
 
 constexpr int SIZE = 48;
-
-Vector camera_direction(int column, int row) {
-  const double u = static_cast<double>(column) / SIZE - 0.5;
-  const double v = (SIZE - 1.0 - row) / SIZE - 0.5;
-  Vector d = Vec(1.33 * u, v, 1.0);
-  VNormalize(d, d);
-  return d;
-}
 
 void place_sor() {
   // The capped cylinder of radius 2 from y = -1.5 to 1.5 at z = 10.
@@ -348,41 +260,24 @@ void place_sor() {
 }
 
 TEST(SorRender, SilhouetteIsTheCylinders) {
-  ScopedTempDir dir;
-  Frame_Parse_Hook = place_sor;
-  const std::string size = std::to_string(SIZE);
-  RenderResult r = Render_In_Process({"+Iscene.kln", "+W" + size, "+H" + size, "-D", "-A", "+FP", "+Oout.ppm"});
-  Frame_Parse_Hook = nullptr;
-  ASSERT_EQ(r.code, 0) << r.messages;
-  ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
-  ASSERT_TRUE(image.ok());
-  int hits = 0, misses = 0, wrong = 0;
-  for (int row = 0; row < SIZE; row++)
-    for (int column = 0; column < SIZE; column++) {
-      const Vector d = camera_direction(column, row);
-      // Seen when the ray passes the cylinder of radius r from height -h to h; judged only
-      // when a slightly smaller and a slightly larger solid agree.
-      auto seen = [&](double r, double h) {
-        const double a = d[X] * d[X] + d[Z] * d[Z];
-        const double b = 10 * d[Z];
-        const double disc = b * b - a * (100 - r * r);
-        if (disc <= 0) return false;
-        const double s1 = (b - std::sqrt(disc)) / a, s2 = (b + std::sqrt(disc)) / a;
-        Vector p1, p2;
-        VScale(p1, d, s1);
-        VScale(p2, d, s2);
-        return !(p1[Y] > h && p2[Y] > h) && !(p1[Y] < -h && p2[Y] < -h);
-      };
-      const bool expect = seen(2, 1.5);
-      if (seen(1.98, 1.48) != expect || seen(2.02, 1.52) != expect) continue;
-      const bool lit = image.at(column, row, 0) > 0;
-      (expect ? hits : misses)++;
-      if (lit != expect && wrong++ < 5) ADD_FAILURE() << "pixel " << column << "," << row;
-    }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_GT(hits, 100);
-  EXPECT_GT(misses, 100);
-  EXPECT_EQ(Mem_Live_Count(), 0);
+  Check_Placed_Silhouette(place_sor, SIZE, [&](const Vector& d) {
+    // Seen when the ray passes the cylinder of radius r from height -h to h; judged only
+    // when a slightly smaller and a slightly larger solid agree.
+    auto seen = [&](double r, double h) {
+      const double a = d[X] * d[X] + d[Z] * d[Z];
+      const double b = 10 * d[Z];
+      const double disc = b * b - a * (100 - r * r);
+      if (disc <= 0) return false;
+      const double s1 = (b - std::sqrt(disc)) / a, s2 = (b + std::sqrt(disc)) / a;
+      Vector p1, p2;
+      VScale(p1, d, s1);
+      VScale(p2, d, s2);
+      return !(p1[Y] > h && p2[Y] > h) && !(p1[Y] < -h && p2[Y] < -h);
+    };
+    const bool expect = seen(2, 1.5);
+    if (seen(1.98, 1.48) != expect || seen(2.02, 1.52) != expect) return EDGE;
+    return expect ? HIT : MISS;
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -390,25 +285,7 @@ TEST(SorRender, SilhouetteIsTheCylinders) {
 // orthographic camera whose pixel (x, y) looks along +z from (x / 4 - 2, (15 - y) / 4 - 2).
 
 TEST(SorScene, DeclaredShapeIsPlacedTwice) {
-  ScopedTempDir dir;
-  dir.write("scene.kln",
-            "camera { orthographic location <0, 0, -5> direction z up y * 4 right x * 4 }\n"
-            "#declare S = sor { 4, <0.5,-1>, <0.5,0>, <0.5,1>, <0.5,2> rotate x*-90\n"
-            "  texture { pigment { rgb 1 } finish { ambient 1 diffuse 0 } } }\n"
-            "object { S translate -x }\n"
-            "object { S translate x }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W16", "+H16", "-D", "-A", "+FP", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  EXPECT_EQ(r.warning, "") << r.warning;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
-  ASSERT_TRUE(image.ok());
-  // Both copies cover a half-unit around their centres at x = -1 and x = 1; between and
-  // above them is the background.
-  EXPECT_EQ(image.at(4, 7, 0), 255);
-  EXPECT_EQ(image.at(12, 7, 0), 255);
-  EXPECT_EQ(image.at(8, 7, 0), 0);
-  EXPECT_EQ(image.at(4, 2, 0), 0);
-  EXPECT_EQ(Mem_Live_Count(), 0);
+  Check_Declared_Shape_Placed_Twice("sor { 4, <0.5,-1>, <0.5,0>, <0.5,1>, <0.5,2> rotate x*-90");
 }
 
 }  // namespace

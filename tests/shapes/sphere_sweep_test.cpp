@@ -22,6 +22,7 @@
 #include "parser/random_streams.h"
 #include "parser/tokenizer.h"
 #include "scene_host.h"
+#include "shape_checks.h"
 #include "shape_support.h"
 #include "shapes/sphere_sweep.h"
 #include "white_texture.h"
@@ -64,48 +65,7 @@ bool in_linear_union(const std::vector<Ball>& balls, const Vector& p) {
   return false;
 }
 
-std::vector<double> crossings(const std::function<bool(const Vector&)>& inside, const Vector& o, const Vector& d,
-                              double far = 30) {
-  std::vector<double> out;
-  auto at = [&](double s) {
-    Vector p;
-    VAddScaled(p, o, s, d);
-    return inside(p);
-  };
-  const double step = 1e-3;
-  bool was = at(1e-6);
-  for (double s = 1e-6; s < far; s += step) {
-    const bool now = at(s + step);
-    if (now == was) continue;
-    double lo = s, hi = s + step;
-    for (int i = 0; i < 60; i++) {
-      const double mid = 0.5 * (lo + hi);
-      (at(mid) == was ? lo : hi) = mid;
-    }
-    out.push_back(0.5 * (lo + hi));
-    was = now;
-  }
-  return out;
-}
-
-void expect_depths(const std::vector<double>& got, const std::vector<double>& expected, double tolerance = 1e-6) {
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t i = 0; i < got.size(); i++) EXPECT_NEAR(got[i], expected[i], tolerance) << "hit " << i;
-}
-
-class SweepShape : public ShapeTest {
- protected:
-  void TearDown() override {
-    for (SceneObject* o : made) Destroy_Object_List(o);
-    ShapeTest::TearDown();
-  }
-  template <class T>
-  T* keep(T* o) {
-    made.push_back(o);
-    return o;
-  }
-  std::vector<SceneObject*> made;
-};
+class SweepShape : public MadeObjectsTest {};
 
 const std::vector<Ball> CAPSULE = {{Vec(0, 0, 0), 1}, {Vec(4, 0, 0), 1}};
 
@@ -156,7 +116,7 @@ TEST_F(SweepShape, SweepsMeetRaysWhereTheUnionOfTheirSpheresDoes) {
       SCOPED_TRACE(testing::Message() << probe.origin[X] << "," << probe.origin[Y] << "," << probe.origin[Z]);
       const Ray ray = Make_Ray(probe.origin, probe.direction);
       auto inside = [&](const Vector& p) { return in_linear_union(*c.balls, p); };
-      expect_depths(Hit_Depths(sweep, ray), crossings(inside, ray.Origin, ray.Direction), 1e-6);
+      Expect_Depths(Hit_Depths(sweep, ray), Boundary_Crossings(inside, ray.Origin, ray.Direction, 30, 1e-6), 1e-6);
     }
   }
 }
@@ -166,8 +126,8 @@ TEST_F(SweepShape, ALongSweepKeepsEveryHitAlongItsAxis) {
   std::vector<Ball> balls;
   for (int i = 0; i < 40; i++) balls.push_back({Vec(0.5 * i, 0, 0), 1});
   SphereSweep* sweep = keep(make_sweep(LINEAR_SPHERE_SWEEP, balls));
-  expect_depths(Hit_Depths(sweep, Make_Ray(Vec(-10, 0, 0), Vec(1, 0, 0))), {9, 30.5});
-  expect_depths(Hit_Depths(sweep, Make_Ray(Vec(40, 0, 0), Vec(-1, 0, 0))), {19.5, 41});
+  Expect_Depths(Hit_Depths(sweep, Make_Ray(Vec(-10, 0, 0), Vec(1, 0, 0))), {9, 30.5});
+  Expect_Depths(Hit_Depths(sweep, Make_Ray(Vec(40, 0, 0), Vec(-1, 0, 0))), {19.5, 41});
 }
 
 TEST_F(SweepShape, SegmentsAndJointsOfEveryInterpolation) {
@@ -269,16 +229,16 @@ TEST_F(SweepShape, CopiesOwnTheirSpheres) {
   EXPECT_NE(copy->Trans, sweep->Trans);
   EXPECT_EQ(copy->depth_tolerance, 0.5);
   Destroy_Object_List(sweep);
-  expect_depths(Hit_Depths(copy, Make_Ray(Vec(2, -10, 0), Vec(0, 1, 0))), {8, 12});
+  Expect_Depths(Hit_Depths(copy, Make_Ray(Vec(2, -10, 0), Vec(0, 1, 0))), {8, 12});
 }
 
 TEST_F(SweepShape, DepthToleranceAndStatistics) {
   SphereSweep* sweep = keep(make_sweep(LINEAR_SPHERE_SWEEP, CAPSULE));
   clear_stats(Stats);
   const Ray ray = Make_Ray(Vec(2, 0, -3), Vec(0, 0, 1));
-  expect_depths(Hit_Depths(sweep, ray), {2, 4});
+  Expect_Depths(Hit_Depths(sweep, ray), {2, 4});
   sweep->depth_tolerance = 3;
-  expect_depths(Hit_Depths(sweep, ray), {4});
+  Expect_Depths(Hit_Depths(sweep, ray), {4});
   EXPECT_TRUE(Hit_Depths(sweep, Make_Ray(Vec(2, 0, -3), Vec(0, 0, -1))).empty());
   EXPECT_EQ(Stats[Ray_Sphere_Sweep_Tests], 3);
   EXPECT_EQ(Stats[Ray_Sphere_Sweep_Tests_Succeeded], 2);
@@ -287,38 +247,7 @@ TEST_F(SweepShape, DepthToleranceAndStatistics) {
 // ---------------------------------------------------------------------------------------
 // The statement.
 
-class SweepStatement : public ShapeTest {
- protected:
-  void SetUp() override {
-    ShapeTest::SetUp();
-    Options.Engine_Initialised = 0;
-    Init_Engine_Once();
-    engine_blocks_ = Mem_Live_Count();
-  }
-  void TearDown() override {
-    EXPECT_EQ(Mem_Live_Count(), engine_blocks_) << "the statements left tracked blocks alive";
-    Mem_Release_All();
-    Options.Engine_Initialised = 0;
-    ShapeTest::TearDown();
-  }
-  SceneObject* parse(const std::string& text) {
-    dir_.write("t.kln", text);
-    set_option_defaults();
-    std::snprintf(Options.Input_File_Name, FILE_NAME_LENGTH, "%s", "t.kln");
-    Open_Scene_Input();
-    BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
-    BraceTop = 0;
-    Options.Stage = STAGE_PARSING;
-    SceneObject* object = Parse_Any_Object();
-    MEM_FREE(BraceStack);
-    BraceStack = nullptr;
-    Close_Scene_Input(1);
-    Free_Random_Streams();
-    return object;
-  }
-  ScopedTempDir dir_;
-  long engine_blocks_ = 0;
-};
+class SweepStatement : public StatementTest {};
 
 TEST_F(SweepStatement, ReadsInterpolationSpheresAndTolerance) {
   struct Case {
@@ -361,14 +290,7 @@ TEST_F(SweepStatement, BadInterpolationAndTooFewSpheresAreFatal) {
        "A spline sphere sweep must have at least four spheres."},
       {"sphere_sweep { catmull_rom_spline_sphere_sweep -2 }", "A spline sphere sweep must have at least four spheres."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::string text = Fatal_Text_Of([&] { parse(c.text); });
-    EXPECT_NE(text.find(std::string("t.kln:1: error: ") + c.message), std::string::npos) << text;
-    Options.Engine_Initialised = 0;
-    Init_Engine_Once();
-    engine_blocks_ = Mem_Live_Count();
-  }
+  for (const Case& c : cases) expect_fatal(c.text, c.message);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -376,53 +298,28 @@ TEST_F(SweepStatement, BadInterpolationAndTooFewSpheresAreFatal) {
 
 constexpr int SIZE = 48;
 
-Vector camera_direction(int column, int row) {
-  const double u = static_cast<double>(column) / SIZE - 0.5;
-  const double v = (SIZE - 1.0 - row) / SIZE - 0.5;
-  Vector d = Vec(1.33 * u, v, 1.0);
-  VNormalize(d, d);
-  return d;
-}
-
 void place_sweep() {
   Frame.objects = make_sweep(LINEAR_SPHERE_SWEEP, {{Vec(-2, 0.3, 10), 1}, {Vec(2, -0.4, 10), 1}});
   Give_White_Textures(Frame.objects);
 }
 
 TEST(SweepRender, SilhouetteIsTheCapsule) {
-  ScopedTempDir dir;
-  Frame_Parse_Hook = place_sweep;
-  const std::string size = std::to_string(SIZE);
-  RenderResult r = Render_In_Process({"+Iscene.kln", "+W" + size, "+H" + size, "-D", "-A", "+FP", "+Oout.ppm"});
-  Frame_Parse_Hook = nullptr;
-  ASSERT_EQ(r.code, 0) << r.messages;
-  ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
-  ASSERT_TRUE(image.ok());
   const Vector a = Vec(-2, 0.3, 10), b = Vec(2, -0.4, 10);
-  int hits = 0, misses = 0, wrong = 0;
-  for (int row = 0; row < SIZE; row++)
-    for (int column = 0; column < SIZE; column++) {
-      const Vector d = camera_direction(column, row);
-      // The least distance between the ray and the capsule's axis segment.
-      double least = 1e30;
-      for (int k = 0; k <= 2000; k++) {
-        Vector q;
-        VLinComb2(q, 1 - k / 2000.0, a, k / 2000.0, b);
-        const double s = std::max(0.0, VDot(q, d));
-        Vector off;
-        VAddScaled(off, q, -s, d);
-        least = std::min(least, VLength(off));
-      }
-      if (std::fabs(least - 1) < 0.02) continue;
-      const bool expect = least < 1;
-      const bool lit = image.at(column, row, 0) > 0;
-      (expect ? hits : misses)++;
-      if (lit != expect && wrong++ < 5) ADD_FAILURE() << "pixel " << column << "," << row;
+  Check_Placed_Silhouette(place_sweep, SIZE, [&](const Vector& d) {
+    // The least distance between the ray and the capsule's axis segment.
+    double least = 1e30;
+    for (int k = 0; k <= 2000; k++) {
+      Vector q;
+      VLinComb2(q, 1 - k / 2000.0, a, k / 2000.0, b);
+      const double s = std::max(0.0, VDot(q, d));
+      Vector off;
+      VAddScaled(off, q, -s, d);
+      least = std::min(least, VLength(off));
     }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_GT(hits, 100);
-  EXPECT_GT(misses, 100);
-  EXPECT_EQ(Mem_Live_Count(), 0);
+    if (std::fabs(least - 1) < 0.02) return EDGE;
+    const bool expect = least < 1;
+    return expect ? HIT : MISS;
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -430,25 +327,7 @@ TEST(SweepRender, SilhouetteIsTheCapsule) {
 // orthographic camera whose pixel (x, y) looks along +z from (x / 4 - 2, (15 - y) / 4 - 2).
 
 TEST(SweepScene, DeclaredShapeIsPlacedTwice) {
-  ScopedTempDir dir;
-  dir.write("scene.kln",
-            "camera { orthographic location <0, 0, -5> direction z up y * 4 right x * 4 }\n"
-            "#declare S = sphere_sweep { linear_sphere_sweep 2, <0,0,0>, 0.5, <0,0,1>, 0.5\n"
-            "  texture { pigment { rgb 1 } finish { ambient 1 diffuse 0 } } }\n"
-            "object { S translate -x }\n"
-            "object { S translate x }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W16", "+H16", "-D", "-A", "+FP", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  EXPECT_EQ(r.warning, "") << r.warning;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
-  ASSERT_TRUE(image.ok());
-  // Both copies cover a half-unit around their centres at x = -1 and x = 1; between and
-  // above them is the background.
-  EXPECT_EQ(image.at(4, 7, 0), 255);
-  EXPECT_EQ(image.at(12, 7, 0), 255);
-  EXPECT_EQ(image.at(8, 7, 0), 0);
-  EXPECT_EQ(image.at(4, 2, 0), 0);
-  EXPECT_EQ(Mem_Live_Count(), 0);
+  Check_Declared_Shape_Placed_Twice("sphere_sweep { linear_sphere_sweep 2, <0,0,0>, 0.5, <0,0,1>, 0.5");
 }
 
 }  // namespace
