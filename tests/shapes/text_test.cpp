@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -342,38 +345,49 @@ TEST_F(TextTest, UnitsPerEmLimitsAndManyTables) {
 
 // Every cut of the file, and every byte of it changed, either reads or stops with one of
 // the reader's messages; none crashes or reads beyond its arrays.
-TEST_F(TextTest, DamagedFontsStopCleanly) {
-  const std::string good = fb::Build(fb::Test_Spec()).bytes;
-  const std::vector<std::string> known = {"Error reading TrueType font", "Invalid TrueType font",
-                                          "Can't open font file", "Character "};
-  for (size_t cut = 0; cut < good.size(); cut += 7) {
-    write_font("bad.ttf", good.substr(0, cut));
+class DamagedFont : public TextTest {
+ protected:
+  void check(const std::string& bytes, const std::string& what) {
+    write_font("bad.ttf", bytes);
     const std::string all = Fatal_Text_Of([&] {
       SceneObject* text = parse("text { ttf \"bad.ttf\" \"AOCD B\" 1, 0 }");
       Destroy_Object_List(text);
       Free_Font_Cache();
-      Fatal_Error("whole\n");
+      Fatal_Error("read whole\n");
     });
-    bool matched = all.find("whole") != std::string::npos;
-    for (const auto& k : known) matched = matched || all.find(k) != std::string::npos;
-    EXPECT_TRUE(matched) << "cut " << cut << ": " << all;
+    bool matched = false;
+    for (const char* k : {"read whole", "Error reading TrueType font", "Invalid TrueType font"})
+      matched = matched || all.find(k) != std::string::npos;
+    EXPECT_TRUE(matched) << what << ": " << all;
     reinit();
   }
+};
+
+// Every cut of the file, and bytes of it changed, either read or stop with one of the
+// reader's messages; none crashes or reads beyond its arrays (the sanitizers watch).
+TEST_F(DamagedFont, StopsCleanly) {
+  const std::string good = fb::Build(fb::Test_Spec()).bytes;
+  for (size_t cut = 0; cut < good.size(); cut += 7) check(good.substr(0, cut), "cut " + std::to_string(cut));
   for (size_t at = 0; at < good.size(); at += 3) {
     std::string b = good;
     b[at] = static_cast<char>(b[at] ^ 0xA5);
-    write_font("bad.ttf", b);
-    const std::string all = Fatal_Text_Of([&] {
-      SceneObject* text = parse("text { ttf \"bad.ttf\" \"AOCD B\" 1, 0 }");
-      Destroy_Object_List(text);
-      Free_Font_Cache();
-      Fatal_Error("whole\n");
-    });
-    bool matched = all.find("whole") != std::string::npos;
-    for (const auto& k : known) matched = matched || all.find(k) != std::string::npos;
-    EXPECT_TRUE(matched) << "byte " << at << ": " << all;
-    reinit();
+    check(b, "byte " + std::to_string(at));
   }
+}
+
+// The fuzzing inputs kept for the font reader.
+TEST_F(DamagedFont, CorpusReplays) {
+  namespace fs = std::filesystem;
+  const fs::path corpus = fs::path(KELNA_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "font";
+  ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
+  int files = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    check(bytes, entry.path().filename().string());
+    files++;
+  }
+  EXPECT_GT(files, 0);
 }
 
 TEST(TextRender, LettersShowTheirOutlines) {
