@@ -420,3 +420,22 @@ TEST(TextRender, LettersShowTheirOutlines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextRender, StringEncodingSetting) {
+  ScopedTempDir dir;
+  dir.write("F.ttf", fb::Build(fb::Test_Spec()).bytes);
+  dir.write("bad.kln", "global_settings { string_encoding \"latin1\" }\nsphere { 0, 1 }\n");
+  const RenderResult bad = Render_In_Process({"+Ibad.kln", "+W8", "+H8", "-D", "-A", "-F"});
+  EXPECT_NE(bad.code, 0);
+  EXPECT_NE(bad.messages.find("Invalid value for string_encoding."), std::string::npos) << bad.messages;
+  // Under code page 1252 the byte 0x80 is the euro sign, which the font lacks.
+  dir.write("scene.kln", "global_settings { string_encoding \"CP1252\" }\ntext { ttf \"F.ttf\" \"A\x80\" 1, 0 }\n");
+  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "-A", "-F"});
+  StringEncoding = -1;  // the setting outlives the render
+  EXPECT_EQ(r.code, 0) << r.messages;
+  EXPECT_NE(r.messages.find("Character 8364 (0x20AC) not found in F.ttf"), std::string::npos) << r.messages;
+}
+
+}  // namespace
