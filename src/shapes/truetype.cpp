@@ -504,6 +504,9 @@ FontFileInfo* load_font(const char* name) {
   }
   if (!(has_cmap && has_glyf && has_head && has_loca && has_maxp && has_hhea && has_hmtx))
     Fatal_Error("Invalid TrueType font headers in %s\n", font->Filename);
+  // The tables count as read once the map's offset is set, so a map at offset 0 (inside
+  // the directory) would have them read again for every text object.
+  if (cmap == 0) invalid_data(font);
   read_head_table(font, head);
   if (font->Index_To_Loc_Format != 0 && font->Index_To_Loc_Format != 1) invalid_data(font);
   if (font->Units_Per_Em < 16 || font->Units_Per_Em > 16384) invalid_data(font);
@@ -515,8 +518,6 @@ FontFileInfo* load_font(const char* name) {
   read_hmtx_table(font, hmtx);
   if (has_kern) ProcessKernTable(font, kern);
   font->Glyf_Offset = glyf;
-  // The tables are known once the map's offset is set; a map at offset 0 would overlap the
-  // directory, so no valid font is read twice.
   font->Cmap_Offset = cmap;
   return font;
 }

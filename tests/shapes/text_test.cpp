@@ -301,6 +301,8 @@ TEST_F(TextTest, ReaderMessages) {
     fb::put16(b, good.offset.at(table) + at, v);
     return b;
   };
+  std::string cmap_at_0 = good.bytes;
+  fb::put32(cmap_at_0, 12 + 8, 0);  // the first directory record is the map's
   std::string bad_magic = good.bytes;
   fb::put32(bad_magic, good.offset.at("head") + 12, 0x12345678);
   const struct {
@@ -310,6 +312,7 @@ TEST_F(TextTest, ReaderMessages) {
   } cases[] = {
       {"no tables", std::string("\0\1\0\0\0\0\0\0\0\0\0\0", 12), "Invalid TrueType font headers in bad.ttf\n"},
       {"bad magic", bad_magic, "Error reading TrueType font bad.ttf.  Bad magic number (0x12345678)\n"},
+      {"map at 0", cmap_at_0, "Invalid TrueType font data in bad.ttf\n"},
       {"units 15", patched16("head", 18, 15), "Invalid TrueType font data in bad.ttf\n"},
       {"units 16385", patched16("head", 18, 16385), "Invalid TrueType font data in bad.ttf\n"},
       {"loca format 2", patched16("head", 50, 2), "Invalid TrueType font data in bad.ttf\n"},
