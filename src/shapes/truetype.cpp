@@ -68,15 +68,11 @@ uint32_t get_u32(FontFileInfo* font, int line, const char* place) {
   return (static_cast<uint32_t>(b[0]) << 24) | (static_cast<uint32_t>(b[1]) << 16) |
          (static_cast<uint32_t>(b[2]) << 8) | b[3];
 }
-int32_t get_s32(FontFileInfo* font, int line, const char* place) {
-  return static_cast<int32_t>(get_u32(font, line, place));
-}
 
 #define READ_U8(font, place) get_u8(font, __LINE__, place)
 #define READ_U16(font, place) get_u16(font, __LINE__, place)
 #define READ_S16(font, place) get_s16(font, __LINE__, place)
 #define READ_U32(font, place) get_u32(font, __LINE__, place)
-#define READ_S32(font, place) get_s32(font, __LINE__, place)
 #define SEEK(font, position, place) seek_to(font, position, __LINE__, place)
 
 // Refuses an array that the rest of the file cannot fill before it is allocated.
