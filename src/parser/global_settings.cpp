@@ -17,6 +17,7 @@
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
 #include "shading/noise.h"
+#include "shapes/string_encoding.h"
 #include "shading/texture.h"
 #include "shading/trace_services.h"
 #include "shading/trace_levels.h"
@@ -291,7 +292,13 @@ void Parse_Global_Settings() {
         Check_Unofficial_Version(40);
         Parse_Post_Process_Block();
         continue;
-      // string_encoding joins with its component.
+      case STRING_ENCODING_TOKEN: {
+        char* name = Parse_String();
+        StringEncoding = String_Encoding_Id(name);
+        MEM_FREE(name);
+        if (!Valid_String_Encoding(StringEncoding)) Fatal_Error("Invalid value for string_encoding.");
+        continue;
+      }
       default:
         Unget_Token();
         break;

@@ -49,6 +49,7 @@
 #include "shapes/sphere.h"
 #include "shapes/sphere_sweep.h"
 #include "shapes/superellipsoid.h"
+#include "shapes/text.h"
 #include "shapes/torus.h"
 #include "shapes/triangle.h"
 
@@ -377,6 +378,7 @@ SceneObject* Parse_Any_Object() {
     case SUPERELLIPSOID_TOKEN: return Parse_Superellipsoid_Object();
     case JULIA_FRACTAL_TOKEN: return Parse_Julia_Fractal_Object();
     case BICUBIC_PATCH_TOKEN: return Parse_Bicubic_Patch_Object();
+    case TEXT_TOKEN: return Parse_Text_Object();
     case MOTION_BLUR_TOKEN: {
       Check_Unofficial_Version(30);
       SceneObject* blur = Parse_Motion_Blur_Object();
