@@ -41,6 +41,7 @@
 #include "shapes/blob.h"
 #include "shapes/fractal.h"
 #include "shapes/mesh.h"
+#include "shapes/string_encoding.h"
 #include "shapes/truetype.h"
 
 void (*Frame_Parse_Hook)() = nullptr;
@@ -364,6 +365,9 @@ void Render_Main(int argc, char** argv) {
   Print_Active_Options();
   Init_Noise();
   Reset_Facets_Cache();
+  // A scene's string_encoding holds for the frames of its own render only: the next render
+  // in this process reads its strings by its own setting.
+  StringEncoding = -1;
 
   const int m = o.Final_Frame - o.Initial_Frame + ((o.OptionFlags & OPT_CYCLIC_ANIMATION) ? 1 : 0);
   o.Clock_Delta = m == 0 ? 0.0 : (o.Final_Clock - o.Initial_Clock) / m;

@@ -61,6 +61,18 @@ TEST(StringEncoding, DecodesEachEncoding) {
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes, c.id), c.codes) << c.bytes << " in " << c.id;
 }
 
+// The setting lasts for the render that made it; the next render in the process starts
+// without one.
+TEST(StringEncoding, EachRenderStartsWithoutTheLastOnesSetting) {
+  ScopedTempDir dir;
+  dir.write("mac.kln", "global_settings { string_encoding \"Mac\" }\nsphere { 0, 1 }\n");
+  dir.write("plain.kln", "sphere { 0, 1 }\n");
+  ASSERT_EQ(Render_In_Process({"+Imac.kln", "+W2", "+H2", "-D", "-F"}).code, 0);
+  EXPECT_EQ(StringEncoding, 4);
+  ASSERT_EQ(Render_In_Process({"+Iplain.kln", "+W2", "+H2", "-D", "-F"}).code, 0);
+  EXPECT_EQ(StringEncoding, -1);
+}
+
 TEST(StringEncoding, NamesArgumentsAndCapacity) {
   EXPECT_EQ(String_Encoding_Id("UTF-8"), 0);
   EXPECT_EQ(String_Encoding_Id("utf8"), 0);
