@@ -448,7 +448,6 @@ TEST(TextRender, StringEncodingSetting) {
   // Under code page 1252 the byte 0x80 is the euro sign, which the font lacks.
   dir.write("scene.kln", "global_settings { string_encoding \"CP1252\" }\ntext { ttf \"F.ttf\" \"A\x80\" 1, 0 }\n");
   const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "-A", "-F"});
-  StringEncoding = -1;  // the setting outlives the render
   EXPECT_EQ(r.code, 0) << r.messages;
   EXPECT_NE(r.messages.find("Character 8364 (0x20AC) not found in F.ttf"), std::string::npos) << r.messages;
 }
