@@ -10,9 +10,9 @@
 #include "parser/object_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
+#include "shading/shading.h"
 #include "shapes/plane.h"
 #include "shapes/quadric.h"
-#include "shading/shading.h"
 
 namespace {
 
