@@ -11,6 +11,7 @@
 #include "core/render_main.h"
 #include "core/vector.h"
 #include "functions/function_vm.h"
+#include "functions/isosurface_library.h"
 #include "shading/noise.h"
 #include "shading/pigment.h"
 
@@ -579,10 +580,105 @@ double f_heteromf(FunctionRecord* f, double* p) {
 // The data interpolators read the samples of a data library; a function without one has no
 // samples, which reads as far outside everywhere.
 constexpr double NO_SAMPLES = -1e6;
-double f_data_3d_3(FunctionRecord*, double*) { return NO_SAMPLES; }
-double f_data_2d_3(FunctionRecord*, double*) { return NO_SAMPLES; }
-double f_data_3d_1(FunctionRecord*, double*) { return NO_SAMPLES; }
-double f_data_2d_1(FunctionRecord*, double*) { return NO_SAMPLES; }
+
+// The sample grid of a library and the cell of one point within it.
+struct SampleGrid {
+  const float* v;  // the samples after the three sizes
+  int n[3];
+  int cell[3];     // integer part of the point's absolute coordinates, wrapped into the grid
+  double fraction[3];
+
+  // Indices one before to two after the cell wrap around the grid; the cell is already
+  // inside it, so only -1 and indices at or beyond the size need wrapping.
+  int index(int axis, int offset) const {
+    int i = cell[axis] + offset;
+    if (i < 0) return n[axis] - 1;
+    while (i >= n[axis]) i -= n[axis];
+    return i;
+  }
+  double at(int i, int j, int k) const { return v[i + n[0] * (j + n[1] * k)]; }
+};
+
+// False when no samples are loaded. The point's fractions are written back to it.
+bool sample_grid(const FunctionRecord* f, double* p, SampleGrid* g) {
+  if (f->library == nullptr || f->library->samples == nullptr) return false;
+  const float* s = f->library->samples;
+  g->v = s + 3;
+  for (int a = 0; a < 3; a++) {
+    g->n[a] = std::max(1, static_cast<int>(s[a]));
+    double c = std::fabs(p[a]);
+    if (!std::isfinite(c)) c = 0.0;
+    const double whole = std::floor(c);
+    g->fraction[a] = c - whole;
+    // Wrapping the whole part in double keeps huge coordinates away from integer overflow.
+    g->cell[a] = static_cast<int>(std::fmod(whole, static_cast<double>(g->n[a])));
+    p[a] = g->fraction[a];
+  }
+  return true;
+}
+
+// Cubic Hermite spline with Catmull-Rom tangents through b and c, at fraction t.
+inline double catmull_rom(double a, double b, double c, double d, double t) {
+  const double m0 = (c - a) / 2, m1 = (d - b) / 2;
+  return b + t * (m0 + t * (3 * (c - b) - 2 * m0 - m1 + t * (m0 + m1 + 2 * (b - c))));
+}
+
+double f_data_3d_3(FunctionRecord* f, double* p) {
+  SampleGrid g;
+  if (!sample_grid(f, p, &g)) return NO_SAMPLES;
+  int ix[4], iy[4], iz[4];
+  for (int o = 0; o < 4; o++) {
+    ix[o] = g.index(X, o - 1);
+    iy[o] = g.index(Y, o - 1);
+    iz[o] = g.index(Z, o - 1);
+  }
+  double along_x[4];
+  for (int a = 0; a < 4; a++) {
+    double along_y[4];
+    for (int b = 0; b < 4; b++)
+      along_y[b] = catmull_rom(g.at(ix[a], iy[b], iz[0]), g.at(ix[a], iy[b], iz[1]), g.at(ix[a], iy[b], iz[2]),
+                               g.at(ix[a], iy[b], iz[3]), g.fraction[Z]);
+    along_x[a] = catmull_rom(along_y[0], along_y[1], along_y[2], along_y[3], g.fraction[Y]);
+  }
+  return P(f, 0) * catmull_rom(along_x[0], along_x[1], along_x[2], along_x[3], g.fraction[X]);
+}
+
+// The height fields compare the point's own height with the samples of the plane j = 0.
+double f_data_2d_3(FunctionRecord* f, double* p) {
+  const double y = p[Y];
+  SampleGrid g;
+  if (!sample_grid(f, p, &g)) return NO_SAMPLES;
+  double along_x[4];
+  for (int a = 0; a < 4; a++) {
+    const int i = g.index(X, a - 1);
+    along_x[a] = catmull_rom(g.at(i, 0, g.index(Z, -1)), g.at(i, 0, g.index(Z, 0)), g.at(i, 0, g.index(Z, 1)),
+                             g.at(i, 0, g.index(Z, 2)), g.fraction[Z]);
+  }
+  return y - P(f, 0) * catmull_rom(along_x[0], along_x[1], along_x[2], along_x[3], g.fraction[X]);
+}
+
+double f_data_3d_1(FunctionRecord* f, double* p) {
+  SampleGrid g;
+  if (!sample_grid(f, p, &g)) return NO_SAMPLES;
+  const int j0 = g.index(Y, 0), j1 = g.index(Y, 1), k0 = g.index(Z, 0), k1 = g.index(Z, 1);
+  const double fy = g.fraction[Y], fz = g.fraction[Z], fx = g.fraction[X];
+  auto plane = [&](int i) {
+    return (1 - fy) * ((1 - fz) * g.at(i, j0, k0) + fz * g.at(i, j0, k1)) +
+           fy * ((1 - fz) * g.at(i, j1, k0) + fz * g.at(i, j1, k1));
+  };
+  return P(f, 0) * ((1 - fx) * plane(g.index(X, 0)) + fx * plane(g.index(X, 1)));
+}
+
+double f_data_2d_1(FunctionRecord* f, double* p) {
+  const double y = p[Y];
+  SampleGrid g;
+  if (!sample_grid(f, p, &g)) return NO_SAMPLES;
+  const int k0 = g.index(Z, 0), k1 = g.index(Z, 1);
+  const double fz = g.fraction[Z], fx = g.fraction[X];
+  auto line = [&](int i) { return (1 - fz) * g.at(i, 0, k0) + fz * g.at(i, 0, k1); };
+  return y - P(f, 0) * ((1 - fx) * line(g.index(X, 0)) + fx * line(g.index(X, 1)));
+}
+
 double f_odd_sphere(FunctionRecord* f, double* p) {
   const double len = length3(p);
   return f_data_3d_3(f, p) + P(f, 2) * len - P(f, 1);

@@ -2,8 +2,6 @@
 // component deletes its entries here.
 #include "functions/function.h"
 #include "functions/isoblob.h"
-#include "functions/isosurface_library.h"
 
 void Init_Isoblob_Queue() {}
 void Free_Isoblob_Queue() {}
-void Destroy_All_Isosurface_Libraries() {}
