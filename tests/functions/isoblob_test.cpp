@@ -99,6 +99,25 @@ TEST(IsoblobRender, TwoTexturedComponentsBlendByTheirDensities) {
   EXPECT_NEAR(image.at(0, 0, 2), 127.5, 2.0);
 }
 
+// A cylinder component along y: its local x, y are across the axis, so the density
+// 2 - x^2 - y^2 is at the level on the unit circle around the axis.  A copy shares the
+// components and keeps them when the original is destroyed.
+TEST_F(IsoblobTest, ACylinderComponentAndACopyMeetTheUnitCylinder) {
+  Isoblob* b = isoblob("function { 2 - x*x - y*y } cylinder { <0, -1, 0>, <0, 1, 0>, 1.5, 1 function 1 }"
+                       " accuracy 0.00001");
+  SceneObject* copy = Copy_Isoblob(b);
+  EXPECT_EQ(b->data->users, 2);
+  Destroy_Isoblob(b);
+  for (double z : {0.0, 0.6}) {
+    const std::vector<double> depths = Hit_Depths(copy, Make_Ray(Vec(-5, 0.5, z), Vec(1, 0, 0)));
+    ASSERT_FALSE(depths.empty()) << z;
+    EXPECT_NEAR(depths[0], 5.0 - std::sqrt(1.0 - z * z), 1e-3) << z;
+  }
+  // Beyond the cylinder's ends nothing contributes.
+  EXPECT_TRUE(Hit_Depths(copy, Make_Ray(Vec(-5, 1.2, 0), Vec(1, 0, 0))).empty());
+  done(copy);
+}
+
 struct MessageCase {
   const char* name;
   std::string body;
