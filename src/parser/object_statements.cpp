@@ -10,6 +10,7 @@
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/transform.h"
+#include "functions/isoblob.h"
 #include "functions/isosurface.h"
 #include "functions/parametric.h"
 #include "parser/directives.h"
@@ -405,6 +406,9 @@ SceneObject* Parse_Any_Object() {
     case ISOSURFACE_TOKEN:
       Check_Unofficial_Version(10);
       return Parse_Isosurface_Object();
+    case ISOBLOB_TOKEN:
+      Check_Unofficial_Version(30);
+      return Parse_Isoblob_Object();
     case PARAMETRIC_TOKEN:
       Check_Unofficial_Version(10);
       return Parse_Parametric_Object();

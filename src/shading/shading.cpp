@@ -28,6 +28,7 @@
 #include "shading/texture.h"
 #include "shading/trace_levels.h"
 #include "shading/warp.h"
+#include "functions/isoblob.h"
 #include "shapes/blob.h"
 #include "shapes/csg.h"
 #include "shapes/mesh.h"
@@ -407,6 +408,13 @@ int collect_textures(Intersection* hit, double normal_dot) {
       const int count = Determine_Blob_Textures(static_cast<const Blob*>(object), hit->IPoint, &textures, &weights);
       // Elements without textures of their own in a blob without one: as for any object
       // without a texture.
+      if (count > 0) return count;
+    }
+    if (object->Methods == &Isoblob_Methods) {
+      Texture** textures;
+      double* weights;
+      const int count =
+          Determine_Isoblob_Textures(static_cast<const Isoblob*>(object), hit->IPoint, &textures, &weights);
       if (count > 0) return count;
     }
     if (object->Methods == &Mesh_Methods) return collect_mesh_textures(static_cast<const Mesh*>(object), hit);

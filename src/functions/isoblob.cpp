@@ -1,0 +1,906 @@
+#include "functions/isoblob.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/bsphere.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/ray.h"
+#include "core/statistics.h"
+#include "core/transform.h"
+#include "functions/function.h"
+#include "functions/function_gradient.h"
+#include "functions/function_interval.h"
+#include "functions/function_vm.h"
+#include "parser/expressions.h"
+#include "parser/maps_statements.h"
+#include "parser/object_statements.h"
+#include "parser/parse.h"
+#include "parser/pigment_statements.h"
+#include "parser/reserved_words.h"
+#include "parser/texture_statements.h"
+#include "parser/tokenizer.h"
+#include "shading/shading.h"
+#include "shading/texture.h"
+
+namespace {
+
+// Entry and exit depths closer to the ray origin than this count as the origin itself.
+constexpr double MIN_ISOBLOB_DEPTH = 0.01;
+constexpr double DEPTH_TOLERANCE = 1e-10;
+constexpr int STRETCH_STACK_SIZE = 50;
+constexpr int INITIAL_QUEUE_SIZE = 1024;
+
+// The queue of tree walks; a size reached by growing is kept for later frames.
+BSphereNode** IsoblobQueue = nullptr;
+int IsoblobQueueSize = INITIAL_QUEUE_SIZE;
+
+void init_isoblob_element(IsoblobElement* e) {
+  e->kind = 0;
+  e->index = 0;
+  e->length = 0.0;
+  e->radius_squared = 0.0;
+  e->strength = 0.0;
+  e->function = nullptr;
+  e->texture = nullptr;
+  e->transform = nullptr;
+  Make_Vector(e->local_origin, 0, 0, 0);
+  Make_Vector(e->local_direction, 0, 0, 0);
+  e->active_next = nullptr;
+  e->next = nullptr;
+}
+
+bool inside_element_shape(const IsoblobElement* e, const Vector& local) {
+  if (e->kind == ISOBLOB_SPHERE) return VDot(local, local) <= e->radius_squared;
+  if (e->kind == ISOBLOB_CYLINDER)
+    return local[Z] >= 0.0 && local[Z] <= e->length && local[X] * local[X] + local[Y] * local[Y] <= e->radius_squared;
+  return false;
+}
+
+// A built-in's value carries the sign; byte code reads its sign only where min and max
+// need it, so its value is taken as it is.
+double element_value(const IsoblobElement* e, const Vector& local, const Vector& point) {
+  FunctionVariables.x = local[X];
+  FunctionVariables.y = local[Y];
+  FunctionVariables.z = local[Z];
+  FunctionVariables.r = point[X];
+  FunctionVariables.s = point[Y];
+  FunctionVariables.t = point[Z];
+  return Evaluate_Function(e->function) - e->function->threshold;
+}
+
+double calculate_isoblob_element_field(const IsoblobElement* e, const Vector& point) {
+  Vector local;
+  Inverse_Transform_Point(local, point, e->transform);
+  if (!inside_element_shape(e, local)) return 0.0;
+  return element_value(e, local, point);
+}
+
+// The value of an active component at depth t of the current (shifted) ray.
+double value_at(const IsoblobElement* e, const Vector& p, const Vector& d, double t) {
+  Vector local, point;
+  VAddScaled(local, e->local_origin, t, e->local_direction);
+  VAddScaled(point, p, t, d);
+  return element_value(e, local, point);
+}
+
+double density_at(const IsoblobData* data, const IsoblobElement* active, const Vector& p, const Vector& d,
+                  double t) {
+  double sum = -data->threshold;
+  for (const IsoblobElement* e = active; e != nullptr; e = e->active_next) sum += e->strength * value_at(e, p, d, t);
+  return sum;
+}
+
+void finish_normal(Vector& n, const Transform* t) {
+  if (n[X] == 0.0 && n[Y] == 0.0 && n[Z] == 0.0) return;
+  Transform_Normal(n, n, t);
+  VNormalize(n, n);
+}
+
+bool intersect_isoblob_sphere(const Vector& o, const Vector& d, double length, const IsoblobElement* e,
+                              double min_depth, double* entry, double* exit, Vector& n1, Vector& n2) {
+  const double b = VDot(o, d);
+  const double disc = b * b - VDot(o, o) + e->radius_squared;
+  if (disc < DEPTH_TOLERANCE) return false;
+  const double root = std::sqrt(disc);
+  double t1 = (-b - root), t2 = (root - b);
+  VAddScaled(n1, o, t1, d);
+  VAddScaled(n2, o, t2, d);
+  *entry = t1 / length;
+  *exit = t2 / length;
+  if (*entry < min_depth) {
+    *entry = 0.0;
+    Make_Vector(n1, 0, 0, 0);
+  }
+  if (*exit < min_depth) {
+    *exit = 0.0;
+    Make_Vector(n2, 0, 0, 0);
+  }
+  if (*entry == *exit) return false;
+  if (*exit < *entry) {
+    std::swap(*entry, *exit);
+    std::swap(n1, n2);
+  }
+  return true;
+}
+
+bool intersect_isoblob_cylinder(const Vector& o, const Vector& d, double length, const IsoblobElement* e,
+                                double min_depth, double* entry, double* exit, Vector& n1, Vector& n2) {
+  const auto take = [&](double t, double nx, double ny, double nz) {
+    if (t < *entry) {
+      *entry = t;
+      Make_Vector(n1, nx, ny, nz);
+    }
+    if (t > *exit) {
+      *exit = t;
+      Make_Vector(n2, nx, ny, nz);
+    }
+  };
+  const double a = d[X] * d[X] + d[Y] * d[Y];
+  if (a > DEPTH_TOLERANCE) {
+    const double g = d[Y] * o[Y] + d[X] * o[X];
+    const double disc = g * g - a * (o[X] * o[X] + o[Y] * o[Y] - e->radius_squared);
+    if (disc > DEPTH_TOLERANCE) {
+      const double root = std::sqrt(disc);
+      for (double t : {(-root - g) / a, (root - g) / a}) {
+        const double z = o[Z] + t * d[Z];
+        if (z >= 0.0 && z <= e->length) take(t, o[X] + t * d[X], o[Y] + t * d[Y], 0.0);
+      }
+    }
+  }
+  if (std::fabs(d[Z]) > DEPTH_TOLERANCE) {
+    for (int cap = 0; cap < 2; cap++) {
+      const double z = cap == 0 ? 0.0 : e->length;
+      const double t = (z - o[Z]) / d[Z];
+      const double x = o[X] + t * d[X], y = o[Y] + t * d[Y];
+      if (x * x + y * y <= e->radius_squared) take(t, 0.0, 0.0, cap == 0 ? -1.0 : 1.0);
+    }
+  }
+  *entry /= length;
+  *exit /= length;
+  if (*entry < min_depth) {
+    *entry = 0.0;
+    Make_Vector(n1, 0, 0, 0);
+  }
+  if (*exit < min_depth) {
+    *exit = 0.0;
+    Make_Vector(n2, 0, 0, 0);
+  }
+  return *entry < *exit;
+}
+
+bool intersect_isoblob_element(const Vector& origin, const Vector& direction, const IsoblobElement* e,
+                               double min_depth, double* entry, double* exit, Vector& n1, Vector& n2) {
+  Stats[IsoBlob_Element_Tests]++;
+  *entry = 2e10;
+  *exit = -2e10;
+  Make_Vector(n1, 0, 0, 0);
+  Make_Vector(n2, 0, 0, 0);
+  Vector o, d;
+  Inverse_Transform_Point(o, origin, e->transform);
+  Inverse_Transform_Direction(d, direction, e->transform);
+  const double length = VLength(d);
+  if (!(length > 0.0)) return false;
+  VScaleEq(d, 1.0 / length);
+  bool found = false;
+  if (e->kind == ISOBLOB_SPHERE) found = intersect_isoblob_sphere(o, d, length, e, min_depth, entry, exit, n1, n2);
+  else if (e->kind == ISOBLOB_CYLINDER)
+    found = intersect_isoblob_cylinder(o, d, length, e, min_depth, entry, exit, n1, n2);
+  if (!found) return false;
+  finish_normal(n1, e->transform);
+  finish_normal(n2, e->transform);
+  Stats[IsoBlob_Element_Tests_Succeeded]++;
+  return true;
+}
+
+void insert_isoblob_interval(IsoblobElement* e, double entry, double exit, const Vector& n1, const Vector& n2,
+                             IsoblobInterval* list, int* count) {
+  int i = 0;
+  while (i < *count && list[i].depth < entry) i++;
+  for (int k = *count; k > i; k--) list[k] = list[k - 1];
+  list[i] = {e->kind, entry, e, n1};
+  (*count)++;
+  int j = i + 1;
+  while (j < *count && list[j].depth < exit) j++;
+  for (int k = *count; k > j; k--) list[k] = list[k - 1];
+  list[j] = {e->kind | 1, exit, e, n2};
+  (*count)++;
+}
+
+int determine_isoblob_intervals(const Vector& origin, const Vector& direction, const Isoblob* isoblob,
+                                double min_depth, IsoblobInterval* list) {
+  const IsoblobData* data = isoblob->data;
+  int count = 0;
+  for (int i = 0; i < data->count; i++) {
+    IsoblobElement* e = &data->elements[i];
+    double entry, exit;
+    Vector n1, n2;
+    if (!intersect_isoblob_element(origin, direction, e, min_depth, &entry, &exit, n1, n2)) continue;
+    if (isoblob->trans != nullptr) {
+      finish_normal(n1, isoblob->trans);
+      finish_normal(n2, isoblob->trans);
+    }
+    insert_isoblob_interval(e, entry, exit, n1, n2, list, &count);
+  }
+  return count;
+}
+
+struct Stretch {
+  double start, end, length;
+};
+
+struct RayWalk {
+  Isoblob* isoblob;
+  const Ray* ray;
+  Istack* stack;
+  Vector p, d;  // shifted isoblob-space ray
+  double shift;
+  bool pushed;
+};
+
+bool push_isoblob_hit(RayWalk& w, double t, const Vector& normal) {
+  const double depth = w.shift + t;
+  Vector point;
+  VAddScaled(point, w.ray->Origin, depth, w.ray->Direction);
+  if (!Point_In_Clip_List(point, w.isoblob->Clip)) return false;
+  Intersection& entry = w.stack->Entries[w.stack->Top];
+  entry.Depth = depth;
+  entry.IPoint = point;
+  entry.INormal = normal;
+  entry.PNormal = normal;
+  entry.Object = w.isoblob;
+  Push_Intersection(w.stack);
+  w.pushed = true;
+  return true;
+}
+
+void search_stretch(RayWalk& w, const IsoblobElement* active, double a, double b) {
+  const IsoblobData* data = w.isoblob->data;
+  const double accuracy = data->accuracy;
+  int budget = data->max_trace;
+  Stretch stack[STRETCH_STACK_SIZE];
+  int top = 1;
+  stack[0] = {a, b, b - a};
+  const Vector zero{};
+  while (top > 0 && budget > 0) {
+    const Stretch s = stack[top - 1];
+    Vector pu, pv;
+    VAddScaled(pu, w.p, s.start, w.d);
+    VAddScaled(pv, w.p, s.end, w.d);
+    for (int axis = X; axis <= Z; axis++) {
+      VariableBounds[axis].lower = std::min(pu[axis], pv[axis]);
+      VariableBounds[axis].upper = std::max(pu[axis], pv[axis]);
+    }
+    double lower = -data->threshold, upper = -data->threshold;
+    for (const IsoblobElement* e = active; e != nullptr; e = e->active_next) {
+      Vector lu, lv;
+      VAddScaled(lu, e->local_origin, s.start, e->local_direction);
+      VAddScaled(lv, e->local_origin, s.end, e->local_direction);
+      for (int axis = X; axis <= Z; axis++) {
+        IntervalLower[axis] = std::min(lu[axis], lv[axis]);
+        IntervalUpper[axis] = std::max(lu[axis], lv[axis]);
+      }
+      double lo, hi;
+      FunctionRecord* f = e->function;
+      Evaluate_Function_Interval(f, s.length, &lo, &hi);
+      if (f->evaluator != nullptr && f->evaluator != CompiledFunctionMarker.evaluator) {
+        // A built-in's bounds come without its sign, which its value carries.
+        lo = lo * f->sign - f->threshold;
+        hi = hi * f->sign - f->threshold;
+        if (lo > hi) std::swap(lo, hi);
+      }
+      if (e->strength >= 0.0) {
+        lower += e->strength * lo;
+        upper += e->strength * hi;
+      } else {
+        lower += e->strength * hi;
+        upper += e->strength * lo;
+      }
+    }
+    if (lower * upper > 0.0) {
+      top--;
+    } else if (s.length <= accuracy) {
+      if (accuracy <= w.shift + s.start) push_isoblob_hit(w, s.start, zero);
+      budget--;
+      top--;
+    } else {
+      if (top == STRETCH_STACK_SIZE) {
+        // The two farthest entries become one, so no part of the stretch is lost.
+        stack[0] = {stack[1].start < stack[0].start ? stack[1].start : stack[0].start,
+                    std::max(stack[0].end, stack[1].end), 0.0};
+        stack[0].length = stack[0].end - stack[0].start;
+        for (int k = 1; k < top - 1; k++) stack[k] = stack[k + 1];
+        top--;
+      }
+      Stretch& far = stack[top - 1];
+      const double half = s.length / 2.0;
+      const double middle = s.start + (s.end - s.start) / 2.0;
+      far = {middle, s.end, half};
+      stack[top] = {s.start, middle, half};
+      top++;
+    }
+  }
+}
+
+void element_local_ray(IsoblobElement* e, const Vector& p, const Vector& d) {
+  Inverse_Transform_Point(e->local_origin, p, e->transform);
+  Inverse_Transform_Direction(e->local_direction, d, e->transform);
+}
+
+void isoblob_element_normal(Vector& sum, const Vector& point, const IsoblobElement* e, double accuracy,
+                            int normal_mode) {
+  Vector local;
+  Inverse_Transform_Point(local, point, e->transform);
+  if (!inside_element_shape(e, local)) return;
+  const double v = element_value(e, local, point);
+  if (std::fabs(v) < 1e-10) return;
+  Vector g;
+  if (normal_mode < 1) {
+    const double h = accuracy;
+    for (int axis = X; axis <= Z; axis++) {
+      Vector q = point;
+      q[axis] -= h;
+      Vector lq;
+      Inverse_Transform_Point(lq, q, e->transform);
+      const double minus = element_value(e, lq, q);
+      q[axis] += 2.0 * h;
+      Inverse_Transform_Point(lq, q, e->transform);
+      const double plus = element_value(e, lq, q);
+      g[axis] = (minus - plus) / (2.0 * h);
+    }
+  } else {
+    FunctionVariables.x = local[X];
+    FunctionVariables.y = local[Y];
+    FunctionVariables.z = local[Z];
+    FunctionVariables.r = point[X];
+    FunctionVariables.s = point[Y];
+    FunctionVariables.t = point[Z];
+    double gradient[GRADIENT_SLOTS];
+    Evaluate_Function_Gradient(e->function, accuracy, gradient);
+    Vector gl{gradient[0], gradient[1], gradient[2]};
+    Transform_Normal(gl, gl, e->transform);
+    Make_Vector(g, -gl[X] - gradient[3], -gl[Y] - gradient[4], -gl[Z] - gradient[5]);
+  }
+  const double length = VLength(g);
+  if (!(length > 0.0)) return;
+  VAddScaled(sum, sum, v * e->strength / length, g);
+}
+
+}  // namespace
+
+void Init_Isoblob_Queue() {
+  if (IsoblobQueue == nullptr) IsoblobQueue = MEM_NEW_ARRAY(BSphereNode*, IsoblobQueueSize, "isoblob queue");
+}
+
+void Free_Isoblob_Queue() {
+  if (IsoblobQueue != nullptr) MEM_FREE(IsoblobQueue);
+  IsoblobQueue = nullptr;
+}
+
+const ObjectMethods Isoblob_Methods = {
+    All_Isoblob_Intersections, Inside_Isoblob,   Isoblob_Normal,     Default_UVCoord,
+    Copy_Isoblob,              Translate_Isoblob, Rotate_Isoblob,    Scale_Isoblob,
+    Transform_Isoblob,         Toggle_Inverted,   Destroy_Isoblob,
+};
+
+Isoblob* Create_Isoblob() {
+  Isoblob* isoblob = MEM_NEW(Isoblob, "isoblob");
+  isoblob->Methods = &Isoblob_Methods;
+  isoblob->Type = HIERARCHY_OK_OBJECT;
+  isoblob->Flags = HIERARCHY_FLAG;
+  Make_Infinite_BBox(isoblob->BBox);
+  isoblob->trans = nullptr;
+  isoblob->data = nullptr;
+  isoblob->element_textures = nullptr;
+  return isoblob;
+}
+
+IsoblobElement* Create_Isoblob_Element() {
+  IsoblobElement* e = MEM_NEW(IsoblobElement, "isoblob component");
+  init_isoblob_element(e);
+  return e;
+}
+
+namespace {
+void check_isoblob_count(int count, const char* too_many) {
+  if (count < 1) Fatal_Error("Need at least one component in a isoblob.");
+  if (count > MAX_ISOBLOB_COMPONENTS) Fatal_Error(too_many, MAX_ISOBLOB_COMPONENTS);
+}
+}  // namespace
+
+void Create_Isoblob_Data(Isoblob* isoblob, IsoblobElement* first, int count) {
+  check_isoblob_count(count, "There are more than %d components in an isoblob.\n");
+  IsoblobData* data = MEM_NEW(IsoblobData, "isoblob data");
+  data->users = 1;
+  data->count = count;
+  data->threshold = 1.0;
+  data->accuracy = 1e-6;
+  data->max_trace = 10;
+  data->normal_mode = 0;
+  data->elements = MEM_NEW_ARRAY(IsoblobElement, count, "isoblob data");
+  for (int i = 0; i < count; i++) init_isoblob_element(&data->elements[i]);
+  data->intervals = MEM_NEW_ARRAY(IsoblobInterval, 2 * count, "isoblob intervals");
+  data->tree = nullptr;
+  data->functions = nullptr;
+  isoblob->data = data;
+  isoblob->element_textures = MEM_NEW_ARRAY(Texture*, count, "isoblob texture list");
+  int i = 0;
+  for (IsoblobElement* c = first; c != nullptr && i < count; c = c->next)
+    isoblob->element_textures[i++] = Copy_Textures(c->texture);
+  for (; i < count; i++) isoblob->element_textures[i] = nullptr;
+}
+
+void Compute_Isoblob(Isoblob* isoblob, double threshold, double accuracy, int max_trace, int normal_mode,
+                     IsoblobFunction* functions, IsoblobElement* first, int count) {
+  check_isoblob_count(count, "There are more than %d components in a isoblob.\n");
+  IsoblobData* data = isoblob->data;
+  data->threshold = threshold;
+  data->accuracy = accuracy;
+  data->max_trace = max_trace;
+  data->normal_mode = normal_mode;
+  data->functions = functions;
+  int i = 0;
+  for (IsoblobElement* c = first; c != nullptr;) {
+    IsoblobElement* next = c->next;
+    if (std::fabs(c->strength) < 1e-10 || c->radius_squared < 1e-10) Warning(0, "Degenerate Isoblob element\n");
+    if (c->texture != nullptr) isoblob->Flags |= MULTITEXTURE_FLAG;
+    IsoblobElement& e = data->elements[i];
+    e = *c;
+    e.texture = nullptr;
+    e.next = nullptr;
+    e.index = i;
+    Destroy_Textures(c->texture);
+    MEM_FREE(c);
+    c = next;
+    i++;
+  }
+  Compute_Isoblob_BBox(isoblob);
+}
+
+namespace {
+void get_isoblob_element_bounding_sphere(const IsoblobElement* e, Vector& centre, double* radius_squared) {
+  Vector c{0, 0, 0};
+  double r2 = e->radius_squared;
+  if (e->kind == ISOBLOB_CYLINDER) {
+    c[Z] = e->length / 2.0;
+    r2 += c[Z] * c[Z];
+  }
+  Transform_Point(centre, c, e->transform);
+  const double r = std::sqrt(r2);
+  Vector v{r, r, r};
+  Transform_Direction(v, v, e->transform);
+  const double d = std::max({std::fabs(v[X]), std::fabs(v[Y]), std::fabs(v[Z])});
+  *radius_squared = d * d + 1e-10;
+}
+}  // namespace
+
+void Compute_Isoblob_BBox(Isoblob* isoblob) {
+  Vector lo{2e10, 2e10, 2e10}, hi{-2e10, -2e10, -2e10};
+  const IsoblobData* data = isoblob->data;
+  for (int i = 0; i < data->count; i++) {
+    const IsoblobElement& e = data->elements[i];
+    if (!(e.strength > 0.0)) continue;
+    Vector c;
+    double r2;
+    get_isoblob_element_bounding_sphere(&e, c, &r2);
+    const double r = std::sqrt(r2);
+    for (int axis = X; axis <= Z; axis++) {
+      lo[axis] = std::min(lo[axis], c[axis] - r);
+      hi[axis] = std::max(hi[axis], c[axis] + r);
+    }
+  }
+  Make_BBox(isoblob->BBox, lo[X], lo[Y], lo[Z], hi[X] - lo[X], hi[Y] - lo[Y], hi[Z] - lo[Z]);
+  if (isoblob->trans != nullptr) Recompute_BBox(&isoblob->BBox, isoblob->trans);
+}
+
+void Transform_Isoblob_Element(IsoblobElement* e, const Transform* t) {
+  if (e->transform == nullptr) e->transform = Create_Transform();
+  Compose_Transform(e->transform, t);
+  Transform_Textures(e->texture, t);
+}
+
+void Translate_Isoblob_Element(IsoblobElement* e, const Vector& v) {
+  Transform t;
+  Translation_Transform(&t, v);
+  Transform_Isoblob_Element(e, &t);
+}
+
+void Rotate_Isoblob_Element(IsoblobElement* e, const Vector& v) {
+  Transform t;
+  Rotation_Transform(&t, v);
+  Transform_Isoblob_Element(e, &t);
+}
+
+void Scale_Isoblob_Element(IsoblobElement* e, const Vector& v) {
+  Transform t;
+  Scaling_Transform(&t, v);
+  Transform_Isoblob_Element(e, &t);
+}
+
+int All_Isoblob_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
+  auto* isoblob = static_cast<Isoblob*>(object);
+  IsoblobData* data = isoblob->data;
+  Stats[Ray_IsoBlob_Tests]++;
+  RayWalk w{isoblob, ray, stack, ray->Origin, ray->Direction, 0.0, false};
+  if (isoblob->trans != nullptr) {
+    Inverse_Transform_Point(w.p, ray->Origin, isoblob->trans);
+    Inverse_Transform_Direction(w.d, ray->Direction, isoblob->trans);
+  }
+  IsoblobInterval* events = data->intervals;
+  const int count = determine_isoblob_intervals(w.p, w.d, isoblob, MIN_ISOBLOB_DEPTH, events);
+  if (count == 0) return 0;
+  if (events[0].depth >= 0.001) {
+    w.shift = events[0].depth;
+    for (int i = 0; i < count; i++) events[i].depth -= w.shift;
+    VAddScaled(w.p, w.p, w.shift, w.d);
+  }
+  const double accuracy = data->accuracy;
+  const bool stop_at_first = !(isoblob->Type & CHILD_OBJECT);
+  IsoblobElement* active = nullptr;
+  for (int i = 0; i < count; i++) {
+    IsoblobInterval& ev = events[i];
+    IsoblobElement* c = ev.element;
+    const double t = ev.depth;
+    const double next = i + 1 < count ? events[i + 1].depth : t;
+    bool searched = false;
+    if (!(ev.kind & 1)) {
+      const double d0 = density_at(data, active, w.p, w.d, t);
+      c->active_next = active;
+      active = c;
+      element_local_ray(c, w.p, w.d);
+      if (accuracy <= w.shift + t) {
+        const double d1 = d0 + c->strength * value_at(c, w.p, w.d, t);
+        if (d0 * d1 <= 0.0) push_isoblob_hit(w, t, ev.normal);
+      }
+      if (next > t) search_stretch(w, active, t, next);
+      searched = true;
+    } else {
+      double d0 = 0.0, d1 = 0.0;
+      const bool judged = accuracy <= w.shift + t;
+      if (judged) {
+        d0 = density_at(data, active, w.p, w.d, t);
+        d1 = d0 - c->strength * value_at(c, w.p, w.d, t);
+      }
+      for (IsoblobElement** link = &active; *link != nullptr; link = &(*link)->active_next)
+        if (*link == c) {
+          *link = c->active_next;
+          break;
+        }
+      c->active_next = nullptr;
+      if (judged && accuracy < w.shift + t && d0 * d1 <= 0.0) push_isoblob_hit(w, t, ev.normal);
+      if (active != nullptr) {
+        if (next > t) search_stretch(w, active, t, next);
+        searched = true;
+      }
+    }
+    if (searched && stop_at_first && w.pushed) break;
+  }
+  for (int i = 0; i < data->count; i++) data->elements[i].active_next = nullptr;
+  if (w.pushed) Stats[Ray_IsoBlob_Tests_Succeeded]++;
+  return w.pushed ? 1 : 0;
+}
+
+double calculate_isoblob_field_value(const Isoblob* isoblob, const Vector& point) {
+  const IsoblobData* data = isoblob->data;
+  double sum = 0.0;
+  for (int i = 0; i < data->count; i++) sum += calculate_isoblob_element_field(&data->elements[i], point);
+  return sum;
+}
+
+int Inside_Isoblob(const Vector& point, SceneObject* object) {
+  auto* isoblob = static_cast<Isoblob*>(object);
+  Vector p = point;
+  if (isoblob->trans != nullptr) Inverse_Transform_Point(p, point, isoblob->trans);
+  const bool inside = calculate_isoblob_field_value(isoblob, p) > isoblob->data->threshold - 1e-6;
+  if (isoblob->Flags & INVERTED_FLAG) return !inside;
+  return inside;
+}
+
+void Isoblob_Normal(Vector& result, SceneObject* object, Intersection* hit) {
+  auto* isoblob = static_cast<Isoblob*>(object);
+  const IsoblobData* data = isoblob->data;
+  if (VDot(hit->INormal, hit->INormal) > 1e-10) {
+    result = hit->INormal;
+    return;
+  }
+  Vector p = hit->IPoint;
+  if (isoblob->trans != nullptr) Inverse_Transform_Point(p, hit->IPoint, isoblob->trans);
+  Vector sum{0, 0, 0};
+  for (int i = 0; i < data->count; i++)
+    isoblob_element_normal(sum, p, &data->elements[i], data->accuracy, data->normal_mode);
+  const double length = VLength(sum);
+  if (!(length > 0.0)) {
+    Make_Vector(result, 0, 1, 0);
+  } else {
+    VScale(result, sum, 1.0 / length);
+  }
+  if (isoblob->trans != nullptr) {
+    Transform_Normal(result, result, isoblob->trans);
+    VNormalize(result, result);
+  }
+}
+
+SceneObject* Copy_Isoblob(SceneObject* object) {
+  auto* source = static_cast<Isoblob*>(object);
+  Isoblob* copy = Create_Isoblob();
+  *copy = *source;
+  copy->trans = Copy_Transform(source->trans);
+  if (copy->data != nullptr) copy->data->users++;
+  if (source->element_textures != nullptr) {
+    const int n = source->data->count;
+    copy->element_textures = MEM_NEW_ARRAY(Texture*, n, "isoblob texture list");
+    for (int i = 0; i < n; i++) copy->element_textures[i] = Copy_Textures(source->element_textures[i]);
+  }
+  return copy;
+}
+
+void Translate_Isoblob(SceneObject* object, const Vector&, const Transform* t) { Transform_Isoblob(object, t); }
+void Rotate_Isoblob(SceneObject* object, const Vector&, const Transform* t) { Transform_Isoblob(object, t); }
+void Scale_Isoblob(SceneObject* object, const Vector&, const Transform* t) { Transform_Isoblob(object, t); }
+
+void Transform_Isoblob(SceneObject* object, const Transform* t) {
+  auto* isoblob = static_cast<Isoblob*>(object);
+  if (isoblob->trans == nullptr) isoblob->trans = Create_Transform();
+  Recompute_BBox(&isoblob->BBox, t);
+  Compose_Transform(isoblob->trans, t);
+  if (isoblob->data != nullptr && isoblob->element_textures != nullptr)
+    for (int i = 0; i < isoblob->data->count; i++) Transform_Textures(isoblob->element_textures[i], t);
+}
+
+// The density functions stay on FunctionList, which frees them with the frame.
+void Destroy_Isoblob(SceneObject* object) {
+  auto* isoblob = static_cast<Isoblob*>(object);
+  if (isoblob->trans != nullptr) MEM_FREE(isoblob->trans);
+  IsoblobData* data = isoblob->data;
+  if (isoblob->element_textures != nullptr) {
+    const int n = data != nullptr ? data->count : 0;
+    for (int i = 0; i < n; i++) Destroy_Textures(isoblob->element_textures[i]);
+    MEM_FREE(isoblob->element_textures);
+  }
+  if (data != nullptr && --data->users == 0) {
+    Destroy_Bounding_Sphere_Tree(data->tree);
+    for (int i = 0; i < data->count; i++)
+      if (data->elements[i].transform != nullptr) MEM_FREE(data->elements[i].transform);
+    for (IsoblobFunction* f = data->functions; f != nullptr;) {
+      IsoblobFunction* next = f->next;
+      MEM_FREE(f);
+      f = next;
+    }
+    MEM_FREE(data->elements);
+    MEM_FREE(data->intervals);
+    MEM_FREE(data);
+  }
+  MEM_FREE(isoblob);
+}
+
+int Determine_Isoblob_Textures(const Isoblob* isoblob, const Vector& point, Texture*** textures, double** weights) {
+  const IsoblobData* data = isoblob->data;
+  Grow_Weight_Lists(data->count, textures, weights);
+  Vector p = point;
+  if (isoblob->trans != nullptr) Inverse_Transform_Point(p, point, isoblob->trans);
+  Texture** list = *textures;
+  double* w = *weights;
+  int count = 0;
+  for (int i = 0; i < data->count; i++) {
+    const double x = std::fabs(calculate_isoblob_element_field(&data->elements[i], p));
+    if (!(x > 0.0)) continue;
+    Texture* texture = isoblob->element_textures[i];
+    if (texture == nullptr) texture = isoblob->Texture;
+    // A component without a texture in an isoblob without one adds nothing.
+    if (texture == nullptr) continue;
+    int k = 0;
+    while (k < count && list[k] != texture) k++;
+    if (k < count) {
+      w[k] += x;
+      continue;
+    }
+    list[count] = texture;
+    w[count] = x;
+    count++;
+  }
+  double sum = 0.0;
+  for (int i = 0; i < count; i++) sum += w[i];
+  if (sum > 0.0)
+    for (int i = 0; i < count; i++) w[i] /= sum;
+  return count;
+}
+
+namespace {
+
+// pigment, normal and finish into the top layer of the component's texture.
+void parse_element_texture_parts(IsoblobElement* c) {
+  if (c->texture == nullptr) c->texture = Copy_Textures(DefaultTexture);
+  else if (c->texture->type != PLAIN_PATTERN) Layer_Texture(&c->texture, Copy_Textures(DefaultTexture));
+  for (;;) {
+    switch (CurrentToken.Token_Id) {
+      case PIGMENT_TOKEN:
+        Expect_Open_Brace();
+        Parse_Pigment_Body(&c->texture->pigment);
+        Expect_Close_Brace();
+        break;
+      case NORMAL_TOKEN:
+        Expect_Open_Brace();
+        Parse_Normal_Body(&c->texture->normal);
+        Expect_Close_Brace();
+        break;
+      default:
+        Parse_Finish_Body(&c->texture->finish);
+        break;
+    }
+    Get_Token();
+    const int id = CurrentToken.Token_Id;
+    if (id != PIGMENT_TOKEN && id != FINISH_TOKEN && id != NORMAL_TOKEN) break;
+  }
+  Unget_Token();
+}
+
+void Parse_Isoblob_Element_Modifiers(IsoblobElement* c) {
+  for (;;) {
+    Get_Token();
+    Vector v;
+    switch (CurrentToken.Token_Id) {
+      case PIGMENT_TOKEN:
+      case NORMAL_TOKEN:
+      case FINISH_TOKEN:
+        parse_element_texture_parts(c);
+        continue;
+      case TEXTURE_TOKEN: {
+        Expect_Open_Brace();
+        Texture* texture = Parse_Texture_Body();
+        Expect_Close_Brace();
+        Layer_Texture(&c->texture, texture);
+        continue;
+      }
+      case TRANSLATE_TOKEN:
+        Parse_Vector(v);
+        Translate_Isoblob_Element(c, v);
+        continue;
+      case ROTATE_TOKEN:
+        Parse_Vector(v);
+        Rotate_Isoblob_Element(c, v);
+        continue;
+      case SCALE_TOKEN:
+        Parse_Scale_Vector(v);
+        Scale_Isoblob_Element(c, v);
+        continue;
+      case TRANSFORM_TOKEN: {
+        Transform* t = Parse_Transform_Ref();
+        Transform_Isoblob_Element(c, t);
+        MEM_FREE(t);
+        continue;
+      }
+      case MATRIX_TOKEN: {
+        Matrix m;
+        Parse_Matrix_12(m);
+        Transform local;
+        Matrix_To_Transform(&local, m);
+        Transform_Isoblob_Element(c, &local);
+        continue;
+      }
+      default:
+        Unget_Token();
+        break;
+    }
+    break;
+  }
+  Expect_Close_Brace();
+  Post_Textures(c->texture);
+}
+
+// "strength" is optional before the strength value.
+double parse_strength() {
+  Get_Token();
+  if (CurrentToken.Token_Id != STRENGTH_TOKEN) Unget_Token();
+  return Parse_Float();
+}
+
+// "function" is optional before the function number; the number names one defined so far.
+FunctionRecord* parse_function_number(IsoblobFunction* functions) {
+  Get_Token();
+  if (CurrentToken.Token_Id != FUNCTION_TOKEN) Unget_Token();
+  const int n = static_cast<int>(Parse_Float());
+  IsoblobFunction* f = functions;
+  for (int i = 1; f != nullptr && i < n; i++) f = f->next;
+  if (n < 1 || f == nullptr) Fatal_Error("Function #%d is not defined for this isoblob.", n);
+  return f->function;
+}
+
+}  // namespace
+
+SceneObject* Parse_Isoblob_Object() {
+  Expect_Open_Brace();
+  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
+  Isoblob* isoblob = Create_Isoblob();
+  double threshold = 1.0, accuracy = 1e-6;
+  int max_trace = 10, normal_mode = 0;
+  IsoblobFunction* functions = nullptr;
+  IsoblobFunction** tail = &functions;
+  IsoblobElement* list = nullptr;
+  int count = 0;
+  for (bool more = true; more;) {
+    Get_Token();
+    switch (CurrentToken.Token_Id) {
+      case FUNCTION_TOKEN: {
+        if (count > 0) Fatal_Error("Isoblob density functions must be specified before components");
+        FunctionRecord* f = Parse_Function();
+        f->sign = -1.0;
+        IsoblobFunction* entry = MEM_NEW(IsoblobFunction, "isoblob function");
+        entry->function = f;
+        entry->next = nullptr;
+        *tail = entry;
+        tail = &entry->next;
+        break;
+      }
+      case SPHERE_TOKEN: {
+        Expect_Open_Brace();
+        IsoblobElement* c = Create_Isoblob_Element();
+        c->next = list;
+        list = c;
+        count++;
+        c->kind = ISOBLOB_SPHERE;
+        Vector centre;
+        Parse_Vector(centre);
+        c->transform = Create_Transform();
+        Translation_Transform(c->transform, centre);
+        Skip_Optional_Comma();
+        const double radius = Parse_Float();
+        c->radius_squared = radius * radius;
+        Skip_Optional_Comma();
+        c->strength = parse_strength();
+        Skip_Optional_Comma();
+        c->function = parse_function_number(functions);
+        Parse_Isoblob_Element_Modifiers(c);
+        break;
+      }
+      case CYLINDER_TOKEN: {
+        Expect_Open_Brace();
+        IsoblobElement* c = Create_Isoblob_Element();
+        c->next = list;
+        list = c;
+        count++;
+        c->kind = ISOBLOB_CYLINDER;
+        Vector end1, end2;
+        Parse_Vector(end1);
+        Skip_Optional_Comma();
+        Parse_Vector(end2);
+        Skip_Optional_Comma();
+        const double radius = Parse_Float();
+        c->radius_squared = radius * radius;
+        Skip_Optional_Comma();
+        c->strength = parse_strength();
+        Vector axis;
+        VSub(axis, end2, end1);
+        c->length = VLength(axis);
+        if (c->length < 1e-10) Fatal_Error("Degenerate cylindrical component in isoblob.\n");
+        VScaleEq(axis, 1.0 / c->length);
+        c->transform = Create_Transform();
+        Axis_Align_Transform(c->transform, end1, axis, 1.0, 1.0);
+        c->function = parse_function_number(functions);
+        Parse_Isoblob_Element_Modifiers(c);
+        break;
+      }
+      case THRESHOLD_TOKEN:
+        threshold = Parse_Float();
+        break;
+      case ACCURACY_TOKEN:
+        accuracy = Parse_Float();
+        break;
+      case MAX_TRACE_TOKEN:
+        max_trace = static_cast<int>(Parse_Float());
+        break;
+      case NORMAL_TOKEN:
+        normal_mode = static_cast<int>(Allow_Float(1.0));
+        break;
+      default:
+        Unget_Token();
+        more = false;
+        break;
+    }
+  }
+  Create_Isoblob_Data(isoblob, list, count);
+  Parse_Object_Modifiers(isoblob);
+  Post_Textures(isoblob->Texture);
+  Compute_Isoblob(isoblob, threshold, accuracy, max_trace, normal_mode, functions, list, count);
+  return isoblob;
+}
