@@ -42,6 +42,7 @@ int ReflectedRayFlag = 0;
 int ShadowRayFlag = 0;
 int PhotonPassFlag = 0;
 int CurrentTimeStep = 0;
+int TimeStepCount = 1;
 double Total_Depth = 0.0;
 
 long Shading_Stacks_Size = 0;
