@@ -30,43 +30,6 @@
 
 namespace {
 
-// A scene opened for reading as the frame parse opens it; everything is released at the end
-// as at the end of a run, and the blocks made while it was open must be gone by then.
-class OpenScene {
- public:
-  explicit OpenScene(const std::string& text) {
-    dir_ = std::make_unique<ScopedTempDir>();
-    dir_->write("t.kln", "#version unofficial Quorvan 0.7;\n" + text);
-    Init_Engine_Once();
-    set_option_defaults();
-    std::snprintf(Options.Input_File_Name, FILE_NAME_LENGTH, "%s", "t.kln");
-    Init_Noise();
-    Init_Default_Maps();
-    Open_Scene_Input();
-    Options.Stage = STAGE_PARSING;
-    DirectivesEnabled = 1;
-    BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
-    BraceTop = 0;
-    live_ = Mem_Live_Count();
-  }
-  ~OpenScene() {
-    EXPECT_EQ(Mem_Live_Count(), live_) << "the test left blocks behind";
-    Options.Terminated = 0;
-    const FrontEndCallbacks saved = Front_End;
-    Front_End = FrontEndCallbacks{};
-    try {
-      Exit_Engine(0);
-    } catch (const EngineExit&) {
-    }
-    Front_End = saved;
-    BraceStack = nullptr;
-  }
-
- private:
-  std::unique_ptr<ScopedTempDir> dir_;
-  long live_ = 0;
-};
-
 TEST(MorePatternStatements, FractalKindsSetTheirData) {
   OpenScene scene(
       "mandel 20.7\n"

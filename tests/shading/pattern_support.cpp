@@ -1,6 +1,7 @@
 #include "pattern_support.h"
 
 #include <cmath>
+#include <cstdio>
 #include <iomanip>
 
 #include "core/engine_exit.h"
@@ -8,6 +9,8 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
+#include "core/render_main.h"
+#include "parser/parse.h"
 #include "parser/tokenizer.h"
 #include "shading/colour_maps.h"
 #include "shading/noise.h"
@@ -114,4 +117,33 @@ Pigment* Make_Plain_Pigment(const Colour& colour) {
                                            << ", " << actual[2] << "> expected <" << expected[0] << ", "
                                            << expected[1] << ", " << expected[2] << ">";
   return ::testing::AssertionSuccess();
+}
+
+OpenScene::OpenScene(const std::string& text) {
+  dir_ = std::make_unique<ScopedTempDir>();
+  dir_->write("t.kln", "#version unofficial Quorvan 0.7;\n" + text);
+  Init_Engine_Once();
+  set_option_defaults();
+  std::snprintf(Options.Input_File_Name, FILE_NAME_LENGTH, "%s", "t.kln");
+  Init_Noise();
+  Init_Default_Maps();
+  Open_Scene_Input();
+  Options.Stage = STAGE_PARSING;
+  DirectivesEnabled = 1;
+  BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
+  BraceTop = 0;
+  live_ = Mem_Live_Count();
+}
+
+OpenScene::~OpenScene() {
+  EXPECT_EQ(Mem_Live_Count(), live_) << "the test left blocks behind";
+  Options.Terminated = 0;
+  const FrontEndCallbacks saved = Front_End;
+  Front_End = FrontEndCallbacks{};
+  try {
+    Exit_Engine(0);
+  } catch (const EngineExit&) {
+  }
+  Front_End = saved;
+  BraceStack = nullptr;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/colour.h"
@@ -12,6 +13,7 @@
 #include "shading/pigment.h"
 #include "shading/warp.h"
 #include "fatal_capture.h"
+#include "scene_host.h"
 
 // Builds the noise tables (noise at the classic edition level) and checks on the way out
 // that every tracked block made during the test was freed.
@@ -32,6 +34,19 @@ inline Colour C(float r, float g, float b, float f = 0.0f, float t = 0.0f) { ret
 // comes to own with Destroy_TPat.
 TPATTERN Pattern_Of(int kind);
 
+
+// A scene opened for reading as the frame parse opens it (with the default maps built);
+// everything is released at the end as at the end of a run, and the blocks made while it
+// was open must be gone by then.
+class OpenScene {
+ public:
+  explicit OpenScene(const std::string& text);
+  ~OpenScene();
+
+ private:
+  std::unique_ptr<ScopedTempDir> dir_;
+  long live_ = 0;
+};
 
 // Collects the warning stream while alive.
 class WarningCapture {
