@@ -223,7 +223,9 @@ TEST(MorePatternStatements, TheFlatSyntaxReleasesTheKindItReplaces) {
       EXPECT_EQ(t->pigment->Vals.Fractal.Iterations, 10);
       EXPECT_EQ(t->pigment->Vals.Fractal.Coord[V], 0.2);
     }
-    if (kind == CRACKLE_PATTERN) EXPECT_NE(t->pigment->Vals.Crackle.cache, d->pigment->Vals.Crackle.cache);
+    if (kind == CRACKLE_PATTERN) {
+      EXPECT_NE(t->pigment->Vals.Crackle.cache, d->pigment->Vals.Crackle.cache);
+    }
     Get_Token();  // the closing brace
     Destroy_Textures(t);
   }

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int SIZE = 8;
+constexpr int SIZE = PATTERN_VIEW;
 constexpr double CAMERA_X = 0.13;
 constexpr double CAMERA_Y = 0.29;
 constexpr double VIEW = 4.0;
@@ -193,23 +193,7 @@ std::vector<int> expected_bytes(const RenderCase& c) {
   return bytes;
 }
 
-RenderResult render(const std::string& output) {
-  return Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+O" + output});
-}
 
-std::vector<int> rendered_bytes(const ScopedTempDir& dir, const std::string& output, const RenderResult& r) {
-  EXPECT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / output).string());
-  std::vector<int> bytes;
-  if (!image.ok()) {
-    ADD_FAILURE() << "no image";
-    return bytes;
-  }
-  for (int y = 0; y < SIZE; y++)
-    for (int x = 0; x < SIZE; x++)
-      for (int k = 0; k < 3; k++) bytes.push_back(image.at(x, y, k));
-  return bytes;
-}
 
 class MorePatternRender : public ::testing::TestWithParam<RenderCase> {
  protected:
@@ -220,21 +204,10 @@ TEST_P(MorePatternRender, EveryPixelIsThePigmentAtItsPoint) {
   const RenderCase& c = GetParam();
   ScopedTempDir dir;
   dir.write("scene.kln", scene_of(c.pigment));
-  const std::vector<int> got = rendered_bytes(dir, "out.ppm", render("out.ppm"));
+  const std::vector<int> got = Pattern_View_Bytes(dir, "out.ppm", Render_Pattern_View("out.ppm"));
   if (got.empty()) return;
   const std::vector<int> want = expected_bytes(c);
-  ASSERT_EQ(got.size(), want.size());
-  int differing = 0;
-  for (size_t i = 0; i < got.size(); i++) {
-    if (got[i] == want[i]) continue;
-    if (++differing <= 4)
-      ADD_FAILURE() << c.name << ": pixel (" << (i / 3) % SIZE << ", " << (i / 3) / SIZE << ") channel " << i % 3
-                    << " is " << got[i] << ", expected " << want[i];
-  }
-  EXPECT_EQ(differing, 0) << c.pigment;
-  bool varies = false;
-  for (size_t i = 3; i < want.size(); i++) varies = varies || want[i] != want[i % 3];
-  EXPECT_TRUE(varies) << c.name << " gives one colour over the whole view";
+  Expect_Pattern_View(c.name, c.pigment, got, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MorePatternRender, ::testing::ValuesIn(all_cases()),
@@ -273,12 +246,12 @@ TEST(MorePatternRenderFlat, FractalKeywordsOfTheFlatSyntaxMakeTheSamePicture) {
 TEST(MorePatternRenderWarnings, AnEmptySlopeRangeIsIgnoredWithAWarning) {
   ScopedTempDir dir;
   dir.write("scene.kln", scene_of("slope -z, x, <0.5, 0.5>, <1, 1>" + std::string(MAP)));
-  const RenderResult r = render("out.ppm");
+  const RenderResult r = Render_Pattern_View("out.ppm");
   EXPECT_EQ(r.code, 0) << r.messages;
   EXPECT_NE(r.warning.find("Zero slope range, ignoring."), std::string::npos) << r.warning;
   EXPECT_NE(r.warning.find("Zero gradient range, ignoring."), std::string::npos) << r.warning;
   // With the ranges dropped: 0.5 * 1 + 0.5 * x, wrapped, then the map.
-  const std::vector<int> got = rendered_bytes(dir, "out.ppm", r);
+  const std::vector<int> got = Pattern_View_Bytes(dir, "out.ppm", r);
   ASSERT_EQ(got.size(), static_cast<size_t>(SIZE * SIZE * 3));
   for (int y = 0; y < SIZE; y++)
     for (int x = 0; x < SIZE; x++) {

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int SIZE = 8;
+constexpr int SIZE = PATTERN_VIEW;
 // The camera's place and the width of the square it sees.
 constexpr double CAMERA_X = 0.13;
 constexpr double CAMERA_Y = 0.29;
@@ -284,25 +284,7 @@ std::vector<int> expected_bytes(const PatternCase& c) {
   return bytes;
 }
 
-std::vector<int> rendered_bytes(const ScopedTempDir& dir, const std::string& output, const RenderResult& r) {
-  EXPECT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / output).string());
-  std::vector<int> bytes;
-  if (!image.ok()) {
-    ADD_FAILURE() << "no image";
-    return bytes;
-  }
-  EXPECT_EQ(image.width, SIZE);
-  EXPECT_EQ(image.height, SIZE);
-  for (int y = 0; y < SIZE; y++)
-    for (int x = 0; x < SIZE; x++)
-      for (int k = 0; k < 3; k++) bytes.push_back(image.at(x, y, k));
-  return bytes;
-}
 
-RenderResult render(const std::string& output) {
-  return Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+O" + output});
-}
 
 class PatternRender : public ::testing::TestWithParam<PatternCase> {
  protected:
@@ -313,22 +295,10 @@ TEST_P(PatternRender, EveryPixelIsThePigmentAtItsPoint) {
   const PatternCase& c = GetParam();
   ScopedTempDir dir;
   dir.write("scene.kln", scene_of(c.pigment, c.edition));
-  const std::vector<int> got = rendered_bytes(dir, "out.ppm", render("out.ppm"));
+  const std::vector<int> got = Pattern_View_Bytes(dir, "out.ppm", Render_Pattern_View("out.ppm"));
   if (got.empty()) return;
   const std::vector<int> want = expected_bytes(c);
-  ASSERT_EQ(got.size(), want.size());
-  int differing = 0;
-  for (size_t i = 0; i < got.size(); i++) {
-    if (got[i] == want[i]) continue;
-    if (++differing <= 4)
-      ADD_FAILURE() << c.name << ": pixel (" << (i / 3) % SIZE << ", " << (i / 3) / SIZE << ") channel " << i % 3
-                    << " is " << got[i] << ", expected " << want[i];
-  }
-  EXPECT_EQ(differing, 0) << c.pigment;
-  // A pattern that shows one colour everywhere would prove little.
-  bool varies = false;
-  for (size_t i = 3; i < want.size(); i++) varies = varies || want[i] != want[i % 3];
-  EXPECT_TRUE(varies) << c.name << " gives one colour over the whole view";
+  Expect_Pattern_View(c.name, c.pigment, got, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PatternRender, ::testing::ValuesIn(all_cases()),
@@ -339,8 +309,8 @@ TEST(PatternRenderRepeat, TwoRendersOfAPatternedSceneAreIdentical) {
   dir.write("scene.kln", scene_of("bozo turbulence 0.6 warp { black_hole <0.5, 0, 0>, 1.5 } scale 0.7" +
                                       std::string(MAP),
                                   false));
-  const std::vector<int> first = rendered_bytes(dir, "first.ppm", render("first.ppm"));
-  const std::vector<int> second = rendered_bytes(dir, "second.ppm", render("second.ppm"));
+  const std::vector<int> first = Pattern_View_Bytes(dir, "first.ppm", Render_Pattern_View("first.ppm"));
+  const std::vector<int> second = Pattern_View_Bytes(dir, "second.ppm", Render_Pattern_View("second.ppm"));
   EXPECT_FALSE(first.empty());
   EXPECT_EQ(first, second);
   EXPECT_EQ(dir.read("first.ppm"), dir.read("second.ppm"));

@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/render_main.h"
+#include "image_probe.h"
 #include "parser/parse.h"
 #include "parser/tokenizer.h"
 #include "shading/colour_maps.h"
@@ -146,4 +147,40 @@ OpenScene::~OpenScene() {
   }
   Front_End = saved;
   BraceStack = nullptr;
+}
+
+RenderResult Render_Pattern_View(const std::string& output) {
+  return Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+O" + output});
+}
+
+std::vector<int> Pattern_View_Bytes(const ScopedTempDir& dir, const std::string& output, const RenderResult& r) {
+  EXPECT_EQ(r.code, 0) << r.messages;
+  const ProbeImage image = Read_PPM_Probe((dir.path() / output).string());
+  std::vector<int> bytes;
+  if (!image.ok()) {
+    ADD_FAILURE() << "no image";
+    return bytes;
+  }
+  EXPECT_EQ(image.width, PATTERN_VIEW);
+  EXPECT_EQ(image.height, PATTERN_VIEW);
+  for (int y = 0; y < PATTERN_VIEW; y++)
+    for (int x = 0; x < PATTERN_VIEW; x++)
+      for (int k = 0; k < 3; k++) bytes.push_back(image.at(x, y, k));
+  return bytes;
+}
+
+void Expect_Pattern_View(const std::string& name, const std::string& pigment, const std::vector<int>& got,
+                         const std::vector<int>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  int differing = 0;
+  for (size_t i = 0; i < got.size(); i++) {
+    if (got[i] == want[i]) continue;
+    if (++differing <= 4)
+      ADD_FAILURE() << name << ": pixel (" << (i / 3) % PATTERN_VIEW << ", " << (i / 3) / PATTERN_VIEW
+                    << ") channel " << i % 3 << " is " << got[i] << ", expected " << want[i];
+  }
+  EXPECT_EQ(differing, 0) << pigment;
+  bool varies = false;
+  for (size_t i = 3; i < want.size(); i++) varies = varies || want[i] != want[i % 3];
+  EXPECT_TRUE(varies) << name << " gives one colour over the whole view";
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/colour.h"
 #include "core/vector.h"
@@ -47,6 +48,18 @@ class OpenScene {
   std::unique_ptr<ScopedTempDir> dir_;
   long live_ = 0;
 };
+
+// Plane renders of a pattern through an orthographic camera: PATTERN_VIEW pixels a side.
+constexpr int PATTERN_VIEW = 8;
+// Renders scene.kln of the current folder to output (PPM, no antialiasing).
+RenderResult Render_Pattern_View(const std::string& output);
+// The bytes of a finished pattern render, row by row, red-green-blue; empty (with a
+// failure) when there is no image.
+std::vector<int> Pattern_View_Bytes(const ScopedTempDir& dir, const std::string& output, const RenderResult& r);
+// Every byte of got equals want (the first few differences reported), and want is not one
+// colour everywhere: a pattern that shows one colour would prove little.
+void Expect_Pattern_View(const std::string& name, const std::string& pigment, const std::vector<int>& got,
+                         const std::vector<int>& want);
 
 // Collects the warning stream while alive.
 class WarningCapture {
