@@ -37,11 +37,13 @@ const char* const CAMERA_AND_LIGHT =
     "camera { location <0, 2, -26> look_at <0, 0, 0> angle 40 }\n"
     "light_source { <-30, 40, -50> color rgb 1 }\n";
 
-// count spheres in a cube of side 12, with radii that fill about 5 % of it.
+// count spheres in a cube of side 12, with radii that fill about 5 % of it, all in the
+// default texture.
 std::string sphere_scene(long count) {
   const std::string path = scene_path("spheres-" + std::to_string(count));
   std::FILE* out = std::fopen(path.c_str(), "w");
   std::fputs(CAMERA_AND_LIGHT, out);
+  std::fputs("#default { pigment { color rgb <0.9, 0.8, 0.6> } }\n", out);
   Stream s{static_cast<unsigned>(count)};
   const double r = 6.0 * std::cbrt(0.05 / (4.18879 * static_cast<double>(count)));
   for (long i = 0; i < count; i++) {

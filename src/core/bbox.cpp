@@ -22,8 +22,6 @@ PriorityQueue* BBoxQueue = nullptr;
 namespace {
 
 constexpr double BOX_CLAMP = 1.0e10;
-constexpr double DEPTH_TOLERANCE = 1.0e-10;    // a box left behind the origin is rejected
-constexpr double INFINITE_NODE_DEPTH = -1.0e7;  // every ray visits infinite nodes first
 constexpr int32_t MAX_QUEUE_COUNT = 1073741823;
 constexpr int BBOX_QUEUE_CAPACITY = 256;
 // Child_Count is 16 bits: a range that no split would improve (many equal boxes) is still
@@ -104,12 +102,25 @@ void build_area_table(BBoxNode* const* nodes, long size, double* left, double* r
   }
 }
 
+// The children array of an inner node with the copies of their boxes behind it.
+void set_children(BBoxNode* node, BBoxNode* const* children, long count) {
+  const size_t n = static_cast<size_t>(count);
+  void* block = MEM_ALLOC((sizeof(BBoxNode*) + sizeof(BBox)) * n, "bounding box node");
+  node->Node = static_cast<BBoxNode**>(block);
+  std::memcpy(node->Node, children, sizeof(BBoxNode*) * n);
+  node->Child_Count = static_cast<int16_t>(count);
+  BBox* boxes = const_cast<BBox*>(Child_Boxes(node));
+  node->Infinite_Children = 0;
+  for (size_t i = 0; i < n; i++) {
+    boxes[i] = children[i]->BBox;
+    if (children[i]->Infinite) node->Infinite_Children++;
+  }
+}
+
 BBoxNode* make_inner_node(BBoxNode* const* children, long count) {
   BBoxNode* node = MEM_NEW(BBoxNode, "bounding box node");
   node->Infinite = 0;
-  node->Child_Count = static_cast<int16_t>(count);
-  node->Node = MEM_NEW_ARRAY(BBoxNode*, static_cast<size_t>(count), "bounding box node");
-  std::memcpy(node->Node, children, sizeof(BBoxNode*) * static_cast<size_t>(count));
+  set_children(node, children, count);
   union_of_children(node);
   return node;
 }
@@ -228,41 +239,25 @@ void Destroy_Priority_Queue(PriorityQueue* queue) {
   MEM_FREE(queue);
 }
 
+void Grow_Priority_Queue(PriorityQueue* queue, int64_t more) {
+  const int64_t needed = static_cast<int64_t>(queue->Count) + more;
+  if (needed >= MAX_QUEUE_COUNT) Fatal_Error("Priority queue overflow.\n");
+  int64_t grown = queue->Capacity;
+  while (needed >= grown) grown = std::min<int64_t>(2 * grown, int64_t{MAX_QUEUE_COUNT} + 1);
+  queue->Queue = static_cast<QElem*>(MEM_REALLOC(queue->Queue, sizeof(QElem) * static_cast<size_t>(grown), "priority queue"));
+  queue->Capacity = static_cast<int32_t>(grown);
+}
+
 void Priority_Queue_Insert(PriorityQueue* queue, double depth, BBoxNode* node) {
-  if (queue->Count + 1 >= queue->Capacity) {
-    if (queue->Count + 1 >= MAX_QUEUE_COUNT) Fatal_Error("Priority queue overflow.\n");
-    const int64_t grown = std::min<int64_t>(2 * static_cast<int64_t>(queue->Capacity), int64_t{MAX_QUEUE_COUNT} + 1);
-    queue->Queue = static_cast<QElem*>(
-        MEM_REALLOC(queue->Queue, sizeof(QElem) * static_cast<size_t>(grown), "priority queue"));
-    queue->Capacity = static_cast<int32_t>(grown);
-  }
-  QElem* q = queue->Queue;
-  int32_t i = ++queue->Count;
-  while (i > 1 && depth < q[i / 2].Depth) {
-    q[i] = q[i / 2];
-    i /= 2;
-  }
-  q[i].Depth = depth;
-  q[i].Node = node;
+  Reserve_Priority_Queue(queue, 1);
+  Priority_Queue_Push(queue, depth, node);
 }
 
 void Priority_Queue_Delete(PriorityQueue* queue, double* depth, BBoxNode** node) {
   if (queue->Count == 0) Fatal_Error("priority queue is empty.\n");
-  QElem* q = queue->Queue;
-  *depth = q[1].Depth;
-  *node = q[1].Node;
-  const QElem last = q[queue->Count--];
-  const int32_t count = queue->Count;
-  int32_t i = 1;
-  while (2 * i <= count) {
-    int32_t child = 2 * i;
-    // The right child unless the left one is strictly nearer.
-    if (child + 1 <= count && !(q[child].Depth < q[child + 1].Depth)) child++;
-    if (!(last.Depth > q[child].Depth)) break;
-    q[i] = q[child];
-    i = child;
-  }
-  q[i] = last;
+  const QElem top = Priority_Queue_Pop(queue);
+  *depth = top.Depth;
+  *node = top.Node;
 }
 
 void Init_BBox_Queue() {
@@ -279,12 +274,42 @@ void Free_BBox_Queue() {
 
 void Create_Rayinfo(const Ray* ray, Rayinfo* rayinfo) {
   rayinfo->Slab_Origin = ray->Origin;
+  rayinfo->All_Nonzero = true;
   for (int a = 0; a < 3; a++) {
     const double d = ray->Direction[a];
     rayinfo->Nonzero[a] = (d != 0.0);
     rayinfo->Positive[a] = (d > 0.0);
     rayinfo->Inverse_Direction[a] = (d != 0.0) ? 1.0 / d : 0.0;
+    if (d == 0.0) rayinfo->All_Nonzero = false;
   }
+}
+
+bool Ray_Enters_BBox_Axes(const BBox& box, const Rayinfo& rayinfo, double* depth) {
+  double tmin = -BOUND_HUGE, tmax = BOUND_HUGE;
+  for (int a = 0; a < 3; a++) {
+    const double lower = box.Lower_Left[a];
+    const double upper = lower + box.Lengths[a];
+    const double origin = rayinfo.Slab_Origin[a];
+    if (rayinfo.Nonzero[a]) {
+      const double inv = rayinfo.Inverse_Direction[a];
+      double entry = (lower - origin) * inv;
+      double exit = (upper - origin) * inv;
+      if (!rayinfo.Positive[a]) std::swap(entry, exit);
+      if (entry > tmin) tmin = entry;
+      if (exit < tmax) tmax = exit;
+      if (tmax < BBOX_DEPTH_TOLERANCE || tmin > tmax) return false;
+    } else if (origin < lower || origin > upper) {
+      return false;
+    }
+  }
+  *depth = tmin;
+  return true;
+}
+
+void BBoxTestCount::flush() {
+  Stats[BBox_Tests] += tests;
+  Stats[BBox_Tests_Succeeded] += succeeded;
+  tests = succeeded = 0;
 }
 
 void Check_And_Enqueue(PriorityQueue* queue, BBoxNode* node, const BBox* box, const Rayinfo* rayinfo) {
@@ -293,25 +318,10 @@ void Check_And_Enqueue(PriorityQueue* queue, BBoxNode* node, const BBox* box, co
     return;
   }
   Stats[BBox_Tests]++;
-  double tmin = -BOUND_HUGE, tmax = BOUND_HUGE;
-  for (int a = 0; a < 3; a++) {
-    const double lower = box->Lower_Left[a];
-    const double upper = lower + box->Lengths[a];
-    const double origin = rayinfo->Slab_Origin[a];
-    if (rayinfo->Nonzero[a]) {
-      const double inv = rayinfo->Inverse_Direction[a];
-      double entry = (lower - origin) * inv;
-      double exit = (upper - origin) * inv;
-      if (!rayinfo->Positive[a]) std::swap(entry, exit);
-      if (entry > tmin) tmin = entry;
-      if (exit < tmax) tmax = exit;
-      if (tmax < DEPTH_TOLERANCE || tmin > tmax) return;
-    } else if (origin < lower || origin > upper) {
-      return;
-    }
-  }
+  double depth;
+  if (!Ray_Enters_BBox(*box, *rayinfo, &depth)) return;
   Stats[BBox_Tests_Succeeded]++;
-  Priority_Queue_Insert(queue, tmin, node);
+  Priority_Queue_Insert(queue, depth, node);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -341,12 +351,13 @@ void Build_BBox_Tree(BBoxNode** root, long finite_count, BBoxNode*** finite, lon
       r = make_inner_node(pair, 2);
     } else {
       const int n = r->Child_Count;
-      BBoxNode** grown = static_cast<BBoxNode**>(
-          MEM_REALLOC(r->Node, sizeof(BBoxNode*) * (static_cast<size_t>(n) + 1), "composite"));
-      std::memmove(grown + 1, grown, sizeof(BBoxNode*) * static_cast<size_t>(n));
+      BBoxNode** old = r->Node;
+      BBoxNode** grown = MEM_NEW_ARRAY(BBoxNode*, static_cast<size_t>(n) + 1, "composite");
       grown[0] = all_infinite;
-      r->Node = grown;
-      r->Child_Count = static_cast<int16_t>(n + 1);
+      std::memcpy(grown + 1, old, sizeof(BBoxNode*) * static_cast<size_t>(n));
+      set_children(r, grown, n + 1);
+      MEM_FREE(grown);
+      MEM_FREE(old);
       union_of_children(r);
     }
     r->Infinite = 1;
@@ -428,17 +439,16 @@ bool Intersect_BBox_Tree(BBoxNode* root, const Ray* ray, Intersection* best, Sce
   queue->Count = 0;
   Check_And_Enqueue(queue, root, &root->BBox, &rayinfo);
 
+  BBoxTestCount count;
   bool found = false;
   Intersection hit;
   while (queue->Count > 0) {
-    double depth;
-    BBoxNode* node;
-    Priority_Queue_Delete(queue, &depth, &node);
-    if (depth > best->Depth) break;
+    const QElem e = Priority_Queue_Pop(queue);
+    if (e.Depth > best->Depth) break;
+    BBoxNode* node = e.Node;
 
     if (node->Child_Count > 0) {
-      for (int i = 0; i < node->Child_Count; i++)
-        Check_And_Enqueue(queue, node->Node[i], &node->Node[i]->BBox, &rayinfo);
+      Enqueue_Children(queue, node, rayinfo, count);
       continue;
     }
 
@@ -447,11 +457,13 @@ bool Intersect_BBox_Tree(BBoxNode* root, const Ray* ray, Intersection* best, Sce
     if ((object->Flags & NO_IMAGE_FLAG) && !ReflectedRayFlag && !photons_or_shadow) continue;
     if ((object->Flags & NO_REFLECTION_FLAG) && ReflectedRayFlag && !photons_or_shadow) continue;
 
+    count.flush();  // the object's own tests may end the render
     if (Intersect_Object(&hit, object, ray) && hit.Depth < best->Depth) {
       *best = hit;
       *best_object = object;
       found = true;
     }
   }
+  count.flush();
   return found;
 }

@@ -42,11 +42,18 @@ struct BBoxNode {
   int16_t Infinite;     // every ray enters this node
   int16_t Child_Count;  // 0: a leaf
   ::BBox BBox;
+  int32_t Infinite_Children;  // inner node: how many of its children are infinite
   union {
-    BBoxNode** Node;      // inner node: Child_Count children
+    // Inner node: Child_Count children, followed in the same block by a copy of their boxes
+    // (Child_Boxes), so that a walk tests them without visiting the children.
+    BBoxNode** Node;
     SceneObject* Object;  // leaf: what it bounds (the mesh stores its own leaf data here)
   };
 };
+
+inline const BBox* Child_Boxes(const BBoxNode* node) {
+  return reinterpret_cast<const BBox*>(node->Node + node->Child_Count);
+}
 
 struct QElem {
   double Depth;
@@ -66,6 +73,7 @@ struct Rayinfo {
   Vector Inverse_Direction;  // set only where the direction is not 0
   int Nonzero[3];
   int Positive[3];  // set only where the direction is not 0
+  bool All_Nonzero;
 };
 
 extern BBoxNode* BBoxRoot;
@@ -86,6 +94,100 @@ void Free_BBox_Queue();
 void Create_Rayinfo(const Ray* ray, Rayinfo* rayinfo);
 // Enqueues node at the distance where the ray enters box, or not at all.
 void Check_And_Enqueue(PriorityQueue* queue, BBoxNode* node, const BBox* box, const Rayinfo* rayinfo);
+
+// ---- The walks' inner loop, inline.
+
+constexpr double BBOX_DEPTH_TOLERANCE = 1.0e-10;  // a box left behind the origin is rejected
+constexpr double INFINITE_NODE_DEPTH = -1.0e7;    // every ray visits infinite nodes first
+
+// A ray with a direction component of 0: the slab test one axis at a time.
+bool Ray_Enters_BBox_Axes(const BBox& box, const Rayinfo& rayinfo, double* depth);
+
+// Where the ray enters the box (false: it does not, or only behind its origin).  Every
+// axis is computed the same way whatever the others give, so the compiler keeps it free of
+// branches; a rejection on an early axis is never undone by a later one.
+inline bool Ray_Enters_BBox(const BBox& box, const Rayinfo& rayinfo, double* depth) {
+  if (!rayinfo.All_Nonzero) return Ray_Enters_BBox_Axes(box, rayinfo, depth);
+  double tmin = -BOUND_HUGE, tmax = BOUND_HUGE;
+  for (int a = 0; a < 3; a++) {
+    const double lower = box.Lower_Left[a];
+    const double upper = lower + box.Lengths[a];
+    const double origin = rayinfo.Slab_Origin[a];
+    const double inv = rayinfo.Inverse_Direction[a];
+    const bool positive = rayinfo.Positive[a] != 0;
+    const double entry = ((positive ? lower : upper) - origin) * inv;
+    const double exit = ((positive ? upper : lower) - origin) * inv;
+    tmin = entry > tmin ? entry : tmin;
+    tmax = exit < tmax ? exit : tmax;
+  }
+  if (tmax < BBOX_DEPTH_TOLERANCE || tmin > tmax) return false;
+  *depth = tmin;
+  return true;
+}
+
+// Makes room for `more` pushes without a check each (fatal past the largest queue).
+void Grow_Priority_Queue(PriorityQueue* queue, int64_t more);
+inline void Reserve_Priority_Queue(PriorityQueue* queue, int64_t more) {
+  if (queue->Count + more >= queue->Capacity) Grow_Priority_Queue(queue, more);
+}
+// Insert and delete without the checks: room reserved, queue not empty.
+inline void Priority_Queue_Push(PriorityQueue* queue, double depth, BBoxNode* node) {
+  QElem* q = queue->Queue;
+  int32_t i = ++queue->Count;
+  while (i > 1 && depth < q[i / 2].Depth) {
+    q[i] = q[i / 2];
+    i /= 2;
+  }
+  q[i].Depth = depth;
+  q[i].Node = node;
+}
+inline QElem Priority_Queue_Pop(PriorityQueue* queue) {
+  QElem* q = queue->Queue;
+  const QElem top = q[1];
+  const QElem last = q[queue->Count--];
+  const int32_t count = queue->Count;
+  int32_t i = 1;
+  while (2 * i <= count) {
+    int32_t child = 2 * i;
+    // The right child unless the left one is strictly nearer.
+    if (child + 1 <= count && !(q[child].Depth < q[child + 1].Depth)) child++;
+    if (!(last.Depth > q[child].Depth)) break;
+    q[i] = q[child];
+    i = child;
+  }
+  q[i] = last;
+  return top;
+}
+
+// Ray-box tests of a walk, counted where they happen and added to the statistics at once.
+struct BBoxTestCount {
+  int64_t tests = 0, succeeded = 0;
+  void flush();
+};
+
+// Check_And_Enqueue for every child of an inner node, in order, from the copies of their
+// boxes.
+inline void Enqueue_Children(PriorityQueue* queue, const BBoxNode* node, const Rayinfo& rayinfo, BBoxTestCount& count) {
+  const int n = node->Child_Count;
+  Reserve_Priority_Queue(queue, n);
+  const BBox* boxes = Child_Boxes(node);
+  BBoxNode* const* children = node->Node;
+  int64_t succeeded = 0;
+  for (int i = 0; i < n; i++) {
+    if (node->Infinite_Children != 0 && children[i]->Infinite) {
+      Priority_Queue_Push(queue, INFINITE_NODE_DEPTH, children[i]);
+      count.tests--;  // not a test
+      continue;
+    }
+    double depth;
+    if (Ray_Enters_BBox(boxes[i], rayinfo, &depth)) {
+      succeeded++;
+      Priority_Queue_Push(queue, depth, children[i]);
+    }
+  }
+  count.tests += n;
+  count.succeeded += succeeded;
+}
 
 // The scene tree over Frame.objects into BBoxRoot; switches the Bounding option off for the
 // rest of the render when the scene has fewer objects than Bounding_Threshold.

@@ -107,19 +107,20 @@ void walk_tree(const MeshData* data, const Ray& local, bool early_stop, Visit&& 
   Create_Rayinfo(&local, &info);
   PriorityQueue* queue = mesh_queue();
   Check_And_Enqueue(queue, data->Tree, &data->Tree->BBox, &info);
+  BBoxTestCount count;
   double bound = BOUND_HUGE;
   while (queue->Count > 0) {
-    double depth;
-    BBoxNode* node;
-    Priority_Queue_Delete(queue, &depth, &node);
-    if (early_stop && bound < depth) break;
-    if (node->Child_Count == 0) {
-      const double t = visit(leaf_triangle(node));
+    const QElem e = Priority_Queue_Pop(queue);
+    if (early_stop && bound < e.Depth) break;
+    if (e.Node->Child_Count == 0) {
+      count.flush();  // the visit may end the render
+      const double t = visit(leaf_triangle(e.Node));
       if (t >= 0.0 && t < bound) bound = t;
       continue;
     }
-    for (int i = 0; i < node->Child_Count; i++) Check_And_Enqueue(queue, node->Node[i], &node->Node[i]->BBox, &info);
+    Enqueue_Children(queue, e.Node, info, count);
   }
+  count.flush();
 }
 
 bool mesh_intersect(Mesh* mesh, const Ray* ray, Istack* stack) {
