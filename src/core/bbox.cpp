@@ -104,16 +104,22 @@ void build_area_table(BBoxNode* const* nodes, long size, double* left, double* r
 
 // The children array of an inner node with the copies of their boxes behind it.
 void set_children(BBoxNode* node, BBoxNode* const* children, long count) {
-  const size_t n = static_cast<size_t>(count);
-  void* block = MEM_ALLOC((sizeof(BBoxNode*) + sizeof(BBox)) * n, "bounding box node");
+  const int n = static_cast<int>(count);
+  void* block = MEM_ALLOC(Children_Block_Size(n), "bounding box node");
   node->Node = static_cast<BBoxNode**>(block);
-  std::memcpy(node->Node, children, sizeof(BBoxNode*) * n);
-  node->Child_Count = static_cast<int16_t>(count);
-  BBox* boxes = const_cast<BBox*>(Child_Boxes(node));
+  std::memcpy(node->Node, children, sizeof(BBoxNode*) * static_cast<size_t>(n));
+  node->Child_Count = static_cast<int16_t>(n);
+  const int stride = Child_Box_Stride(n);
+  float* rows = const_cast<float*>(Child_Box_Rows(node));
   node->Infinite_Children = 0;
-  for (size_t i = 0; i < n; i++) {
-    boxes[i] = children[i]->BBox;
-    if (children[i]->Infinite) node->Infinite_Children++;
+  for (int i = 0; i < stride; i++) {
+    // The padding column repeats the last child: its result is never used.
+    const BBoxNode* child = children[i < n ? i : n - 1];
+    for (int a = 0; a < 3; a++) {
+      rows[a * stride + i] = child->BBox.Lower_Left[a];
+      rows[(a + 3) * stride + i] = child->BBox.Lengths[a];
+    }
+    if (i < n && child->Infinite) node->Infinite_Children++;
   }
 }
 
@@ -310,6 +316,30 @@ void BBoxTestCount::flush() {
   Stats[BBox_Tests] += tests;
   Stats[BBox_Tests_Succeeded] += succeeded;
   tests = succeeded = 0;
+}
+
+void Enqueue_Children_Axes(PriorityQueue* queue, const BBoxNode* node, const Rayinfo& rayinfo, BBoxTestCount& count) {
+  const int n = node->Child_Count;
+  Reserve_Priority_Queue(queue, n);
+  const int stride = Child_Box_Stride(n);
+  const float* rows = Child_Box_Rows(node);
+  for (int i = 0; i < n; i++) {
+    BBoxNode* child = node->Node[i];
+    if (child->Infinite) {
+      Priority_Queue_Push(queue, INFINITE_NODE_DEPTH, child);
+      continue;
+    }
+    count.tests++;
+    BBox box;
+    for (int a = 0; a < 3; a++) {
+      box.Lower_Left[a] = rows[a * stride + i];
+      box.Lengths[a] = rows[(a + 3) * stride + i];
+    }
+    double depth;
+    if (!Ray_Enters_BBox(box, rayinfo, &depth)) continue;
+    count.succeeded++;
+    Priority_Queue_Push(queue, depth, child);
+  }
 }
 
 void Check_And_Enqueue(PriorityQueue* queue, BBoxNode* node, const BBox* box, const Rayinfo* rayinfo) {

@@ -2,6 +2,9 @@
 // Axis-aligned boxes and the bounding-box hierarchy over the frame's objects: a bottom-up
 // tree with a surface-area split cost, traversed nearest-first through a heap of entry
 // distances.  The triangle mesh reuses the build, the queue and the slab test.
+#include <emmintrin.h>
+
+#include <cstddef>
 #include <cstdint>
 
 #include "core/vector.h"
@@ -45,14 +48,21 @@ struct BBoxNode {
   int32_t Infinite_Children;  // inner node: how many of its children are infinite
   union {
     // Inner node: Child_Count children, followed in the same block by a copy of their boxes
-    // (Child_Boxes), so that a walk tests them without visiting the children.
+    // (Child_Box_Rows), so that a walk tests them without visiting the children.
     BBoxNode** Node;
     SceneObject* Object;  // leaf: what it bounds (the mesh stores its own leaf data here)
   };
 };
 
-inline const BBox* Child_Boxes(const BBoxNode* node) {
-  return reinterpret_cast<const BBox*>(node->Node + node->Child_Count);
+// The copy of the children's boxes: six rows of Child_Box_Stride floats, the corners' x, y
+// and z, then the lengths' x, y and z, a child to a column; the stride is even so that the
+// walk reads the columns two at a time.
+inline int Child_Box_Stride(int child_count) { return (child_count + 1) & ~1; }
+inline const float* Child_Box_Rows(const BBoxNode* node) {
+  return reinterpret_cast<const float*>(node->Node + node->Child_Count);
+}
+inline size_t Children_Block_Size(int child_count) {
+  return sizeof(BBoxNode*) * static_cast<size_t>(child_count) + 6 * sizeof(float) * static_cast<size_t>(Child_Box_Stride(child_count));
 }
 
 struct QElem {
@@ -165,24 +175,53 @@ struct BBoxTestCount {
   void flush();
 };
 
-// Check_And_Enqueue for every child of an inner node, in order, from the copies of their
-// boxes.
+void Enqueue_Children_Axes(PriorityQueue* queue, const BBoxNode* node, const Rayinfo& rayinfo, BBoxTestCount& count);
+
+// Check_And_Enqueue for every child of an inner node, in order.  Two children at a time, one
+// to each half of the SSE2 registers, each half computing exactly what Ray_Enters_BBox does
+// for its child.
 inline void Enqueue_Children(PriorityQueue* queue, const BBoxNode* node, const Rayinfo& rayinfo, BBoxTestCount& count) {
+  if (node->Infinite_Children != 0 || !rayinfo.All_Nonzero) {
+    Enqueue_Children_Axes(queue, node, rayinfo, count);
+    return;
+  }
   const int n = node->Child_Count;
   Reserve_Priority_Queue(queue, n);
-  const BBox* boxes = Child_Boxes(node);
+  const int stride = Child_Box_Stride(n);
+  const float* rows = Child_Box_Rows(node);
   BBoxNode* const* children = node->Node;
+  const __m128d low_bound = _mm_set1_pd(BBOX_DEPTH_TOLERANCE);
+  __m128d origin[3], inverse[3], positive[3];
+  for (int a = 0; a < 3; a++) {
+    origin[a] = _mm_set1_pd(rayinfo.Slab_Origin[a]);
+    inverse[a] = _mm_set1_pd(rayinfo.Inverse_Direction[a]);
+    positive[a] = _mm_castsi128_pd(_mm_set1_epi32(rayinfo.Positive[a] ? -1 : 0));
+  }
   int64_t succeeded = 0;
-  for (int i = 0; i < n; i++) {
-    if (node->Infinite_Children != 0 && children[i]->Infinite) {
-      Priority_Queue_Push(queue, INFINITE_NODE_DEPTH, children[i]);
-      count.tests--;  // not a test
-      continue;
+  for (int i = 0; i < n; i += 2) {
+    __m128d tmin = _mm_set1_pd(-BOUND_HUGE), tmax = _mm_set1_pd(BOUND_HUGE);
+    for (int a = 0; a < 3; a++) {
+      const float* lo = rows + a * stride + i;
+      const float* len = rows + (a + 3) * stride + i;
+      const __m128d lower = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lo))));
+      const __m128d length = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(len))));
+      const __m128d upper = _mm_add_pd(lower, length);
+      const __m128d near = _mm_or_pd(_mm_and_pd(positive[a], lower), _mm_andnot_pd(positive[a], upper));
+      const __m128d far = _mm_or_pd(_mm_and_pd(positive[a], upper), _mm_andnot_pd(positive[a], lower));
+      const __m128d entry = _mm_mul_pd(_mm_sub_pd(near, origin[a]), inverse[a]);
+      const __m128d exit = _mm_mul_pd(_mm_sub_pd(far, origin[a]), inverse[a]);
+      tmin = _mm_max_pd(entry, tmin);  // entry > tmin ? entry : tmin
+      tmax = _mm_min_pd(exit, tmax);   // exit < tmax ? exit : tmax
     }
-    double depth;
-    if (Ray_Enters_BBox(boxes[i], rayinfo, &depth)) {
+    const __m128d rejected = _mm_or_pd(_mm_cmplt_pd(tmax, low_bound), _mm_cmpgt_pd(tmin, tmax));
+    const int miss = _mm_movemask_pd(rejected) | (i + 1 < n ? 0 : 2);
+    if (!(miss & 1)) {
       succeeded++;
-      Priority_Queue_Push(queue, depth, children[i]);
+      Priority_Queue_Push(queue, _mm_cvtsd_f64(tmin), children[i]);
+    }
+    if (!(miss & 2)) {
+      succeeded++;
+      Priority_Queue_Push(queue, _mm_cvtsd_f64(_mm_unpackhi_pd(tmin, tmin)), children[i + 1]);
     }
   }
   count.tests += n;
