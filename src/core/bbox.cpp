@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/frame.h"
 #include "core/frontend.h"
@@ -73,35 +74,6 @@ void union_of_children(BBoxNode* node) {
   e.store(node->BBox);
 }
 
-int find_split_axis(BBoxNode* const* nodes, long size) {
-  Extent e;
-  for (long i = 0; i < size; i++) e.add(nodes[i]->BBox);
-  int axis = 0;
-  double best = e.hi[0] - e.lo[0];
-  for (int a = 1; a < 3; a++) {
-    const double d = e.hi[a] - e.lo[a];
-    if (d > best) {
-      best = d;
-      axis = a;
-    }
-  }
-  return axis;
-}
-
-// left[k]: area of the first k + 1 boxes; right[k]: area of the boxes from k to the end.
-void build_area_table(BBoxNode* const* nodes, long size, double* left, double* right) {
-  Extent l;
-  for (long k = 0; k < size; k++) {
-    l.add(nodes[k]->BBox);
-    left[k] = l.area();
-  }
-  Extent r;
-  for (long k = size - 1; k >= 0; k--) {
-    r.add(nodes[k]->BBox);
-    right[k] = r.area();
-  }
-}
-
 // The children array of an inner node with the copies of their boxes behind it.
 void set_children(BBoxNode* node, BBoxNode* const* children, long count) {
   const int n = static_cast<int>(count);
@@ -156,47 +128,204 @@ void append_node(WorkList& w, BBoxNode* node) {
   (*w.list)[w.count++] = node;
 }
 
-// One pass over [first, last): true when it split the range (its halves were passed on in
-// turn), false when it built one node over the whole range.
-bool sort_and_split(WorkList& w, long first, long last) {
-  const long size = last - first;
-  BBoxNode** nodes = *w.list + first;
-
-  const int axis = find_split_axis(nodes, size);
-  Heap_Sort(nodes, size, [axis](const BBoxNode* a, const BBoxNode* b) {
-    return 2.0 * a->BBox.Lower_Left[axis] + a->BBox.Lengths[axis] <
-           2.0 * b->BBox.Lower_Left[axis] + b->BBox.Lengths[axis];
-  });
-
-  long split = -1;  // last position of the left half
-  if (size > 4) {
-    double* left = static_cast<double*>(MEM_ALLOC(sizeof(double) * static_cast<size_t>(size), "bounding boxes"));
-    double* right = static_cast<double*>(MEM_ALLOC(sizeof(double) * static_cast<size_t>(size), "bounding boxes"));
-    build_area_table(nodes, size, left, right);
-    double best = static_cast<double>(size - 3) * right[0];
-    for (long i = 0; i < size - 1; i++) {
-      const double cost = static_cast<double>(i + 1) * left[i] + static_cast<double>(size - i - 1) * right[i + 1];
-      if (cost < best) {
-        best = cost;
-        split = i;
+// One level of the build: the pass over the work list's range [first, last) that splits it
+// again and again, each range sorted along the axis of its widest extent by the centres of
+// the boxes, at the cheapest surface-area split, and builds a node over every range that no
+// split improves.  The ranges are visited as a recursion would, first half first.
+//
+// The tree depends on the order the heap sort leaves boxes with equal centres in, so a range
+// that needs sorting is heap sorted unless its order is already known: nothing moves when it
+// is sorted already, and with no equal centres the order is the only sorted one, which the
+// level keeps at hand for each axis (each range's elements sorted along each axis, kept
+// through the splits by stable partitions).  A level costs O(n log n) for the sorts at its
+// start, then O(n) for each depth of the splits.
+class LevelSplit {
+ public:
+  LevelSplit(WorkList& w, long first, long last) : w_(w), size_(last - first) {
+    const size_t n = static_cast<size_t>(size_);
+    nodes_.resize(n);
+    boxes_.resize(n);
+    keys_.resize(3 * n);
+    order_.resize(n);
+    for (int a = 0; a < 3; a++) by_axis_[a].resize(n);
+    side_.resize(n);
+    scratch_.resize(n);
+    left_area_.resize(n);
+    right_area_.resize(n);
+    rank_.resize(3 * n);
+    packed_.resize(n);
+    for (long i = 0; i < size_; i++) {
+      BBoxNode* node = (*w.list)[first + i];
+      nodes_[i] = node;
+      boxes_[i] = node->BBox;
+      order_[i] = static_cast<int32_t>(i);
+      for (int a = 0; a < 3; a++) {
+        const double key = 2.0 * node->BBox.Lower_Left[a] + node->BBox.Lengths[a];
+        keys_[3 * i + a] = key;
+        if (key != key) exact_only_ = true;  // NaN: equal to everything
       }
     }
-    MEM_FREE(left);
-    MEM_FREE(right);
-    if (split < 0 && size > MAX_NODE_CHILDREN) split = size / 2 - 1;
+    if (!exact_only_)
+      for (int a = 0; a < 3; a++) {
+        std::vector<int32_t>& v = by_axis_[a];
+        std::vector<std::pair<double, int32_t>> keyed(n);
+        for (size_t k = 0; k < n; k++) keyed[k] = {key(static_cast<int32_t>(k), a), static_cast<int32_t>(k)};
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t k = 0; k < n; k++) v[k] = keyed[k].second;
+        uint32_t rank = 0;
+        for (size_t k = 0; k < n; k++) {
+          if (k > 0 && key(v[k - 1], a) < key(v[k], a)) rank++;
+          rank_[3 * static_cast<size_t>(v[k]) + a] = rank;
+        }
+      }
   }
 
-  if (split >= 0) {
-    sort_and_split(w, first, first + split + 1);
-    sort_and_split(w, first + split + 1, last);
+  // True when the range was split; false when one node was built over all of it.
+  bool run() {
+    struct Range {
+      long first, last;
+    };
+    std::vector<Range> pending{{0, size_}};
+    bool split_top = false;
+    bool top = true;
+    while (!pending.empty()) {
+      const Range r = pending.back();
+      pending.pop_back();
+      const long split = sort_and_split(r.first, r.last);
+      if (top) split_top = split >= 0;
+      top = false;
+      if (split >= 0) {
+        pending.push_back({r.first + split + 1, r.last});
+        pending.push_back({r.first, r.first + split + 1});
+      }
+    }
+    return split_top;
+  }
+
+ private:
+  double key(int32_t id, int axis) const { return keys_[3 * static_cast<size_t>(id) + axis]; }
+
+  int split_axis(long first, long last) const {
+    Extent e;
+    for (long i = first; i < last; i++) e.add(boxes_[order_[i]]);
+    int axis = 0;
+    double best = e.hi[0] - e.lo[0];
+    for (int a = 1; a < 3; a++) {
+      const double d = e.hi[a] - e.lo[a];
+      if (d > best) {
+        best = d;
+        axis = a;
+      }
+    }
+    return axis;
+  }
+
+  bool strictly_ascending(const int32_t* ids, long size, int axis) const {
+    for (long i = 0; i + 1 < size; i++)
+      if (!(key(ids[i], axis) < key(ids[i + 1], axis))) return false;
     return true;
   }
 
-  BBoxNode* node = make_inner_node(*w.list + first, size);
-  w.root = node;
-  append_node(w, node);
-  return false;
-}
+  void sort_range(long first, long last, int axis) {
+    int32_t* ids = order_.data() + first;
+    const long size = last - first;
+    if (!exact_only_) {
+      if (strictly_ascending(ids, size, axis)) return;
+      const int32_t* sorted = by_axis_[axis].data() + first;
+      if (strictly_ascending(sorted, size, axis)) {
+        std::copy(sorted, sorted + size, ids);
+        return;
+      }
+    }
+    if (exact_only_) {
+      Heap_Sort(ids, size, [this, axis](int32_t a, int32_t b) { return key(a, axis) < key(b, axis); });
+      return;
+    }
+    // The centres' ranks order as the centres do: sorting rank and element packed together
+    // into one word, by the rank alone, leaves the same order.
+    uint64_t* packed = packed_.data();
+    for (long k = 0; k < size; k++)
+      packed[k] = (static_cast<uint64_t>(rank_[3 * static_cast<size_t>(ids[k]) + axis]) << 32) | static_cast<uint32_t>(ids[k]);
+    Heap_Sort_Bottom_Up(packed, size, [](uint64_t a, uint64_t b) { return (a >> 32) < (b >> 32); });
+    for (long k = 0; k < size; k++) ids[k] = static_cast<int32_t>(packed[k] & 0xffffffffu);
+  }
+
+  // Sorts [first, last) and returns the last position of the left half of its split, counted
+  // from first, or -1 after building one node over the range.
+  long sort_and_split(long first, long last) {
+    const long size = last - first;
+    const int axis = split_axis(first, last);
+    sort_range(first, last, axis);
+    const int32_t* ids = order_.data() + first;
+
+    long split = -1;
+    if (size > 4) {
+      double* left = left_area_.data();
+      double* right = right_area_.data();
+      Extent l;
+      for (long k = 0; k < size; k++) {
+        l.add(boxes_[ids[k]]);
+        left[k] = l.area();
+      }
+      Extent r;
+      for (long k = size - 1; k >= 0; k--) {
+        r.add(boxes_[ids[k]]);
+        right[k] = r.area();
+      }
+      double best = static_cast<double>(size - 3) * right[0];
+      for (long i = 0; i < size - 1; i++) {
+        const double cost = static_cast<double>(i + 1) * left[i] + static_cast<double>(size - i - 1) * right[i + 1];
+        if (cost < best) {
+          best = cost;
+          split = i;
+        }
+      }
+      if (split < 0 && size > MAX_NODE_CHILDREN) split = size / 2 - 1;
+    }
+
+    if (split >= 0) {
+      if (!exact_only_) partition(first, last, split);
+      return split;
+    }
+    BBoxNode** children = MEM_NEW_ARRAY(BBoxNode*, static_cast<size_t>(size), "bounding boxes");
+    for (long k = 0; k < size; k++) children[k] = nodes_[ids[k]];
+    BBoxNode* node = make_inner_node(children, size);
+    MEM_FREE(children);
+    w_.root = node;
+    append_node(w_, node);
+    return -1;
+  }
+
+  // Splits each axis order of the range into the halves' elements, each still in order.
+  void partition(long first, long last, long split) {
+    for (long k = first; k < last; k++) side_[order_[k]] = k <= first + split ? 1 : 0;
+    for (int a = 0; a < 3; a++) {
+      int32_t* v = by_axis_[a].data();
+      long l = first, r = 0;
+      for (long k = first; k < last; k++) {
+        if (side_[v[k]]) v[l++] = v[k];
+        else scratch_[r++] = v[k];
+      }
+      std::copy(scratch_.data(), scratch_.data() + r, v + l);
+    }
+  }
+
+  WorkList& w_;
+  long size_;
+  bool exact_only_ = false;
+  std::vector<BBoxNode*> nodes_;
+  std::vector<BBox> boxes_;
+  std::vector<double> keys_;  // per element, the centre key on x, y and z
+  std::vector<int32_t> order_;  // the range's elements in the order a heap sort leaves them
+  std::vector<int32_t> by_axis_[3];
+  std::vector<uint8_t> side_;
+  std::vector<int32_t> scratch_;
+  std::vector<double> left_area_, right_area_;
+  std::vector<uint32_t> rank_;  // per element, the rank of its centre key on x, y and z
+  std::vector<uint64_t> packed_;
+};
+
+bool sort_and_split_level(WorkList& w, long first, long last) { return LevelSplit(w, first, last).run(); }
 
 // The object of a frame-level entry that the tree bounds: a light source is bounded by the
 // shape it was given, if any.
@@ -363,7 +492,7 @@ void Build_BBox_Tree(BBoxNode** root, long finite_count, BBoxNode*** finite, lon
   if (finite_count > 0) {
     WorkList w{finite, finite_count, 2 * finite_count, nullptr};
     long first = 0, last = finite_count;
-    while (sort_and_split(w, first, last)) {
+    while (sort_and_split_level(w, first, last)) {
       Win_Test_Abort(0);
       first = last;
       last = w.count;

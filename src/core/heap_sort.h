@@ -23,3 +23,46 @@ void Heap_Sort(T* a, long n, Less less) {
     sift_down(0, end);
   }
 }
+
+// The same sort, leaving equal elements in the same order as Heap_Sort, in fewer comparisons,
+// for a comparison that is a strict weak order (no NaN).  Heap_Sort's sift takes a path that
+// depends only on the siblings along it (the larger one, the left one when equal) and stops
+// where the sifted element is not less than the next one on the path; a heap's path never
+// rises, so that place can be found from the bottom of the path, which is where the sifted
+// element mostly belongs.
+template <class T, class Less>
+void Heap_Sort_Bottom_Up(T* a, long n, Less less) {
+  auto sift_down = [&](long root, long end) {
+    // The bottom of the path.
+    long j = root;
+    for (;;) {
+      const long child = 2 * j + 1;
+      if (child + 1 < end) {
+        j = child + (less(a[child], a[child + 1]) ? 1 : 0);  // free of branches
+      } else {
+        if (child < end) j = child;
+        break;
+      }
+    }
+    const T x = a[root];
+    // Up to the deepest place where x is less than every path element above it and below
+    // root: x < a[j] holds for a prefix of the path.
+    while (j != root && !less(x, a[j])) j = (j - 1) / 2;
+    // Move the path elements from root's child down to j up one place, x to j.
+    T carried = x;
+    while (j != root) {
+      T t = a[j];
+      a[j] = carried;
+      carried = t;
+      j = (j - 1) / 2;
+    }
+    a[root] = carried;
+  };
+  for (long start = n / 2 - 1; start >= 0; start--) sift_down(start, n);
+  for (long end = n - 1; end > 0; end--) {
+    T t = a[0];
+    a[0] = a[end];
+    a[end] = t;
+    sift_down(0, end);
+  }
+}
