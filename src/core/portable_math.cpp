@@ -297,7 +297,7 @@ inline double pow2(int k) { return from_bits(static_cast<uint64_t>(k + 1023) << 
 
 // x * 2^k for x of moderate size: exact unless the result overflows or is subnormal, and
 // then rounded once.
-double scale2(double x, int k) {
+inline double scale2(double x, int k) {
   if (k > 1023) {
     x *= 0x1p1023;
     k -= 1023;
@@ -319,7 +319,7 @@ double scale2(double x, int k) {
 // (hi + lo) * 2^k rounded once, for hi + lo in [0.9, 2): when the result is subnormal,
 // rounding hi + lo first and then scaling would round twice.  Below 2^-1021 the spacing of
 // doubles is 2^-1074, subnormal or not.
-double scale2_dd(double hi, double lo, int k) {
+inline double scale2_dd(double hi, double lo, int k) {
   if (k > -1022) return scale2(hi + lo, k);
   double y = scale2(hi, k);
   // What the rounding of hi left over, exactly, plus lo; past half an ulp of the result
@@ -448,7 +448,7 @@ inline double poly(const double (&c)[N], double x, int first = 0) {
 // e^(xh + xl) = (hi + lo) * 2^k with hi + lo in [0.99, 2); needs |xh| < 1100.
 // xh = n ln2/64 + r with |r| <= ln2/128, n = 64 k + j; the subtraction of n * LN2_64_HI is
 // exact (Sterbenz), and e^x = 2^k 2^(j/64) e^r.
-DD exp_core(double xh, double xl, int& k) {
+inline DD exp_core(double xh, double xl, int& k) {
   double nd = round_nearest(xh * INV_LN2_64);
   int n = static_cast<int>(nd);
   int j = n & 63;
@@ -676,6 +676,13 @@ double exp(double x) {
   int k;
   DD m = exp_core(x, 0.0, k);
   return scale2_dd(m.hi, m.lo, k);
+}
+
+void exp3(const double x[3], double result[3]) {
+  result[0] = exp(x[0]);
+  // == holds for equal arguments and for 0 and -0, whose results are equal too.
+  result[1] = x[1] == x[0] ? result[0] : exp(x[1]);
+  result[2] = x[2] == x[1] ? result[1] : x[2] == x[0] ? result[0] : exp(x[2]);
 }
 
 double exp2(double x) {

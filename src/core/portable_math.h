@@ -28,6 +28,9 @@ double pow(double x, double y);
 double exp2(double x);
 double expm1(double x);  // e^x - 1, accurate near 0
 double log1p(double x);  // log(1 + x), accurate near 0
+// exp of each of three arguments, the colour channels' mostly; equal arguments, as grey
+// colours give, are computed once.
+void exp3(const double x[3], double result[3]);
 
 double sinh(double x);
 double cosh(double x);

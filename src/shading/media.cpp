@@ -245,8 +245,16 @@ SampleValue media_sample_point(const MediaContext& ctx, MediaInterval* iv, doubl
   } else {
     along = d;
   }
+  double dimming[3], exponent[3];
+  bool dark = true;  // no emission: the dimmed light is E * ds whatever the dimming (a light ray's)
   for (int ch = 0; ch < 3; ch++) {
-    v.light[ch] = kmath::exp(-X[ch] * along * iv->ds) * E[ch] * iv->ds;
+    exponent[ch] = -X[ch] * along * iv->ds;
+    // A finite dimming times a zero is that zero; exp stays finite up to 709.
+    if (!(E[ch] == 0.0 && exponent[ch] <= 709.0)) dark = false;
+  }
+  if (!dark) kmath::exp3(exponent, dimming);
+  for (int ch = 0; ch < 3; ch++) {
+    v.light[ch] = dark ? E[ch] * iv->ds : dimming[ch] * E[ch] * iv->ds;
     v.e2[ch] = E2[ch] * iv->ds;
   }
   if (ctx.method != 3) {
@@ -305,8 +313,11 @@ void adaptive_interval(MediaContext& ctx, MediaInterval* iv, int n, int depth) {
   for (int k = 1; k <= H; k++) {
     const SampleValue cur = media_sample_point(ctx, iv, k * step + step * (next_fraction() - 0.5) * ctx.jitter);
     const SampleValue R = media_refine(ctx, iv, (k - 1) * step, k * step, prev, cur, depth);
+    double dimming[3], exponent[3];
+    for (int ch = 0; ch < 3; ch++) exponent[ch] = -iv->od[ch] / H;
+    kmath::exp3(exponent, dimming);
     for (int ch = 0; ch < 3; ch++) {
-      iv->te[ch] += kmath::exp(-iv->od[ch] / H) * R.light[ch];
+      iv->te[ch] += dimming[ch] * R.light[ch];
       iv->od[ch] += R.od[ch];
       iv->te_type2[ch] += R.e2[ch];
     }
@@ -561,13 +572,19 @@ void Render_Media(Media** lists, Ray* ray, Intersection* hit, Colour& colour, in
   for (int i = 0; i < count; i++) {
     const MediaInterval& iv = intervals[i];
     if (iv.samples == 0) continue;
+    double dimming[3], exponent[3];
+    for (int ch = 0; ch < 3; ch++) exponent[ch] = -D[ch];
+    kmath::exp3(exponent, dimming);
     for (int ch = 0; ch < 3; ch++) {
-      T[ch] += iv.te[ch] / iv.samples * kmath::exp(-D[ch]);
+      T[ch] += iv.te[ch] / iv.samples * dimming[ch];
       D[ch] += iv.od[ch] / iv.samples;
       E[ch] += iv.te_type2[ch] / iv.samples;
     }
   }
-  for (int ch = 0; ch < 3; ch++) colour[ch] = static_cast<float>(T[ch] + kmath::exp(-D[ch]) * colour[ch] + E[ch]);
+  double dimming[3], exponent[3];
+  for (int ch = 0; ch < 3; ch++) exponent[ch] = -D[ch];
+  kmath::exp3(exponent, dimming);
+  for (int ch = 0; ch < 3; ch++) colour[ch] = static_cast<float>(T[ch] + dimming[ch] * colour[ch] + E[ch]);
 }
 
 void Render_Interior_Media(Ray* ray, Intersection* hit, Colour& colour, int light_ray) {
