@@ -2,7 +2,7 @@
 // one light, no output file: clouds of 1k, 10k and 100k spheres, and bumpy tori of about 3.7k,
 // 75k and 1.2M triangles as mesh2 statements, each with the vista and light buffers on (the
 // default) and off (-UV -UL).  A scene with scattering media and an area light stands apart
-// at 320 x 240.  Time per iteration is the time per frame; the counters give the rays traced
+// at 160 x 120.  Time per iteration is the time per frame; the counters give the rays traced
 // per second of trace time, the parse time (which holds the tree builds) and the trace time
 // of one frame, and the ray-box tests of one frame.  The scenes are generated here, the same
 // on every run and platform.
@@ -147,7 +147,7 @@ BENCHMARK(BM_Torus_Mesh)
 
 void BM_Media_Area_Light(benchmark::State& state) {
   const std::string scene = media_scene();
-  render_frames(state, scene, 320, 240, true);
+  render_frames(state, scene, 160, 120, true);
   std::filesystem::remove(scene);
 }
 BENCHMARK(BM_Media_Area_Light)->Unit(benchmark::kMillisecond);

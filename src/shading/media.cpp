@@ -573,10 +573,14 @@ void Render_Media(Media** lists, Ray* ray, Intersection* hit, Colour& colour, in
     const MediaInterval& iv = intervals[i];
     if (iv.samples == 0) continue;
     double dimming[3], exponent[3];
-    for (int ch = 0; ch < 3; ch++) exponent[ch] = -D[ch];
-    kmath::exp3(exponent, dimming);
+    bool dark = true;  // no light gathered: the term is that zero whatever the finite dimming
     for (int ch = 0; ch < 3; ch++) {
-      T[ch] += iv.te[ch] / iv.samples * dimming[ch];
+      exponent[ch] = -D[ch];
+      if (!(iv.te[ch] == 0.0 && exponent[ch] <= 709.0)) dark = false;
+    }
+    if (!dark) kmath::exp3(exponent, dimming);
+    for (int ch = 0; ch < 3; ch++) {
+      T[ch] += dark ? iv.te[ch] / iv.samples : iv.te[ch] / iv.samples * dimming[ch];
       D[ch] += iv.od[ch] / iv.samples;
       E[ch] += iv.te_type2[ch] / iv.samples;
     }

@@ -589,3 +589,17 @@ TEST(PortableMath, OverflowAndUnderflowThresholds) {
 }
 
 }  // namespace
+
+// exp3 computes an argument equal to an earlier one once: every result still has exp's bits.
+TEST(PortableMath, Exp3GivesExpOfEachArgument) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double cases[][3] = {
+      {-0.5, -0.5, -0.5}, {-0.5, -0.25, -0.5}, {1.0, 2.0, 2.0},  {0.0, -0.0, 0.0},  {-0.0, 0.0, -0.0},
+      {nan, nan, 1.0},    {1.0, nan, nan},     {800.0, 800.0, -800.0}, {-3.0, -2.0, -1.0}, {1e-300, 1e-300, 0.0},
+  };
+  for (const auto& x : cases) {
+    double r[3];
+    kmath::exp3(x, r);
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(same_bits(r[i], kmath::exp(x[i])) || (r[i] != r[i] && x[i] != x[i])) << x[i];
+  }
+}
