@@ -9,7 +9,9 @@
 // tools/gen_portable_math_tables.py from their definitions.
 #include "core/portable_math.h"
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -423,24 +425,32 @@ constexpr DD PIO2_DD = {PIO2_HI, PIO2_LO};
 constexpr DD PI_DD = {PI_HI, PI_LO};
 constexpr DD LN2_DD = {LN2_DD_HI, LN2_DD_LO};
 
+// One step of Estrin's scheme on n values: pairs t[i] + p t[i + 1], the odd one carried,
+// then the same on those with p^2.  The sizes are known when compiling, so every step is
+// unrolled and the values stay in registers.
+template <size_t n>
+inline double estrin(const std::array<double, n>& t, double p) {
+  if constexpr (n == 1) {
+    return t[0];
+  } else {
+    std::array<double, (n + 1) / 2> u;
+#pragma GCC unroll 16
+    for (size_t i = 0; i + 1 < n; i += 2) u[i / 2] = t[i] + t[i + 1] * p;
+    if constexpr ((n & 1) != 0) u[n / 2] = t[n - 1];
+    return estrin(u, p * p);
+  }
+}
+
 // c[first] + x c[first + 1] + ... + x^(N - 1 - first) c[N - 1], by Estrin's scheme: pairs
 // c[i] + x c[i + 1], then pairs of those with x^2, and so on.  The order of the operations is
 // fixed by the code, so every build rounds the same; the shallow dependency chain is faster
 // than Horner's rule.
-template <int N>
-inline double poly(const double (&c)[N], double x, int first = 0) {
-  double t[N];
-  int n = 0;
-  for (int i = first; i < N; ++i) t[n++] = c[i];
-  double p = x;
-  while (n > 1) {
-    int m = 0;
-    for (int i = 0; i + 1 < n; i += 2) t[m++] = t[i] + t[i + 1] * p;
-    if (n & 1) t[m++] = t[n - 1];
-    n = m;
-    p = p * p;
-  }
-  return t[0];
+template <int first = 0, int N>
+inline double poly(const double (&c)[N], double x) {
+  std::array<double, N - first> t;
+#pragma GCC unroll 16
+  for (int i = first; i < N; ++i) t[static_cast<size_t>(i - first)] = c[i];
+  return estrin(t, x);
 }
 
 // ---- exponential ----
@@ -532,7 +542,7 @@ DD sin_kernel(double rh, double rl) {
   cube.lo += rh * sq.lo;
   DD t = two_prod(cube.hi, SIN_C[0]);
   t.lo += cube.lo * SIN_C[0] + cube.hi * SIN_C0_LO;
-  double rest = (cube.hi * z) * poly(SIN_C, z, 1);
+  double rest = (cube.hi * z) * poly<1>(SIN_C, z);
   DD s = fast_two_sum(rh, t.hi);
   return fast_two_sum(s.hi, s.lo + (t.lo + rest + rl * (1.0 - 0.5 * z)));
 }
@@ -544,7 +554,7 @@ DD cos_kernel(double rh, double rl) {
   z2.lo += 2.0 * z * sq.lo;
   DD t = two_prod(z2.hi, COS_C[0]);
   t.lo += z2.lo * COS_C[0] + z2.hi * COS_C0_LO;
-  double rest = (z2.hi * z) * poly(COS_C, z, 1);
+  double rest = (z2.hi * z) * poly<1>(COS_C, z);
   DD w = fast_two_sum(1.0, -0.5 * z);
   DD u = fast_two_sum(w.hi, t.hi);
   double lo = w.lo + u.lo + (t.lo - 0.5 * sq.lo + rest - rh * rl);
