@@ -23,6 +23,7 @@ test: setup
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELNA_SANITIZE=ON -DKELNA_TESTS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	scripts/check-portable-math
+	scripts/check-layers
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: setup

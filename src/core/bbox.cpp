@@ -12,9 +12,9 @@
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/ray.h"
+#include "core/ray_state.h"
 #include "core/statistics.h"
 #include "core/transform.h"
-#include "shading/shading_services.h"
 
 BBoxNode* BBoxRoot = nullptr;
 PriorityQueue* BBoxQueue = nullptr;

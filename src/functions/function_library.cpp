@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "core/colour.h"
+#include "core/hooks.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/noise.h"
+#include "core/paths.h"
 #include "core/portable_math.h"
-#include "core/render_main.h"
 #include "core/vector.h"
 #include "functions/function_vm.h"
 #include "functions/isosurface_library.h"
-#include "shading/noise.h"
-#include "shading/pigment.h"
 
 namespace {
 
@@ -687,7 +687,7 @@ double f_odd_sphere(FunctionRecord* f, double* p) {
 double f_iso_pigment(FunctionRecord* f, double* p) {
   if (f->pigment == nullptr) return 0.0;
   Colour c = {};
-  Compute_Pigment(c, f->pigment, Vector{p[0], p[1], p[2]}, nullptr);
+  Shading_Hooks.Compute_Pigment(c, f->pigment, Vector{p[0], p[1], p[2]}, nullptr);
   return (c[pRED] + c[pGREEN] / 255.0) * 0.996093;
 }
 

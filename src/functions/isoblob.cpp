@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/bsphere.h"
+#include "core/hooks.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/ray.h"
@@ -13,16 +14,6 @@
 #include "functions/function_gradient.h"
 #include "functions/function_interval.h"
 #include "functions/function_vm.h"
-#include "parser/expressions.h"
-#include "parser/maps_statements.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/pigment_statements.h"
-#include "parser/reserved_words.h"
-#include "parser/texture_statements.h"
-#include "parser/tokenizer.h"
-#include "shading/shading.h"
-#include "shading/texture.h"
 
 namespace {
 
@@ -427,7 +418,7 @@ void Create_Isoblob_Data(Isoblob* isoblob, IsoblobElement* first, int count) {
   isoblob->element_textures = MEM_NEW_ARRAY(Texture*, count, "isoblob texture list");
   int i = 0;
   for (IsoblobElement* c = first; c != nullptr && i < count; c = c->next)
-    isoblob->element_textures[i++] = Copy_Textures(c->texture);
+    isoblob->element_textures[i++] = Shading_Hooks.Copy_Textures(c->texture);
   for (; i < count; i++) isoblob->element_textures[i] = nullptr;
 }
 
@@ -450,7 +441,7 @@ void Compute_Isoblob(Isoblob* isoblob, double threshold, double accuracy, int ma
     e.texture = nullptr;
     e.next = nullptr;
     e.index = i;
-    Destroy_Textures(c->texture);
+    Shading_Hooks.Destroy_Textures(c->texture);
     MEM_FREE(c);
     c = next;
     i++;
@@ -497,7 +488,7 @@ void Compute_Isoblob_BBox(Isoblob* isoblob) {
 void Transform_Isoblob_Element(IsoblobElement* e, const Transform* t) {
   if (e->transform == nullptr) e->transform = Create_Transform();
   Compose_Transform(e->transform, t);
-  Transform_Textures(e->texture, t);
+  Shading_Hooks.Transform_Textures(e->texture, t);
 }
 
 void Translate_Isoblob_Element(IsoblobElement* e, const Vector& v) {
@@ -588,6 +579,13 @@ double calculate_isoblob_field_value(const Isoblob* isoblob, const Vector& point
   return sum;
 }
 
+void Visit_Isoblob_Fields(const Isoblob* isoblob, const Vector& point, Element_Field_Visit visit, void* context) {
+  const IsoblobData* data = isoblob->data;
+  Vector p = point;
+  if (isoblob->trans != nullptr) Inverse_Transform_Point(p, point, isoblob->trans);
+  for (int i = 0; i < data->count; i++) visit(context, i, calculate_isoblob_element_field(&data->elements[i], p));
+}
+
 int Inside_Isoblob(const Vector& point, SceneObject* object) {
   auto* isoblob = static_cast<Isoblob*>(object);
   Vector p = point;
@@ -630,7 +628,7 @@ SceneObject* Copy_Isoblob(SceneObject* object) {
   if (source->element_textures != nullptr) {
     const int n = source->data->count;
     copy->element_textures = MEM_NEW_ARRAY(Texture*, n, "isoblob texture list");
-    for (int i = 0; i < n; i++) copy->element_textures[i] = Copy_Textures(source->element_textures[i]);
+    for (int i = 0; i < n; i++) copy->element_textures[i] = Shading_Hooks.Copy_Textures(source->element_textures[i]);
   }
   return copy;
 }
@@ -645,7 +643,7 @@ void Transform_Isoblob(SceneObject* object, const Transform* t) {
   Recompute_BBox(&isoblob->BBox, t);
   Compose_Transform(isoblob->trans, t);
   if (isoblob->data != nullptr && isoblob->element_textures != nullptr)
-    for (int i = 0; i < isoblob->data->count; i++) Transform_Textures(isoblob->element_textures[i], t);
+    for (int i = 0; i < isoblob->data->count; i++) Shading_Hooks.Transform_Textures(isoblob->element_textures[i], t);
 }
 
 // The density functions stay on FunctionList, which frees them with the frame.
@@ -655,7 +653,7 @@ void Destroy_Isoblob(SceneObject* object) {
   IsoblobData* data = isoblob->data;
   if (isoblob->element_textures != nullptr) {
     const int n = data != nullptr ? data->count : 0;
-    for (int i = 0; i < n; i++) Destroy_Textures(isoblob->element_textures[i]);
+    for (int i = 0; i < n; i++) Shading_Hooks.Destroy_Textures(isoblob->element_textures[i]);
     MEM_FREE(isoblob->element_textures);
   }
   if (data != nullptr && --data->users == 0) {
@@ -674,233 +672,3 @@ void Destroy_Isoblob(SceneObject* object) {
   MEM_FREE(isoblob);
 }
 
-int Determine_Isoblob_Textures(const Isoblob* isoblob, const Vector& point, Texture*** textures, double** weights) {
-  const IsoblobData* data = isoblob->data;
-  Grow_Weight_Lists(data->count, textures, weights);
-  Vector p = point;
-  if (isoblob->trans != nullptr) Inverse_Transform_Point(p, point, isoblob->trans);
-  Texture** list = *textures;
-  double* w = *weights;
-  int count = 0;
-  for (int i = 0; i < data->count; i++) {
-    const double x = std::fabs(calculate_isoblob_element_field(&data->elements[i], p));
-    if (!(x > 0.0)) continue;
-    Texture* texture = isoblob->element_textures[i];
-    if (texture == nullptr) texture = isoblob->Texture;
-    // A component without a texture in an isoblob without one adds nothing.
-    if (texture == nullptr) continue;
-    int k = 0;
-    while (k < count && list[k] != texture) k++;
-    if (k < count) {
-      w[k] += x;
-      continue;
-    }
-    list[count] = texture;
-    w[count] = x;
-    count++;
-  }
-  double sum = 0.0;
-  for (int i = 0; i < count; i++) sum += w[i];
-  if (sum > 0.0)
-    for (int i = 0; i < count; i++) w[i] /= sum;
-  return count;
-}
-
-namespace {
-
-// pigment, normal and finish into the top layer of the component's texture.
-void parse_element_texture_parts(IsoblobElement* c) {
-  if (c->texture == nullptr) c->texture = Copy_Textures(DefaultTexture);
-  else if (c->texture->type != PLAIN_PATTERN) Layer_Texture(&c->texture, Copy_Textures(DefaultTexture));
-  for (;;) {
-    switch (CurrentToken.Token_Id) {
-      case PIGMENT_TOKEN:
-        Expect_Open_Brace();
-        Parse_Pigment_Body(&c->texture->pigment);
-        Expect_Close_Brace();
-        break;
-      case NORMAL_TOKEN:
-        Expect_Open_Brace();
-        Parse_Normal_Body(&c->texture->normal);
-        Expect_Close_Brace();
-        break;
-      default:
-        Parse_Finish_Body(&c->texture->finish);
-        break;
-    }
-    Get_Token();
-    const int id = CurrentToken.Token_Id;
-    if (id != PIGMENT_TOKEN && id != FINISH_TOKEN && id != NORMAL_TOKEN) break;
-  }
-  Unget_Token();
-}
-
-void Parse_Isoblob_Element_Modifiers(IsoblobElement* c) {
-  for (;;) {
-    Get_Token();
-    Vector v;
-    switch (CurrentToken.Token_Id) {
-      case PIGMENT_TOKEN:
-      case NORMAL_TOKEN:
-      case FINISH_TOKEN:
-        parse_element_texture_parts(c);
-        continue;
-      case TEXTURE_TOKEN: {
-        Expect_Open_Brace();
-        Texture* texture = Parse_Texture_Body();
-        Expect_Close_Brace();
-        Layer_Texture(&c->texture, texture);
-        continue;
-      }
-      case TRANSLATE_TOKEN:
-        Parse_Vector(v);
-        Translate_Isoblob_Element(c, v);
-        continue;
-      case ROTATE_TOKEN:
-        Parse_Vector(v);
-        Rotate_Isoblob_Element(c, v);
-        continue;
-      case SCALE_TOKEN:
-        Parse_Scale_Vector(v);
-        Scale_Isoblob_Element(c, v);
-        continue;
-      case TRANSFORM_TOKEN: {
-        Transform* t = Parse_Transform_Ref();
-        Transform_Isoblob_Element(c, t);
-        MEM_FREE(t);
-        continue;
-      }
-      case MATRIX_TOKEN: {
-        Matrix m;
-        Parse_Matrix_12(m);
-        Transform local;
-        Matrix_To_Transform(&local, m);
-        Transform_Isoblob_Element(c, &local);
-        continue;
-      }
-      default:
-        Unget_Token();
-        break;
-    }
-    break;
-  }
-  Expect_Close_Brace();
-  Post_Textures(c->texture);
-}
-
-// "strength" is optional before the strength value.
-double parse_strength() {
-  Get_Token();
-  if (CurrentToken.Token_Id != STRENGTH_TOKEN) Unget_Token();
-  return Parse_Float();
-}
-
-// "function" is optional before the function number; the number names one defined so far.
-FunctionRecord* parse_function_number(IsoblobFunction* functions) {
-  Get_Token();
-  if (CurrentToken.Token_Id != FUNCTION_TOKEN) Unget_Token();
-  const int n = static_cast<int>(Parse_Float());
-  IsoblobFunction* f = functions;
-  for (int i = 1; f != nullptr && i < n; i++) f = f->next;
-  if (n < 1 || f == nullptr) Fatal_Error("Function #%d is not defined for this isoblob.", n);
-  return f->function;
-}
-
-}  // namespace
-
-SceneObject* Parse_Isoblob_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Isoblob* isoblob = Create_Isoblob();
-  double threshold = 1.0, accuracy = 1e-6;
-  int max_trace = 10, normal_mode = 0;
-  IsoblobFunction* functions = nullptr;
-  IsoblobFunction** tail = &functions;
-  IsoblobElement* list = nullptr;
-  int count = 0;
-  for (bool more = true; more;) {
-    Get_Token();
-    switch (CurrentToken.Token_Id) {
-      case FUNCTION_TOKEN: {
-        if (count > 0) Fatal_Error("Isoblob density functions must be specified before components");
-        FunctionRecord* f = Parse_Function();
-        f->sign = -1.0;
-        IsoblobFunction* entry = MEM_NEW(IsoblobFunction, "isoblob function");
-        entry->function = f;
-        entry->next = nullptr;
-        *tail = entry;
-        tail = &entry->next;
-        break;
-      }
-      case SPHERE_TOKEN: {
-        Expect_Open_Brace();
-        IsoblobElement* c = Create_Isoblob_Element();
-        c->next = list;
-        list = c;
-        count++;
-        c->kind = ISOBLOB_SPHERE;
-        Vector centre;
-        Parse_Vector(centre);
-        c->transform = Create_Transform();
-        Translation_Transform(c->transform, centre);
-        Skip_Optional_Comma();
-        const double radius = Parse_Float();
-        c->radius_squared = radius * radius;
-        Skip_Optional_Comma();
-        c->strength = parse_strength();
-        Skip_Optional_Comma();
-        c->function = parse_function_number(functions);
-        Parse_Isoblob_Element_Modifiers(c);
-        break;
-      }
-      case CYLINDER_TOKEN: {
-        Expect_Open_Brace();
-        IsoblobElement* c = Create_Isoblob_Element();
-        c->next = list;
-        list = c;
-        count++;
-        c->kind = ISOBLOB_CYLINDER;
-        Vector end1, end2;
-        Parse_Vector(end1);
-        Skip_Optional_Comma();
-        Parse_Vector(end2);
-        Skip_Optional_Comma();
-        const double radius = Parse_Float();
-        c->radius_squared = radius * radius;
-        Skip_Optional_Comma();
-        c->strength = parse_strength();
-        Vector axis;
-        VSub(axis, end2, end1);
-        c->length = VLength(axis);
-        if (c->length < 1e-10) Fatal_Error("Degenerate cylindrical component in isoblob.\n");
-        VScaleEq(axis, 1.0 / c->length);
-        c->transform = Create_Transform();
-        Axis_Align_Transform(c->transform, end1, axis, 1.0, 1.0);
-        c->function = parse_function_number(functions);
-        Parse_Isoblob_Element_Modifiers(c);
-        break;
-      }
-      case THRESHOLD_TOKEN:
-        threshold = Parse_Float();
-        break;
-      case ACCURACY_TOKEN:
-        accuracy = Parse_Float();
-        break;
-      case MAX_TRACE_TOKEN:
-        max_trace = static_cast<int>(Parse_Float());
-        break;
-      case NORMAL_TOKEN:
-        normal_mode = static_cast<int>(Allow_Float(1.0));
-        break;
-      default:
-        Unget_Token();
-        more = false;
-        break;
-    }
-  }
-  Create_Isoblob_Data(isoblob, list, count);
-  Parse_Object_Modifiers(isoblob);
-  Post_Textures(isoblob->Texture);
-  Compute_Isoblob(isoblob, threshold, accuracy, max_trace, normal_mode, functions, list, count);
-  return isoblob;
-}

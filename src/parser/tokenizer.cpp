@@ -9,8 +9,8 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
-#include "core/render.h"
-#include "core/render_main.h"
+#include "core/paths.h"
+#include "core/user_abort.h"
 #include "parser/arrays.h"
 #include "parser/directives.h"
 #include "parser/macros.h"
@@ -25,10 +25,7 @@ int DirectivesEnabled = 1;
 int RawTokenMode = 0;
 int Skipping = 0;
 int Ifdef_Name_Mode = 0;
-int UnofficialLevel = -1;
-int TokenCount = 0;
 long Total_Token_Count = 0;
-int ProgressDotColumn = 10;
 EchoRing Echo;
 
 namespace {

@@ -48,10 +48,7 @@ extern int DirectivesEnabled;
 extern int RawTokenMode;
 extern int Skipping;
 extern int Ifdef_Name_Mode;  // #ifdef/#ifndef read their name without lookup
-extern int UnofficialLevel;
-extern int TokenCount;
 extern long Total_Token_Count;  // tokens produced since the scene was opened
-extern int ProgressDotColumn;
 
 void Init_Tokenizer();
 void Open_Scene_Input();

@@ -5,21 +5,21 @@
 #include <numbers>
 
 #include "core/frame.h"
+#include "core/noise.h"
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/portable_math.h"
 #include "core/random.h"
 #include "core/ray.h"
+#include "core/ray_state.h"
 #include "shading/interior.h"
 #include "shading/light_ray.h"
 #include "shading/light_source.h"
-#include "shading/noise.h"
 #include "shading/shading.h"
 #include "shading/shadows.h"
 #include "shading/texture.h"
 #include "shading/trace_services.h"
 
-int ShadowTestActive = 0;
 
 namespace {
 

@@ -3,6 +3,7 @@
 // attenuation of each light (spotlight and cylinder cones, fading), and the diffuse,
 // phong, specular, microfacet and iridescence terms of a layer's finish.
 #include "core/colour.h"
+#include "core/ray_state.h"
 #include "core/vector.h"
 
 struct Finish;
@@ -10,9 +11,6 @@ struct Interior;
 struct LightSource;
 struct Ray;
 struct SceneObject;
-
-// 1 while a shadow test runs for the light terms.
-extern int ShadowTestActive;
 
 // The light's factor at the point where the light ray starts (its direction towards the light).
 double Attenuate_Light(const LightSource* light, const Ray* light_ray, double distance);

@@ -10,9 +10,9 @@
 #include "core/options.h"
 #include "core/portable_math.h"
 #include "core/ray.h"
-#include "core/trace.h"
 #include "shading/radiosity_cache.h"
 #include "shading/trace_levels.h"
+#include "shading/trace_ray.h"
 #include "shading/trace_services.h"
 
 int RadiosityTraceLevel = 1;

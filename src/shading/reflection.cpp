@@ -9,11 +9,11 @@
 #include "core/portable_math.h"
 #include "core/random.h"
 #include "core/ray.h"
+#include "core/ray_state.h"
 #include "core/statistics.h"
-#include "core/trace.h"
 #include "shading/interior.h"
-#include "shading/shading_services.h"
 #include "shading/trace_levels.h"
+#include "shading/trace_ray.h"
 #include "shading/trace_services.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include "core/options.h"
 #include "core/portable_math.h"
 #include "core/ray.h"
-#include "parser/tokenizer.h"
+#include "core/ray_state.h"
+#include "functions/isoblob.h"
 #include "shading/image_map.h"
 #include "shading/interior.h"
 #include "shading/light_source.h"
@@ -21,28 +22,22 @@
 #include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/radiosity.h"
-#include "shading/trace_services.h"
 #include "shading/reflection.h"
-#include "shading/shading_services.h"
 #include "shading/shadows.h"
+#include "shading/shape_textures.h"
 #include "shading/texture.h"
 #include "shading/trace_levels.h"
+#include "shading/trace_services.h"
 #include "shading/warp.h"
-#include "functions/isoblob.h"
 #include "shapes/blob.h"
 #include "shapes/csg.h"
 #include "shapes/mesh.h"
 
-// Ray recursion and ray-state globals shared with the render core.
+// Ray recursion globals shared with the trace entry.
 int TraceLevel = 0;
 int MaxTraceLevel = 5;
 int HighestTraceLevel = 0;
 double ADCBailout = 0.0;
-int ReflectedRayFlag = 0;
-int ShadowRayFlag = 0;
-int PhotonPassFlag = 0;
-int CurrentTimeStep = 0;
-int TimeStepCount = 1;
 double Total_Depth = 0.0;
 
 long Shading_Stacks_Size = 0;

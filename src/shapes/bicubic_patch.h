@@ -45,7 +45,6 @@ struct BicubicPatch : SceneObject {
 
 extern const ObjectMethods Bicubic_Patch_Methods;
 
-SceneObject* Parse_Bicubic_Patch_Object();
 BicubicPatch* Create_Bicubic_Patch();
 void Compute_Bicubic_Patch(BicubicPatch* patch);
 void Compute_Bicubic_Patch_BBox(BicubicPatch* patch);

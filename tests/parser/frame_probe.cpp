@@ -5,14 +5,15 @@
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/noise.h"
 #include "core/objects.h"
+#include "core/ray_state.h"
 #include "parser/global_settings.h"
 #include "shading/interior.h"
-#include "shading/texture.h"
 #include "shading/light_source.h"
-#include "shading/noise.h"
-#include "shading/trace_services.h"
+#include "shading/texture.h"
 #include "shading/trace_levels.h"
+#include "shading/trace_services.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "core/random.h"
 #include "pattern_support.h"
 #include "shading/colour_maps.h"
-#include "shading/shading_services.h"
 
 namespace {
 

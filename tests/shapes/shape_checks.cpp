@@ -9,12 +9,12 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/random.h"
-#include "core/render_main.h"
 #include "image_probe.h"
 #include "parser/object_statements.h"
 #include "parser/parse.h"
 #include "parser/random_streams.h"
 #include "parser/tokenizer.h"
+#include "render/render_main.h"
 #include "white_texture.h"
 
 void StatementTest::SetUp() {
