@@ -43,10 +43,10 @@ void measure_camera(Camera* c, double scale) {
   VNormalize(c->Direction, c->Direction);
 }
 
-void add_camera_interior(SceneObject* object, const Vector& point) {
+void add_containing_interior(SceneObject* object, const Vector& point, Interior** list, int& index) {
   if (object->Interior == nullptr || !Inside_Object(point, object)) return;
-  if (Camera_Interior_Index + 1 >= MAX_CAMERA_INTERIORS) Fatal_Error("Too many nested objects\n");
-  Camera_Interiors[++Camera_Interior_Index] = object->Interior;
+  if (index + 1 >= MAX_CAMERA_INTERIORS) Fatal_Error("Too many nested objects\n");
+  list[++index] = object->Interior;
 }
 
 bool box_holds(const BBox& b, const Vector& p) {
@@ -55,13 +55,13 @@ bool box_holds(const BBox& b, const Vector& p) {
   return true;
 }
 
-void find_in_tree(BBoxNode* node, const Vector& point) {
+void find_in_tree(BBoxNode* node, const Vector& point, Interior** list, int& index) {
   if (!box_holds(node->BBox, point)) return;
   if (node->Child_Count == 0) {
-    add_camera_interior(node->Object, point);
+    add_containing_interior(node->Object, point, list, index);
     return;
   }
-  for (int i = 0; i < node->Child_Count; i++) find_in_tree(node->Node[i], point);
+  for (int i = 0; i < node->Child_Count; i++) find_in_tree(node->Node[i], point, list, index);
 }
 
 }  // namespace
@@ -74,15 +74,17 @@ void Start_Camera_Rays() {
   Camera_Scale = 1.0;
 }
 
-void Init_Camera_Interiors(Ray* ray, int recompute) {
-  if (recompute) {
-    Camera_Interior_Index = -1;
-    if (Options.Bounding && BBoxRoot != nullptr) {
-      find_in_tree(BBoxRoot, ray->Origin);
-    } else {
-      for (SceneObject* o = Frame.objects; o != nullptr; o = o->Sibling) add_camera_interior(o, ray->Origin);
-    }
+void Find_Containing_Interiors(const Vector& point, Interior** list, int* index) {
+  *index = -1;
+  if (Options.Bounding && BBoxRoot != nullptr) {
+    find_in_tree(BBoxRoot, point, list, *index);
+  } else {
+    for (SceneObject* o = Frame.objects; o != nullptr; o = o->Sibling) add_containing_interior(o, point, list, *index);
   }
+}
+
+void Init_Camera_Interiors(Ray* ray, int recompute) {
+  if (recompute) Find_Containing_Interiors(ray->Origin, Camera_Interiors, &Camera_Interior_Index);
   ray->Index = Camera_Interior_Index;
   for (int i = 0; i <= Camera_Interior_Index; i++) ray->Interiors[i] = Camera_Interiors[i];
 

@@ -8,6 +8,7 @@ struct PhotonSettings {
   int Max_Gather_Count = 100;
   int Photon_Count = 0;
   double Spacing = 1.0;
+  double Global_Spacing = 1.0;  // rescaled by the global count
   double Jitter = 0.4;
   double Autostop = 0.5;
   double Expand_Fraction = 0.2;
@@ -24,6 +25,9 @@ struct PhotonSettings {
   int Load_File = 0;  // the file is read (else written)
 };
 
+// The photon pass of a frame: the maps are set up, then filled (loaded from the photon map
+// file or shot from the lights).  The release also switches photons off and accepts being
+// called when nothing was set up.
 void Init_Photon_Maps();
 void Build_Photon_Maps();
 void Free_Photon_Maps();

@@ -19,6 +19,8 @@
 #include "shading/lighting.h"
 #include "shading/media.h"
 #include "shading/normal.h"
+#include "shading/photon_lighting.h"
+#include "shading/photon_texture.h"
 #include "shading/pigment.h"
 #include "shading/radiosity.h"
 #include "shading/trace_services.h"
@@ -163,17 +165,6 @@ struct LayerReflection {
 
 bool any_light(const Colour& c) { return c[pRED] != 0.0f || c[pGREEN] != 0.0f || c[pBLUE] != 0.0f; }
 
-// The interior's fade of light that travelled depth d inside it, times its refraction
-// amount.  The ratio is taken positive, so a negative fade distance cannot raise a negative
-// number to a fractional power.
-double refraction_fade(const Interior* interior, double d, int ch) {
-  const double r = interior->refraction;
-  const double fc = interior->fade_colour[ch];
-  if (interior->fade_power >= 1000.0f) return r * kmath::exp(-(1.0 - fc) * d / interior->fade_distance);
-  const double ratio = std::fabs(d / interior->fade_distance);
-  return r * ((1.0 - fc) / (1.0 + kmath::pow(ratio, interior->fade_power)) + fc);
-}
-
 // Layers of one plain texture on an ordinary ray.
 void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& point, const Vector& normal,
                           Ray* ray, double weight, Intersection* hit) {
@@ -255,6 +246,10 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
       Make_ColourA(light, 0, 0, 0, 0, 0);
       add_light_sources(*finish, hit->IPoint, ray, n, p, light, k, object);
       for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += light[ch] * filter[ch];
+      if (!(object->Photon_Flags & PH_IGNORE_PHOTONS_FLAG)) {
+        photon_lighting(*finish, hit->IPoint, ray, n, normal, p, light, k, object);
+        for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += light[ch] * filter[ch];
+      }
     }
 
     if (got) {
@@ -303,6 +298,21 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
   Render_Interior_Media(ray, hit, colour, 0);
 }
 
+// The photon's share of energy goes into each texture of the average by its weight.
+void photon_average_texture(Colour& photon, const Texture* texture, const Vector& point, const Vector& normal,
+                            Ray* ray, double weight, Intersection* hit) {
+  const Blend_Map* map = texture->blend_map;
+  double total = 0.0;
+  for (int i = 0; i < map->Number_Of_Entries; i++) total += map->Blend_Map_Entries[i].Value;
+  if (total == 0.0) return;
+  for (int i = 0; i < map->Number_Of_Entries; i++) {
+    const Blend_Map_Entry& e = map->Blend_Map_Entries[i];
+    Colour share = photon;
+    for (int ch = pRED; ch <= pBLUE; ch++) share[ch] = static_cast<float>(photon[ch] * e.Value / total);
+    do_texture_map(share, e.Vals.Texture, point, normal, ray, weight, hit, 0);
+  }
+}
+
 void average_texture(Colour& colour, const Texture* texture, const Vector& point, const Vector& normal, Ray* ray,
                      double weight, Intersection* hit, int shadow) {
   Colour sum;
@@ -326,6 +336,16 @@ void average_texture(Colour& colour, const Texture* texture, const Vector& point
 }
 
 }  // namespace
+
+double refraction_fade(const Interior* interior, double d, int ch) {
+  const double r = interior->refraction;
+  const double fc = interior->fade_colour[ch];
+  if (interior->fade_power >= 1000.0f) return r * kmath::exp(-(1.0 - fc) * d / interior->fade_distance);
+  // The ratio is taken positive, so a negative fade distance cannot raise a negative number
+  // to a fractional power.
+  const double ratio = std::fabs(d / interior->fade_distance);
+  return r * ((1.0 - fc) / (1.0 + kmath::pow(ratio, interior->fade_power)) + fc);
+}
 
 void Init_Shading_Stacks() {
   free_shading_levels();
@@ -454,14 +474,16 @@ void do_texture_map(Colour& colour, Texture* texture, const Vector& point, const
       Make_ColourA(colour, 1, 1, 1, 1, 1);
       return;
     case PLAIN_PATTERN:
-      if (shadow) shadow_texture_filter(colour, texture, point, normal, ray, hit);
+      if (PhotonPassFlag) photon_texture_layers(colour, texture, point, normal, ray, weight, hit);
+      else if (shadow) shadow_texture_filter(colour, texture, point, normal, ray, hit);
       else shade_texture_layers(colour, texture, point, normal, ray, weight, hit);
       return;
     case AVERAGE_PATTERN: {
       push_nested(texture);
       Vector p;
       Warp_Point(p, point, texture, 1);
-      average_texture(colour, texture, p, normal, ray, weight, hit, shadow);
+      if (PhotonPassFlag) photon_average_texture(colour, texture, p, normal, ray, weight, hit);
+      else average_texture(colour, texture, p, normal, ray, weight, hit, shadow);
       pop_nested();
       return;
     }
@@ -487,6 +509,18 @@ void do_texture_map(Colour& colour, Texture* texture, const Vector& point, const
       Search_Blend_Map(value, texture->blend_map, &prev, &cur);
       push_nested(texture);
       Warp_Point(p1, point, texture, 1);
+      if (PhotonPassFlag && prev != cur) {
+        // The photon's energy is split between the two textures by the blend.
+        const double f = (value - prev->Value) / (cur->Value - prev->Value);
+        Colour share = colour;
+        for (int ch = pRED; ch <= pBLUE; ch++) share[ch] = static_cast<float>(colour[ch] * f);
+        do_texture_map(share, cur->Vals.Texture, p1, normal, ray, weight, hit, shadow);
+        share = colour;
+        for (int ch = pRED; ch <= pBLUE; ch++) share[ch] = static_cast<float>(colour[ch] * (1.0 - f));
+        do_texture_map(share, prev->Vals.Texture, p1, normal, ray, weight, hit, shadow);
+        pop_nested();
+        return;
+      }
       do_texture_map(colour, cur->Vals.Texture, p1, normal, ray, weight, hit, shadow);
       if (prev != cur) {
         Colour c2;
@@ -502,6 +536,7 @@ void do_texture_map(Colour& colour, Texture* texture, const Vector& point, const
 }
 
 void Shade_Intersection(Intersection* hit, Colour& colour, Ray* ray, double weight) {
+  Photon_Gather_Reuse = 0;
   SceneObject* object = hit->Object;
   if (!PhotonPassFlag && CurrentTimeStep == 0 && object->Time_Step != 0) CurrentTimeStep = object->Time_Step;
   Total_Depth += hit->Depth;
@@ -525,17 +560,26 @@ void Shade_Intersection(Intersection* hit, Colour& colour, Ray* ray, double weig
 
   const int count = collect_textures(hit, d);
   const int level = Current_Level;
+  // The photon's energy before its textures take their shares.
+  const Colour photon = colour;
   for (int i = 0; i < count; i++) {
     // Deeper shading may move the lists: read them through the level each time.
     const double w = Levels[level].weights[i];
     if (w < BLACK_LEVEL) continue;
     Colour layer;
     Make_ColourA(layer, 0, 0, 0, 0, 1);
+    // A photon's texture takes its share of the photon's energy.
+    if (PhotonPassFlag)
+      for (int ch = pRED; ch <= pBLUE; ch++) layer[ch] = static_cast<float>(photon[ch] * w);
     do_texture_map(layer, Levels[level].textures[i], point, normal, ray, weight, hit, 0);
-    for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += static_cast<float>(layer[ch] * w);
+    if (!PhotonPassFlag)
+      for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += static_cast<float>(layer[ch] * w);
     colour[pTRANSM] *= layer[pTRANSM];
   }
 
   Pop_Shading_Level();
   Total_Depth -= hit->Depth;
+  // The hit's shared photon gather ends with it: the shading of the hit that traced this ray
+  // gathers again.
+  Photon_Gather_Reuse = 0;
 }

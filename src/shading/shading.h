@@ -7,6 +7,7 @@
 #include "shading/shading_stacks.h"
 #include "shading/trace_services.h"
 
+struct Interior;
 struct Intersection;
 struct Ray;
 struct Texture;
@@ -45,6 +46,10 @@ void do_texture_map(Colour& colour, Texture* texture, const Vector& point, const
 // pattern (carried through the warps of the nested textures being walked).
 void layer_normal(Vector& result, const Texture* layer, const Vector& normal, const Vector& point,
                   Intersection* hit);
+
+// The interior's fade of light that travelled depth d inside it (channel ch), times its
+// refraction amount.
+double refraction_fade(const Interior* interior, double d, int ch);
 
 // Photon flags of the object being shaded, read by the shadow filter.
 extern int PhotonReceiverFlags;
