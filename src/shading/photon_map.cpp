@@ -33,6 +33,8 @@ double Cos_Table[DIRECTION_TABLE_SIZE];
 
 uint64_t Photon_Rand_State = 0;
 
+void release_maps();
+
 void init_map(PhotonMap& map, double radius, int steps, double range_divider) {
   map.Head = MEM_NEW_ARRAY(Photon*, INITIAL_PHOTON_BLOCKS, "photons");
   map.Block_Count = INITIAL_PHOTON_BLOCKS;
@@ -275,8 +277,7 @@ void Photon_Rand_Reset() { Photon_Rand_State = 1; }
 void Init_Photon_Maps() {
   const PhotonSettings& s = Options.Photons;
   if (!s.photons_on) return;
-  Free_Photon_Maps();
-  Options.Photons.photons_on = 1;  // the release above switched them off
+  release_maps();
   Photon_Maps_Set_Up = 1;
   init_map(Surface_Photon_Map, s.Radius, 2, s.Range_Divider);
   init_map(Global_Photon_Map, -1.0, 1, 0.0);
@@ -293,6 +294,14 @@ void Init_Photon_Maps() {
 }
 
 void Free_Photon_Maps() {
+  release_maps();
+  Options.Photons.photons_on = 0;
+  Options.Photons.File_Name[0] = '\0';
+}
+
+namespace {
+
+void release_maps() {
   End_Photon_Pass();
   free_map(Surface_Photon_Map);
   free_map(Global_Photon_Map);
@@ -304,9 +313,9 @@ void Free_Photon_Maps() {
   Gather_Capacity = 0;
   Query = GatherQuery{};
   Photon_Maps_Set_Up = 0;
-  Options.Photons.photons_on = 0;
-  Options.Photons.File_Name[0] = '\0';
 }
+
+}  // namespace
 
 Photon* New_Photon(PhotonMap* map) {
   const int i = map->Count;

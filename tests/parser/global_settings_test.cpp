@@ -199,11 +199,17 @@ TEST(GlobalSettings, PhotonFileModes) {
                 "scene.kln:4: warning: Cannot both load and save photon map. Now switching to save mode.\n"),
             std::string::npos)
       << run.result.warning;
-  const ProbeRun back = Probe_Scene(EDITION + "global_settings { photons { save_file \"a.ph\" load_file \"b.ph\" } }\n" + LIGHT);
+  // A photon map file with an empty surface map, which loads.
+  const std::vector<std::pair<std::string, std::string>> map_file = {{"b.ph", std::string(12, '\0')}};
+  const ProbeRun back =
+      Probe_Scene(EDITION + "global_settings { photons { save_file \"a.ph\" load_file \"b.ph\" } }\n" + LIGHT, {},
+                  map_file);
   EXPECT_EQ(frame_of(back).photons.Load_File, 1);
   EXPECT_NE(back.result.warning.find("Cannot both load and save photon map. Now switching to load mode.\n"),
             std::string::npos);
-  const ProbeRun twice = Probe_Scene(EDITION + "global_settings { photons { load_file \"a.ph\" load_file \"b.ph\" } }\n" + LIGHT);
+  const ProbeRun twice =
+      Probe_Scene(EDITION + "global_settings { photons { load_file \"a.ph\" load_file \"b.ph\" } }\n" + LIGHT, {},
+                  map_file);
   EXPECT_STREQ(frame_of(twice).photons.File_Name, "b.ph");
   EXPECT_NE(twice.result.warning.find("Filename already given, using new name\n"), std::string::npos);
 }
