@@ -335,6 +335,69 @@ TEST_F(PhotonRender, CountSetsTheSpacing) {
   EXPECT_NEAR(b / a, 2.0, 0.3);
 }
 
+TEST_F(PhotonRender, ShootingSettings) {
+  ScopedTempDir dir;
+  const auto stats = [&](const std::string& settings, const std::string& light = LIGHT) {
+    const Render r = render(dir, PREAMBLE + photons_block(settings) + CAMERA + light + with_floor("") + GLASS);
+    EXPECT_EQ(r.result.code, 0) << r.result.messages;
+    return r.result;
+  };
+  // The outer rings of the target's bounding sphere miss the sphere: autostop 0 ends there,
+  // autostop 1 never does.
+  EXPECT_LT(counter(stats("spacing 0.05 autostop 0"), "Number of photons shot:"),
+            counter(stats("spacing 0.05 autostop 1"), "Number of photons shot:"));
+  // One trace level: the refracted photon is never traced, so nothing is stored.
+  const RenderResult shallow = stats("spacing 0.05 max_trace_level 1");
+  EXPECT_GT(counter(shallow, "Number of photons shot:"), 0);
+  EXPECT_EQ(counter(shallow, "Surface photons stored:"), 0);
+  // A bailout above every photon's weight stops them at the first refraction too.
+  EXPECT_EQ(counter(stats("spacing 0.05 adc_bailout 2"), "Surface photons stored:"), 0);
+  // Shot twice, the same photons land in the same places.
+  EXPECT_EQ(stats("spacing 0.05").statistics, stats("spacing 0.05").statistics);
+}
+
+TEST_F(PhotonRender, DispersionSplitsPhotonsByTheLightsColours) {
+  ScopedTempDir dir;
+  const auto stored = [&](const std::string& interior) {
+    const Render r = render(dir, PREAMBLE + photons_block("spacing 0.05") + CAMERA +
+                                     "light_source { <0, 10, 0> rgb 1 color_map { [0.4 rgb <1, 0, 0>] "
+                                     "[0.3 rgb <0, 1, 0>] [0.3 rgb <0, 0, 1>] } }\n" +
+                                     with_floor("") +
+                                     "sphere { <0, 1.5, 0>, 1 pigment { rgbf 1 } interior { " + interior +
+                                     " } photons { target refraction on reflection off } }\n");
+    EXPECT_EQ(r.result.code, 0) << r.result.messages;
+    return static_cast<double>(counter(r.result, "Surface photons stored:"));
+  };
+  const double plain = stored("ior 1.5");
+  const double dispersed = stored("ior 1.5 dispersion 1.1");
+  ASSERT_GT(plain, 0);
+  // Each photon that enters the glass goes on as one photon per entry of the colour map.
+  EXPECT_NEAR(dispersed / plain, 3.0, 0.4);
+}
+
+TEST_F(PhotonRender, GlobalPhotonsSteerTheRadiosityGather) {
+  ScopedTempDir dir;
+  const auto scene = [](bool global) {
+    return PREAMBLE + "global_settings { assumed_gamma 2.2 ambient_light 0 radiosity { count 30 } " +
+           (global ? "photons { global 3000 } " : "") + "}\n" +
+           "camera { location <0, 0, -4> look_at <0, -1, 0> angle 90 }\n"
+           "light_source { <0, 4, 0> rgb 1 photons { global } }\n"
+           "sphere { 0, 5 pigment { rgb 1 } finish { ambient 0 diffuse 0.7 } }\n"
+           "box { <-1, -5, -1>, <1, 1, 1> pigment { rgb 1 } finish { ambient 0 diffuse 0.7 } }\n";
+  };
+  const auto run = [&](bool global) {
+    dir.write("scene.kln", scene(global));
+    const RenderResult r = Render_In_Process({"+Iscene.kln", "+W16", "+H12", "-D", "-A", "+QR", "+FP", "+Oout.ppm"});
+    EXPECT_EQ(r.code, 0) << r.messages;
+    EXPECT_NE(r.statistics.find("Radiosity samples calculated:"), std::string::npos);
+    return file_bytes(dir.path() / "out.ppm");
+  };
+  const std::string table = run(false);
+  const std::string steered = run(true);
+  EXPECT_TRUE(steered != table) << "the global photons changed no gather";
+  EXPECT_TRUE(run(true) == steered);
+}
+
 TEST_F(PhotonRender, GlobalPhotonsBounceOffDiffuseSurfaces) {
   ScopedTempDir dir;
   const auto scene = [](double diffuse) {
