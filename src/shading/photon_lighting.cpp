@@ -37,6 +37,12 @@ SharedGather Shared;
 
 double Histogram[BINS][BINS];
 
+// Gathered photon i of the map: its light and the way back to where it came from.
+void decode_gathered(int i, const PhotonMap& map, Colour& light, Vector& direction) {
+  Photon_Colour(map, *Gathered_Photons[i], light);
+  Photon_Direction(*Gathered_Photons[i], direction);
+}
+
 // The finish's terms for the photons of one gather.
 void light_of_gather(int count, const Finish& finish, const Vector& point, const Vector& eye_direction,
                      const Vector& eye_vector,
@@ -45,11 +51,9 @@ void light_of_gather(int count, const Finish& finish, const Vector& point, const
   Make_ColourA(sum, 0, 0, 0, 0, 0);
   const bool both_sides = (object->Flags & DOUBLE_ILLUMINATE_FLAG) != 0;
   for (int i = 0; i < count; i++) {
-    const Photon& photon = *Gathered_Photons[i];
     Colour light;
-    Photon_Colour(Surface_Photon_Map, photon, light);
     Vector direction;
-    Photon_Direction(photon, direction);
+    decode_gathered(i, Surface_Photon_Map, light, direction);
     const double q = std::clamp(VDot(direction, raw_normal), 0.1, 1.0);
     for (int ch = pRED; ch <= pBLUE; ch++) light[ch] = static_cast<float>(light[ch] / q);
     if (!both_sides && VDot(direction, normal) < 1e-10) continue;
@@ -138,11 +142,9 @@ void Media_Photon_Scattering(double emission[3], const Vector& point, Media** li
   while (lists[list_count] != nullptr) list_count++;
   double sum[3] = {0, 0, 0};
   for (int i = 0; i < count; i++) {
-    const Photon& photon = *Gathered_Photons[i];
     Colour light;
-    Photon_Colour(Media_Photon_Map, photon, light);
     Vector direction;
-    Photon_Direction(photon, direction);
+    decode_gathered(i, Media_Photon_Map, light, direction);
     const double cosine = VDot(direction, ray->Direction);
     double phase = 0.0;
     for (int l = 0; l < list_count; l++)
@@ -169,12 +171,10 @@ int photon_direction_histogram(const Vector& point, const Vector& normal, const 
   const int count = Gather_Photons(point, HISTOGRAM_RADIUS, nullptr, &normal, 1, &Global_Photon_Map);
   double total = 0.0;
   for (int i = 0; i < count; i++) {
-    const Photon& photon = *Gathered_Photons[i];
     Colour light;
-    Photon_Colour(Global_Photon_Map, photon, light);
-    const double b = 0.229 * light[pRED] + 0.587 * light[pGREEN] + 0.114 * light[pBLUE];
     Vector d;
-    Photon_Direction(photon, d);
+    decode_gathered(i, Global_Photon_Map, light, d);
+    const double b = 0.229 * light[pRED] + 0.587 * light[pGREEN] + 0.114 * light[pBLUE];
     const double c = VDot(d, normal);
     if (!(c > 0.0)) continue;
     const double s = std::sqrt(std::max(0.0, 1.0 - c * c));

@@ -36,16 +36,6 @@ constexpr int BOUNCE_DIRECTIONS = 400;
 double grey(const float c[3]) { return 0.297 * c[0] + 0.589 * c[1] + 0.114 * c[2]; }
 double grey(const Colour& c) { return 0.297 * c[pRED] + 0.589 * c[pGREEN] + 0.114 * c[pBLUE]; }
 
-struct LayerReflection {
-  double exponent;
-  double weight;
-  double blur;
-  int samples;
-  Colour colour;
-};
-
-bool any_light(const Colour& c) { return c[pRED] != 0.0f || c[pGREEN] != 0.0f || c[pBLUE] != 0.0f; }
-
 // The object lets the light's photons refract (or reflect): its own setting, else the light's.
 bool refracts(int object_flags) {
   return ((object_flags & PH_RFR_ON_FLAG) && !(PhotonLightFlags & PH_RFR_OFF_FLAG)) ||
@@ -76,7 +66,7 @@ void reflect_layers(const Colour& photon, const LayerReflection* reflections, in
   const bool blur = Options.Photons.Reflection_Blur != 0;
   for (int i = 0; i < count; i++) {
     const LayerReflection& r = reflections[i];
-    if (!any_light(r.colour)) continue;
+    if (!Any_Light(r.colour)) continue;
     Colour c;
     Make_ColourA(c, 0, 0, 0, 0, 0);
     for (int ch = pRED; ch <= pBLUE; ch++) {
@@ -146,21 +136,7 @@ void photon_texture_layers(Colour& photon, const Texture* layers, const Vector& 
     const Finish* finish = layer->finish != nullptr ? layer->finish : &Default_Finish;
     if (first_finish == nullptr) first_finish = layer->finish;
     LayerReflection& r = reflections[walked++];
-    r.exponent = finish->reflection_exponent;
-    r.blur = finish->reflection_blur;
-    r.samples = finish->reflection_samples;
-    r.weight = layer_weight * weight;
-    Make_ColourA(r.colour, 0, 0, 0, 0, 0);
-    const double c = -VDot(n, ray->Direction);
-    if (interior == nullptr && finish->reflection_type == 1) Fatal_Error("Reflection_Type 1 used with no interior.\n");
-    reflection_colour(r.weight, r.colour, finish->reflection_max, finish->reflection_min, finish->reflection_type,
-                      finish->reflection_falloff, c, ray, interior);
-    if (finish->reflect_metallic != 0.0f) {
-      const double f = metallic_factor(c);
-      for (int ch = pRED; ch <= pBLUE; ch++)
-        r.colour[ch] =
-            static_cast<float>(r.colour[ch] * ((p[ch] - 1.0) * (1.0 - f) * finish->reflect_metallic + 1.0));
-    }
+    layer_reflection(r, *finish, p, n, ray, interior, layer_weight * weight);
 
     if (got) {
       for (int ch = 0; ch < 3; ch++) {
@@ -241,17 +217,12 @@ int photon_refract(Interior* interior, const Vector& point, const Ray* ray, cons
   Colour f;
   filtered(f, photon);
   if (std::fabs(n - 1.0) < 1e-10 && std::fabs(d - 1.0) < 1e-10) {
-    Stats[Transmitted_Rays_Traced]++;
-    TraceLevel++;
-    Trace_Ray(&new_ray, f, weight, nullptr);
-    TraceLevel--;
+    Transmitted_Ray(&new_ray, f, weight);
     return 0;
   }
 
-  double c = VDot(ray->Direction, normal);
-  Vector facing = normal;
-  if (c > 0.0) VScale(facing, normal, -1.0);
-  else c = -c;
+  Vector facing;
+  const double c = Facing_Normal(ray, normal, facing);
 
   const double base = n / std::sqrt(d);
   if (!running && count > 1 && std::fabs(d - 1.0) >= 1e-10 && !RadiosityPretraceFlag && map != nullptr) {

@@ -206,6 +206,23 @@ void Refraction_Ratios(Interior* interior, Ray* new_ray, double& n, double& d, i
   }
 }
 
+void Transmitted_Ray(Ray* new_ray, Colour& colour, double weight) {
+  Stats[Transmitted_Rays_Traced]++;
+  TraceLevel++;
+  Trace_Ray(new_ray, colour, weight, nullptr);
+  TraceLevel--;
+}
+
+double Facing_Normal(const Ray* ray, const Vector& normal, Vector& facing) {
+  const double c = VDot(ray->Direction, normal);
+  if (c > 0.0) {
+    VScale(facing, normal, -1.0);
+    return c;
+  }
+  facing = normal;
+  return -c;
+}
+
 int Dispersion_Sample() { return Disp_Elem; }
 int Dispersion_Count() { return Disp_Nelems; }
 void Set_Dispersion(int sample, int count) {
@@ -226,18 +243,12 @@ int Refracted_Ray(Interior* interior, const Vector& point, const Ray* ray, const
   if (Disp_Nelems <= 1) d = 1.0;
 
   if (std::fabs(n - 1.0) < 1e-10 && std::fabs(d - 1.0) < 1e-10) {
-    // The boundary does not bend the ray.
-    Stats[Transmitted_Rays_Traced]++;
-    TraceLevel++;
-    Trace_Ray(&new_ray, colour, weight, nullptr);
-    TraceLevel--;
+    Transmitted_Ray(&new_ray, colour, weight);
     return 0;
   }
 
-  double c = VDot(ray->Direction, normal);
-  Vector facing = normal;
-  if (c > 0.0) VScale(facing, normal, -1.0);
-  else c = -c;
+  Vector facing;
+  const double c = Facing_Normal(ray, normal, facing);
 
   if (!running && Disp_Nelems >= 2 && std::fabs(d - 1.0) >= 1e-10 && !RadiosityPretraceFlag) {
     // Split the ray into coloured samples spread over the dispersion.

@@ -30,6 +30,11 @@ int Refracted_Ray(Interior* interior, const Vector& point, const Ray* ray, const
 // ratios across it; unless a dispersion is running, count grows to the dispersion sample
 // count of the interior beyond when that is larger.
 void Refraction_Ratios(Interior* interior, Ray* new_ray, double& n, double& d, int& count);
+// Traces the new ray straight on through a boundary that does not bend it, one trace level
+// deeper, counted as a transmitted ray.
+void Transmitted_Ray(Ray* new_ray, Colour& colour, double weight);
+// The normal facing the ray, and the cosine between them (positive).
+double Facing_Normal(const Ray* ray, const Vector& normal, Vector& facing);
 // The dispersion sample being traced (0: none) and the sample count, and their setting.
 int Dispersion_Sample();
 int Dispersion_Count();

@@ -154,17 +154,6 @@ void grow_weight_stack(int count) {
   set_current_lists();
 }
 
-// What the layer walk keeps of each layer for the reflection step after it.
-struct LayerReflection {
-  double exponent;
-  double weight;
-  double blur;
-  int samples;
-  Colour colour;
-};
-
-bool any_light(const Colour& c) { return c[pRED] != 0.0f || c[pGREEN] != 0.0f || c[pBLUE] != 0.0f; }
-
 // Layers of one plain texture on an ordinary ray.
 void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& point, const Vector& normal,
                           Ray* ray, double weight, Intersection* hit) {
@@ -202,23 +191,7 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
     } else {
       if (++layer_number > MAX_LAYERS) Fatal_Error("Too many texture layers.");
       reflection = &reflections[walked++];
-      reflection->exponent = finish->reflection_exponent;
-      reflection->blur = finish->reflection_blur;
-      reflection->samples = finish->reflection_samples;
-      reflection->weight = layer_weight * weight;
-      Make_ColourA(reflection->colour, 0, 0, 0, 0, 0);
-
-      const double c = -VDot(n, ray->Direction);
-      if (interior == nullptr && finish->reflection_type == 1)
-        Fatal_Error("Reflection_Type 1 used with no interior.\n");
-      reflection_colour(reflection->weight, reflection->colour, finish->reflection_max, finish->reflection_min,
-                        finish->reflection_type, finish->reflection_falloff, c, ray, interior);
-      if (finish->reflect_metallic != 0.0f) {
-        const double f = metallic_factor(c);
-        for (int ch = pRED; ch <= pBLUE; ch++)
-          reflection->colour[ch] = static_cast<float>(
-              reflection->colour[ch] * ((p[ch] - 1.0) * (1.0 - f) * finish->reflect_metallic + 1.0));
-      }
+      layer_reflection(*reflection, *finish, p, n, ray, interior, layer_weight * weight);
 
       const float m = std::max({p[pRED], p[pGREEN], p[pBLUE]});
       const double opacity = std::min(1.0, std::fabs(static_cast<double>(p[pFILTER]) * m) + p[pTRANSM]);
@@ -283,7 +256,7 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
   if (quality & Q_REFLECT) {
     for (int i = 0; i < walked; i++) {
       const LayerReflection& r = reflections[i];
-      if (!any_light(r.colour)) continue;
+      if (!Any_Light(r.colour)) continue;
       Colour q;
       Reflected_Ray(hit->IPoint, ray, n, normal, q, r.weight, r.blur, r.samples);
       for (int ch = pRED; ch <= pBLUE; ch++) {
@@ -336,6 +309,25 @@ void average_texture(Colour& colour, const Texture* texture, const Vector& point
 }
 
 }  // namespace
+
+void layer_reflection(LayerReflection& r, const Finish& finish, const Colour& pigment, const Vector& n,
+                      const Ray* ray, const Interior* interior, double weight) {
+  r.exponent = finish.reflection_exponent;
+  r.blur = finish.reflection_blur;
+  r.samples = finish.reflection_samples;
+  r.weight = weight;
+  Make_ColourA(r.colour, 0, 0, 0, 0, 0);
+  const double c = -VDot(n, ray->Direction);
+  if (interior == nullptr && finish.reflection_type == 1) Fatal_Error("Reflection_Type 1 used with no interior.\n");
+  reflection_colour(r.weight, r.colour, finish.reflection_max, finish.reflection_min, finish.reflection_type,
+                    finish.reflection_falloff, c, ray, interior);
+  if (finish.reflect_metallic != 0.0f) {
+    const double f = metallic_factor(c);
+    for (int ch = pRED; ch <= pBLUE; ch++)
+      r.colour[ch] =
+          static_cast<float>(r.colour[ch] * ((pigment[ch] - 1.0) * (1.0 - f) * finish.reflect_metallic + 1.0));
+  }
+}
 
 double refraction_fade(const Interior* interior, double d, int ch) {
   const double r = interior->refraction;

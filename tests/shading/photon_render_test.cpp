@@ -44,6 +44,12 @@ std::string with_floor(const std::string& floor_modifiers) {
   return floor;
 }
 
+// The glass sphere and the floor under the given light.
+std::string lit_by(const std::string& light, const std::string& settings = "spacing 0.05",
+                   const std::string& floor_modifiers = "") {
+  return PREAMBLE + photons_block(settings) + CAMERA + light + with_floor(floor_modifiers) + GLASS;
+}
+
 // The glass sphere over the floor under a light straight above it.  A ball lens of index
 // 1.5 and radius 1 focuses light 1.5 below its centre, that is on the floor right under it.
 std::string caustic_scene(const std::string& settings, const std::string& floor_modifiers = "") {
@@ -282,45 +288,33 @@ TEST_F(PhotonRender, ObjectsBetweenTheLightAndTheTarget) {
 
 TEST_F(PhotonRender, LightsThatShootAndLightsThatDoNot) {
   ScopedTempDir dir;
-  const std::string shadowless =
-      PREAMBLE + photons_block("spacing 0.05") + CAMERA + "light_source { <0, 10, 0> rgb 1 shadowless }\n" +
-      with_floor("") + GLASS;
-  const Render none = render(dir, shadowless);
+  const Render none = render(dir, lit_by("light_source { <0, 10, 0> rgb 1 shadowless }\n"));
   ASSERT_EQ(none.result.code, 0) << none.result.messages;
   EXPECT_EQ(counter(none.result, "Number of photons shot:"), 0);
 
-  const std::string parallel = PREAMBLE + photons_block("spacing 0.05") + CAMERA +
-                               "light_source { <0, 10, 0> rgb 1 parallel point_at <0, 0, 0> }\n" + with_floor("") +
-                               GLASS;
-  const Render p = render(dir, parallel);
+  const Render p = render(dir, lit_by("light_source { <0, 10, 0> rgb 1 parallel point_at <0, 0, 0> }\n"));
   ASSERT_EQ(p.result.code, 0) << p.result.messages;
   EXPECT_NE(p.result.warning.find("Parallel lights not supported by photons. Using a point source instead.\n"),
             std::string::npos);
   EXPECT_GT(counter(p.result, "Surface photons stored:"), 0);
 
-  const std::string cylinder = PREAMBLE + photons_block("spacing 0.05") + CAMERA +
-                               "light_source { <0, 10, 0> rgb 1 cylinder point_at <0, 0, 0> radius 2 falloff 3 }\n" +
-                               with_floor("") + GLASS;
-  const Render c = render(dir, cylinder);
+  const Render c =
+      render(dir, lit_by("light_source { <0, 10, 0> rgb 1 cylinder point_at <0, 0, 0> radius 2 falloff 3 }\n"));
   ASSERT_EQ(c.result.code, 0) << c.result.messages;
   EXPECT_NE(c.result.warning.find("Cylinder lights do not work perfectly with photons.\n"), std::string::npos);
 
   // A spot light aimed away from the target shoots photons that carry nothing.
-  const std::string away = PREAMBLE + photons_block("spacing 0.05") + CAMERA +
-                           "light_source { <0, 10, 0> rgb 1 spotlight point_at <0, 20, 0> radius 10 falloff 20 }\n" +
-                           with_floor("") + GLASS;
-  const Render s = render(dir, away);
+  const Render s =
+      render(dir, lit_by("light_source { <0, 10, 0> rgb 1 spotlight point_at <0, 20, 0> radius 10 falloff 20 }\n"));
   ASSERT_EQ(s.result.code, 0) << s.result.messages;
   EXPECT_GT(counter(s.result, "Number of photons shot:"), 0);
   EXPECT_EQ(counter(s.result, "Surface photons stored:"), 0);
 
   // A light that does not light the floor leaves no photons on it.
-  const std::string grouped = PREAMBLE + photons_block("spacing 0.05") + CAMERA +
-                              "light_source { <0, 10, 0> rgb 1 groups \"glass\" }\n" + with_floor("light_group \"floor\"") +
-                              GLASS;
-  const Render g = render(dir, grouped);
+  const Render g =
+      render(dir, lit_by("light_source { <0, 10, 0> rgb 1 groups \"glass\" }\n", "spacing 0.05", "light_group \"floor\""));
   ASSERT_EQ(g.result.code, 0) << g.result.messages;
-  const Render all = render(dir, caustic_scene("spacing 0.05"));
+  const Render all = render(dir, lit_by(LIGHT));
   EXPECT_LT(counter(g.result, "Surface photons stored:"), counter(all.result, "Surface photons stored:"));
 }
 
@@ -337,8 +331,8 @@ TEST_F(PhotonRender, CountSetsTheSpacing) {
 
 TEST_F(PhotonRender, ShootingSettings) {
   ScopedTempDir dir;
-  const auto stats = [&](const std::string& settings, const std::string& light = LIGHT) {
-    const Render r = render(dir, PREAMBLE + photons_block(settings) + CAMERA + light + with_floor("") + GLASS);
+  const auto stats = [&](const std::string& settings) {
+    const Render r = render(dir, lit_by(LIGHT, settings));
     EXPECT_EQ(r.result.code, 0) << r.result.messages;
     return r.result;
   };
