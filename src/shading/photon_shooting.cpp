@@ -193,6 +193,7 @@ void End_Photon_Pass() {
   PhotonSpecular = 0;
   PhotonLightFlags = 0;
   Photon_Light = nullptr;
+  Set_Media_Light(nullptr);
   PhotonDistance = 0.0;
   PhotonWidth = 0.0;
 }
