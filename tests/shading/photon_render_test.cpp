@@ -452,6 +452,18 @@ TEST_F(PhotonRender, EveryRenderStartsFromCleanPhotonState) {
   EXPECT_EQ(missing.result.code, 1);
   const Render after_missing = render(dir, scene);
   EXPECT_EQ(after_missing.bytes, first.bytes);
+
+  // Stopped by the user while the photons fly.
+  dir.write("scene.kln", scene);
+  HostSettings stop;
+  stop.stop_at_abort_test = 200;
+  const RenderResult stopped_by_user = Render_In_Process(
+      {"+Iscene.kln", "+W" + std::to_string(W), "+H" + std::to_string(H), "-D", "-A", "+FP", "+Ostop.ppm"}, stop);
+  EXPECT_NE(stopped_by_user.code, 0);
+  EXPECT_NE(stopped_by_user.status.find("Building Photon Maps"), std::string::npos);
+  EXPECT_EQ(stopped_by_user.status.find("Rendering..."), std::string::npos) << "the stop came after the photons";
+  const Render after_stop = render(dir, scene);
+  EXPECT_EQ(after_stop.bytes, first.bytes);
 }
 
 }  // namespace
