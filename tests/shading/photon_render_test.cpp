@@ -318,6 +318,27 @@ TEST_F(PhotonRender, LightsThatShootAndLightsThatDoNot) {
   EXPECT_LT(counter(g.result, "Surface photons stored:"), counter(all.result, "Surface photons stored:"));
 }
 
+TEST_F(PhotonRender, SplitUnionsAreShotAtPartByPart) {
+  ScopedTempDir dir;
+  const auto run = [&](const std::string& split) {
+    dir.write("scene.kln", PREAMBLE + photons_block("spacing 0.05") + CAMERA + LIGHT + with_floor("") +
+                               "union { sphere { <-1.5, 1.5, 0>, 1 } sphere { <1.5, 1.5, 0>, 1 }\n"
+                               "  bounded_by { box { <-2.6, 0.4, -1.1>, <2.6, 2.6, 1.1> } } " +
+                               split +
+                               "\n  pigment { rgbf 1 } interior { ior 1.5 } photons { target refraction on } }\n");
+    const RenderResult r = Render_In_Process({"+Iscene.kln", "+W16", "+H12", "-D", "-A", "-F", "+SU"});
+    EXPECT_EQ(r.code, 0) << r.messages;
+    return r;
+  };
+  const RenderResult split = run("");
+  const RenderResult whole = run("split_union off");
+  EXPECT_NE(split.warning.find("Bounded CSG union split."), std::string::npos) << split.warning;
+  // Split, each sphere is a target of its own, aimed at by a cone of its own.
+  EXPECT_GT(counter(split, "Surface photons stored:"), 0);
+  EXPECT_GT(counter(whole, "Surface photons stored:"), 0);
+  EXPECT_NE(counter(split, "Number of photons shot:"), counter(whole, "Number of photons shot:"));
+}
+
 TEST_F(PhotonRender, CountSetsTheSpacing) {
   ScopedTempDir dir;
   const Render small = render(dir, caustic_scene("count 2000"));
