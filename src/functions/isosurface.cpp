@@ -409,6 +409,9 @@ void Transform_Isosurface(SceneObject* object, const Transform* t) {
 // leave them pointing at a freed record.
 void Destroy_Isosurface(SceneObject* object) {
   auto* iso = static_cast<Isosurface*>(object);
+  // Functions outlive the objects of their frame: none may keep pointing at this one.
+  for (FunctionRecord* f = FunctionList.head; f != nullptr; f = f->next)
+    if (f->owner == iso) f->owner = nullptr;
   if (iso->trans != nullptr) MEM_FREE(iso->trans);
   MEM_FREE(iso);
 }
