@@ -33,53 +33,17 @@ constexpr int STRETCH_STACK_SIZE = 50;
 constexpr int INITIAL_QUEUE_SIZE = 1024;
 
 // The queue of tree walks; a size reached by growing is kept for later frames.
-BSphereNode** IsoblobQueue = nullptr;
-int IsoblobQueueSize = INITIAL_QUEUE_SIZE;
-constexpr int MAX_QUEUE_SIZE = 1073741823;
+BSphereQueue IsoblobQueue = {nullptr, INITIAL_QUEUE_SIZE, "isoblob queue", "Isoblob queue overflow!\n"};
 
-void insert_isoblob_queue(BSphereNode* node, int* count) {
-  if (IsoblobQueue == nullptr) Init_Isoblob_Queue();
-  if (*count >= IsoblobQueueSize) {
-    if (IsoblobQueueSize >= MAX_QUEUE_SIZE) Fatal_Error("Isoblob queue overflow!\n");
-    IsoblobQueueSize *= 2;
-    IsoblobQueue = static_cast<BSphereNode**>(
-        MEM_REALLOC(IsoblobQueue, sizeof(BSphereNode*) * static_cast<size_t>(IsoblobQueueSize), "isoblob queue"));
-  }
-  IsoblobQueue[(*count)++] = node;
-}
-
-// Visits the components a test lets through: down the sphere tree when there is one, where
-// passes(child) decides which children are queued (the root always is), else every one.
 template <typename Passes, typename Visit>
 void walk_components(const IsoblobData* data, Passes&& passes, Visit&& visit) {
-  if (data->tree == nullptr) {
-    for (int i = 0; i < data->count; i++) visit(&data->elements[i]);
-    return;
-  }
-  int top = 0;
-  insert_isoblob_queue(data->tree, &top);
-  while (top > 0) {
-    BSphereNode* node = IsoblobQueue[--top];
-    if (node->Child_Count == 0) {
-      visit(static_cast<IsoblobElement*>(node->Element));
-      continue;
-    }
-    for (int i = 0; i < node->Child_Count; i++)
-      if (passes(node->Node[i])) insert_isoblob_queue(node->Node[i], &top);
-  }
+  Walk_Elements(IsoblobQueue, data->tree, data->elements, data->count, passes, visit);
 }
 
 // The components whose bounding spheres hold a point of isoblob space.
 template <typename Visit>
 void walk_point(const IsoblobData* data, const Vector& p, Visit&& visit) {
-  walk_components(
-      data,
-      [&p](const BSphereNode* node) {
-        Vector d;
-        VSub(d, node->Centre, p);
-        return VDot(d, d) <= node->Radius_Squared;
-      },
-      visit);
+  walk_components(data, [&p](const BSphereNode* node) { return BSphere_Holds(node, p); }, visit);
 }
 
 void init_isoblob_element(IsoblobElement* e) {
@@ -427,14 +391,9 @@ void isoblob_element_normal(Vector& sum, const Vector& point, const IsoblobEleme
 
 }  // namespace
 
-void Init_Isoblob_Queue() {
-  if (IsoblobQueue == nullptr) IsoblobQueue = MEM_NEW_ARRAY(BSphereNode*, IsoblobQueueSize, "isoblob queue");
-}
+void Init_Isoblob_Queue() { Init_BSphere_Queue(IsoblobQueue); }
 
-void Free_Isoblob_Queue() {
-  if (IsoblobQueue != nullptr) MEM_FREE(IsoblobQueue);
-  IsoblobQueue = nullptr;
-}
+void Free_Isoblob_Queue() { Free_BSphere_Queue(IsoblobQueue); }
 
 const ObjectMethods Isoblob_Methods = {
     All_Isoblob_Intersections, Inside_Isoblob,   Isoblob_Normal,     Default_UVCoord,
@@ -538,18 +497,11 @@ void get_isoblob_element_bounding_sphere(const IsoblobElement* e, Vector& centre
 void build_isoblob_hierarchy(Isoblob* isoblob) {
   IsoblobData* data = isoblob->data;
   if (data->tree != nullptr) return;
-  const int count = data->count;
-  data->leaves = MEM_NEW_ARRAY(BSphereNode, static_cast<size_t>(count), "isoblob bounding hierarchy");
-  BSphereNode** list = MEM_NEW_ARRAY(BSphereNode*, 2 * static_cast<size_t>(count), "isoblob bounding hierarchy");
-  for (int i = 0; i < count; i++) {
-    BSphereNode* leaf = &data->leaves[i];
-    leaf->Child_Count = 0;
-    get_isoblob_element_bounding_sphere(&data->elements[i], leaf->Centre, &leaf->Radius_Squared);
-    leaf->Element = &data->elements[i];
-    list[i] = leaf;
-  }
-  Build_Bounding_Sphere_Tree(&data->tree, count, &list);
-  MEM_FREE(list);
+  Build_Leaf_Sphere_Tree(&data->tree, &data->leaves, data->count, "isoblob bounding hierarchy",
+                         [data](int k, BSphereNode& leaf) {
+                           get_isoblob_element_bounding_sphere(&data->elements[k], leaf.Centre, &leaf.Radius_Squared);
+                           leaf.Element = &data->elements[k];
+                         });
 }
 
 void Compute_Isoblob_BBox(Isoblob* isoblob) {

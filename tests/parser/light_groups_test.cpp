@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/objects.h"
 #include "frame_probe.h"
@@ -120,13 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The red channel at the middle of a 9 x 9 render of a white ball lit from the camera.
-int middle_red(const std::string& ball_modifiers, const std::string& light_modifiers) {
+// The red channel of pixel (4, 4) of a 9 x 9 render of the scene.
+int centre_red(const std::string& scene, const std::vector<std::string>& options = {}) {
   ScopedTempDir dir;
-  dir.write("scene.kln", "camera { location <0, 0, -5> look_at <0, 0, 0> }\n"
-                         "light_source { <0, 0, -10> rgb 1 " + light_modifiers + " }\n"
-                         "sphere { 0, 1 pigment { rgb 1 } " + ball_modifiers + " }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W9", "+H9", "+FP", "-Oout.ppm", "-A"});
+  dir.write("scene.kln", "camera { location <0, 0, -5> look_at <0, 0, 0> }\n" + scene);
+  std::vector<std::string> args = {"+Iscene.kln", "+W9", "+H9", "+FP", "-Oout.ppm", "-A"};
+  args.insert(args.end(), options.begin(), options.end());
+  const RenderResult r = Render_In_Process(args);
   EXPECT_EQ(r.code, 0) << r.messages;
   const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
   if (!image.ok()) {
@@ -134,6 +135,12 @@ int middle_red(const std::string& ball_modifiers, const std::string& light_modif
     return -1;
   }
   return image.at(4, 4, 0);
+}
+
+// The middle of a white ball lit from the camera.
+int middle_red(const std::string& ball_modifiers, const std::string& light_modifiers) {
+  return centre_red("light_source { <0, 0, -10> rgb 1 " + light_modifiers + " }\n"
+                    "sphere { 0, 1 pigment { rgb 1 } " + ball_modifiers + " }\n");
 }
 
 TEST(LightGroups, OnlyLightsOfTheObjectsGroupLightIt) {
@@ -146,22 +153,13 @@ TEST(LightGroups, OnlyLightsOfTheObjectsGroupLightIt) {
   EXPECT_EQ(negated, lit);
 }
 
-// The centre pixel of a 9 x 9 render of a plane seen straight on, lit from 45 degrees to
-// the side by one light, with a ball half way to the light that shades the plane there.
+// A plane seen straight on, lit from 45 degrees to the side by one light, with a ball half
+// way to the light that shades the plane in the middle of the picture.
 int shaded_centre(const std::string& ball_modifiers, const std::string& light_modifiers, const char* buffer) {
-  ScopedTempDir dir;
-  dir.write("scene.kln", "camera { location <0, 0, -5> look_at <0, 0, 0> }\n"
-                         "light_source { <10, 0, -10> rgb 1 " + light_modifiers + " }\n"
-                         "plane { -z, 0 pigment { rgb 1 } finish { ambient 0 diffuse 1 } }\n"
-                         "sphere { <5, 0, -5>, 1 pigment { rgb 1 } " + ball_modifiers + " }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W9", "+H9", "+FP", "-Oout.ppm", "-A", buffer});
-  EXPECT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
-  if (!image.ok()) {
-    ADD_FAILURE() << "no image";
-    return -1;
-  }
-  return image.at(4, 4, 0);
+  return centre_red("light_source { <10, 0, -10> rgb 1 " + light_modifiers + " }\n"
+                    "plane { -z, 0 pigment { rgb 1 } finish { ambient 0 diffuse 1 } }\n"
+                    "sphere { <5, 0, -5>, 1 pigment { rgb 1 } " + ball_modifiers + " }\n",
+                    {buffer});
 }
 
 // An object's no-shadow group takes its shadow from the lights of that group only (or of
