@@ -1,6 +1,7 @@
 // Frames per second of an isosurface through the real engine, 160 x 120, no output file:
 // a sphere function in a box, by the root search and by interval subdivision, with a light
-// so shadow rays take part.  The counter gives rays traced per second.
+// so shadow rays take part; and of an isoblob of 64 components in a ring, with and without
+// its bounding-sphere tree.  The counter gives rays traced per second.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -51,7 +52,35 @@ void isosurface(benchmark::State& state, const char* method) {
   std::filesystem::remove(path);
 }
 
+void isoblob(benchmark::State& state, const char* hierarchy) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / (std::string("kelna-bench-isoblob-") + hierarchy + ".kln")).string();
+  {
+    std::ofstream out(path);
+    out << "#version unofficial Quorvan 0.7;\n"
+           "camera { location <0, 3, -6> look_at 0 }\n"
+           "light_source { <-10, 20, -10> color rgb 1 }\n"
+           "isoblob { function { 2 - x*x - y*y - z*z }\n"
+           "#declare K = 0; #while (K < 64)\n"
+           "  sphere { <2.5 * cos(K * pi / 32), 0, 2.5 * sin(K * pi / 32)>, 0.4, 1 function 1 scale 0.3 }\n"
+           "#declare K = K + 1; #end\n"
+           " threshold 1.2 accuracy 0.001 hierarchy " << hierarchy << " pigment { rgb 1 } }\n";
+  }
+  double rays = 0.0;
+  for (auto _ : state) {
+    if (render({"+I" + path, "+W160", "+H120", "-F", "-A"}) != 0) {
+      state.SkipWithError("render failed");
+      break;
+    }
+    rays += static_cast<double>(Stats[Number_Of_Rays]);
+  }
+  state.counters["rays_per_s"] = benchmark::Counter(rays, benchmark::Counter::kIsRate);
+  std::filesystem::remove(path);
+}
+
 BENCHMARK_CAPTURE(isosurface, root_search, "2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(isosurface, interval_subdivision, "1")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+BENCHMARK_CAPTURE(isoblob, tree, "on")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(isoblob, every_component, "off")->Unit(benchmark::kMillisecond);
