@@ -33,8 +33,18 @@ constexpr int STRETCH_STACK_SIZE = 50;
 constexpr int INITIAL_QUEUE_SIZE = 1024;
 
 // The queue of tree walks; a size reached by growing is kept for later frames.
-BSphereNode** IsoblobQueue = nullptr;
-int IsoblobQueueSize = INITIAL_QUEUE_SIZE;
+BSphereQueue IsoblobQueue = {nullptr, INITIAL_QUEUE_SIZE, "isoblob queue", "Isoblob queue overflow!\n"};
+
+template <typename Passes, typename Visit>
+void walk_components(const IsoblobData* data, Passes&& passes, Visit&& visit) {
+  Walk_Elements(IsoblobQueue, data->tree, data->elements, data->count, passes, visit);
+}
+
+// The components whose bounding spheres hold a point of isoblob space.
+template <typename Visit>
+void walk_point(const IsoblobData* data, const Vector& p, Visit&& visit) {
+  walk_components(data, [&p](const BSphereNode* node) { return BSphere_Holds(node, p); }, visit);
+}
 
 void init_isoblob_element(IsoblobElement* e) {
   e->kind = 0;
@@ -212,17 +222,29 @@ int determine_isoblob_intervals(const Vector& origin, const Vector& direction, c
                                 double min_depth, IsoblobInterval* list) {
   const IsoblobData* data = isoblob->data;
   int count = 0;
-  for (int i = 0; i < data->count; i++) {
-    IsoblobElement* e = &data->elements[i];
+  Vector unit = direction;
+  const double length = VLength(direction);
+  if (length > 0.0) VScaleEq(unit, 1.0 / length);
+  // A child is visited when its sphere reaches the ray's line.
+  const auto meets_line = [&](const BSphereNode* node) {
+    Stats[IsoBlob_Bound_Tests]++;
+    Vector c;
+    VSub(c, node->Centre, origin);
+    const double along = VDot(c, unit);
+    if (VDot(c, c) - along * along > node->Radius_Squared) return false;
+    Stats[IsoBlob_Bound_Tests_Succeeded]++;
+    return true;
+  };
+  walk_components(data, meets_line, [&](IsoblobElement* e) {
     double entry, exit;
     Vector n1, n2;
-    if (!intersect_isoblob_element(origin, direction, e, min_depth, &entry, &exit, n1, n2)) continue;
+    if (!intersect_isoblob_element(origin, direction, e, min_depth, &entry, &exit, n1, n2)) return;
     if (isoblob->trans != nullptr) {
       finish_normal(n1, isoblob->trans);
       finish_normal(n2, isoblob->trans);
     }
     insert_isoblob_interval(e, entry, exit, n1, n2, list, &count);
-  }
+  });
   return count;
 }
 
@@ -369,14 +391,9 @@ void isoblob_element_normal(Vector& sum, const Vector& point, const IsoblobEleme
 
 }  // namespace
 
-void Init_Isoblob_Queue() {
-  if (IsoblobQueue == nullptr) IsoblobQueue = MEM_NEW_ARRAY(BSphereNode*, IsoblobQueueSize, "isoblob queue");
-}
+void Init_Isoblob_Queue() { Init_BSphere_Queue(IsoblobQueue); }
 
-void Free_Isoblob_Queue() {
-  if (IsoblobQueue != nullptr) MEM_FREE(IsoblobQueue);
-  IsoblobQueue = nullptr;
-}
+void Free_Isoblob_Queue() { Free_BSphere_Queue(IsoblobQueue); }
 
 const ObjectMethods Isoblob_Methods = {
     All_Isoblob_Intersections, Inside_Isoblob,   Isoblob_Normal,     Default_UVCoord,
@@ -422,6 +439,7 @@ void Create_Isoblob_Data(Isoblob* isoblob, IsoblobElement* first, int count) {
   for (int i = 0; i < count; i++) init_isoblob_element(&data->elements[i]);
   data->intervals = MEM_NEW_ARRAY(IsoblobInterval, 2 * count, "isoblob intervals");
   data->tree = nullptr;
+  data->leaves = nullptr;
   data->functions = nullptr;
   isoblob->data = data;
   isoblob->element_textures = MEM_NEW_ARRAY(Texture*, count, "isoblob texture list");
@@ -456,6 +474,7 @@ void Compute_Isoblob(Isoblob* isoblob, double threshold, double accuracy, int ma
     i++;
   }
   Compute_Isoblob_BBox(isoblob);
+  if (isoblob->Flags & HIERARCHY_FLAG) build_isoblob_hierarchy(isoblob);
 }
 
 namespace {
@@ -474,6 +493,16 @@ void get_isoblob_element_bounding_sphere(const IsoblobElement* e, Vector& centre
   *radius_squared = d * d + 1e-10;
 }
 }  // namespace
+
+void build_isoblob_hierarchy(Isoblob* isoblob) {
+  IsoblobData* data = isoblob->data;
+  if (data->tree != nullptr) return;
+  Build_Leaf_Sphere_Tree(&data->tree, &data->leaves, data->count, "isoblob bounding hierarchy",
+                         [data](int k, BSphereNode& leaf) {
+                           get_isoblob_element_bounding_sphere(&data->elements[k], leaf.Centre, &leaf.Radius_Squared);
+                           leaf.Element = &data->elements[k];
+                         });
+}
 
 void Compute_Isoblob_BBox(Isoblob* isoblob) {
   Vector lo{2e10, 2e10, 2e10}, hi{-2e10, -2e10, -2e10};
@@ -576,7 +605,8 @@ int All_Isoblob_Intersections(SceneObject* object, const Ray* ray, Istack* stack
     }
     if (searched && stop_at_first && w.pushed) break;
   }
-  for (int i = 0; i < data->count; i++) data->elements[i].active_next = nullptr;
+  // Only the components met by this ray can still be linked.
+  for (int i = 0; i < count; i++) events[i].element->active_next = nullptr;
   if (w.pushed) Stats[Ray_IsoBlob_Tests_Succeeded]++;
   return w.pushed ? 1 : 0;
 }
@@ -584,7 +614,7 @@ int All_Isoblob_Intersections(SceneObject* object, const Ray* ray, Istack* stack
 double calculate_isoblob_field_value(const Isoblob* isoblob, const Vector& point) {
   const IsoblobData* data = isoblob->data;
   double sum = 0.0;
-  for (int i = 0; i < data->count; i++) sum += calculate_isoblob_element_field(&data->elements[i], point);
+  walk_point(data, point, [&](const IsoblobElement* e) { sum += calculate_isoblob_element_field(e, point); });
   return sum;
 }
 
@@ -607,8 +637,9 @@ void Isoblob_Normal(Vector& result, SceneObject* object, Intersection* hit) {
   Vector p = hit->IPoint;
   if (isoblob->trans != nullptr) Inverse_Transform_Point(p, hit->IPoint, isoblob->trans);
   Vector sum{0, 0, 0};
-  for (int i = 0; i < data->count; i++)
-    isoblob_element_normal(sum, p, &data->elements[i], data->accuracy, data->normal_mode);
+  walk_point(data, p, [&](const IsoblobElement* e) {
+    isoblob_element_normal(sum, p, e, data->accuracy, data->normal_mode);
+  });
   const double length = VLength(sum);
   if (!(length > 0.0)) {
     Make_Vector(result, 0, 1, 0);
@@ -660,6 +691,7 @@ void Destroy_Isoblob(SceneObject* object) {
   }
   if (data != nullptr && --data->users == 0) {
     Destroy_Bounding_Sphere_Tree(data->tree);
+    if (data->leaves != nullptr) MEM_FREE(data->leaves);
     for (int i = 0; i < data->count; i++)
       if (data->elements[i].transform != nullptr) MEM_FREE(data->elements[i].transform);
     for (IsoblobFunction* f = data->functions; f != nullptr;) {
@@ -682,23 +714,23 @@ int Determine_Isoblob_Textures(const Isoblob* isoblob, const Vector& point, Text
   Texture** list = *textures;
   double* w = *weights;
   int count = 0;
-  for (int i = 0; i < data->count; i++) {
-    const double x = std::fabs(calculate_isoblob_element_field(&data->elements[i], p));
-    if (!(x > 0.0)) continue;
-    Texture* texture = isoblob->element_textures[i];
+  walk_point(data, p, [&](const IsoblobElement* e) {
+    const double x = std::fabs(calculate_isoblob_element_field(e, p));
+    if (!(x > 0.0)) return;
+    Texture* texture = isoblob->element_textures[e->index];
     if (texture == nullptr) texture = isoblob->Texture;
     // A component without a texture in an isoblob without one adds nothing.
-    if (texture == nullptr) continue;
+    if (texture == nullptr) return;
     int k = 0;
     while (k < count && list[k] != texture) k++;
     if (k < count) {
       w[k] += x;
-      continue;
+      return;
     }
     list[count] = texture;
     w[count] = x;
     count++;
-  }
+  });
   double sum = 0.0;
   for (int i = 0; i < count; i++) sum += w[i];
   if (sum > 0.0)

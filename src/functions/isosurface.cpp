@@ -409,6 +409,8 @@ void Transform_Isosurface(SceneObject* object, const Transform* t) {
 // leave them pointing at a freed record.
 void Destroy_Isosurface(SceneObject* object) {
   auto* iso = static_cast<Isosurface*>(object);
+  // Functions outlive the objects of their frame; only its own can point at this one.
+  if (iso->function != nullptr && iso->function->owner == iso) iso->function->owner = nullptr;
   if (iso->trans != nullptr) MEM_FREE(iso->trans);
   MEM_FREE(iso);
 }
@@ -545,6 +547,8 @@ SceneObject* Parse_Isosurface_Object() {
         iso->library = parse_library_clause();
         break;
       case FUNCTION_TOKEN: {
+        // A function given again replaces the first, which no longer belongs to the shape.
+        if (iso->function != nullptr && iso->function->owner == iso) iso->function->owner = nullptr;
         FunctionRecord* f = Parse_Function();
         if (f->library == nullptr) f->library = iso->library;
         f->owner = iso;

@@ -14,6 +14,7 @@
 #include "core/spline.h"
 #include "functions/function.h"
 #include "parser/arrays.h"
+#include "parser/bezier_patch_statement.h"
 #include "parser/camera_statement.h"
 #include "parser/directives.h"
 #include "parser/maps_statements.h"
@@ -29,6 +30,7 @@
 #include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
+#include "shapes/trim_shape.h"
 #include "parser/expressions.h"
 #include "parser/macros.h"
 #include "parser/parse.h"
@@ -397,6 +399,11 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     store_value(old_kind, kind_slot, data_slot, SPLINE_ID_TOKEN, spline);
     return 1;
   }
+  if (id == TRIMMED_BY_TOKEN) {
+    Check_Unofficial_Version(30);
+    store_value(old_kind, kind_slot, data_slot, TRIMMED_BY_ID_TOKEN, Parse_Trimmed_By());
+    return 1;
+  }
   if (id == CAMERA_TOKEN) {
     Camera* camera = Copy_Camera(DefaultCamera);
     Parse_Camera_Body(&camera);
@@ -611,6 +618,10 @@ void Destroy_Identifier_Data(void* data, int kind) {
       break;
     case SPLINE_ID_TOKEN:
       Destroy_Spline(static_cast<Spline*>(data));
+      break;
+    // The identifier is one of the shape's users, as every patch that holds it.
+    case TRIMMED_BY_ID_TOKEN:
+      Release_Trim(static_cast<TrimShape*>(data));
       break;
     case RAINBOW_ID_TOKEN:
       Destroy_Rainbow(static_cast<Rainbow*>(data));

@@ -24,6 +24,10 @@ namespace {
 // Fewer global photons than this near a point leave its gather to the direction table.
 constexpr int MIN_IMPORTANCE_PHOTONS = 11;
 
+// The time step at the middle of the blur: the unshifted clock for an odd count, the
+// earlier of the two middle steps for an even one.
+int middle_time_step() { return (TimeStepCount + 1) / 2; }
+
 // The gather's directions: stratified in z² (a cosine-weighted spread) above a lowest
 // elevation, turned by the golden angle from one entry to the next so that any run of
 // consecutive entries covers the hemisphere.  The first entries are fixed.
@@ -211,8 +215,18 @@ void radiosity_gather(const Vector& point, const Vector& raw_normal, const Vecto
     Colour c;
     TraceLevel++;
     RadiosityTraceLevel++;
-    double t = rs.Use_Motion_Blur ? Trace_Ray(&ray, c, ray_weight, nullptr)
-                                  : Trace_Ray_Once(&ray, c, ray_weight, nullptr);
+    // Without averaging over the time steps, a gather from a point that belongs to no
+    // step sees the scene at the middle one, not every motion-blur copy at once; the
+    // point's own step is back in force afterwards either way.
+    const int point_step = CurrentTimeStep;
+    double t;
+    if (rs.Use_Motion_Blur) {
+      t = Trace_Ray(&ray, c, ray_weight, nullptr);
+    } else {
+      if (CurrentTimeStep == 0 && TimeStepCount >= 2) CurrentTimeStep = middle_time_step();
+      t = Trace_Ray_Once(&ray, c, ray_weight, nullptr);
+    }
+    CurrentTimeStep = point_step;
     RadiosityTraceLevel--;
     TraceLevel--;
     if (rs.Max_Sample > 0.0) {
