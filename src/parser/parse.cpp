@@ -98,13 +98,15 @@ void Init_Frame_Defaults() {
   Frame.sky_sphere = nullptr;
 }
 
-void Expect_Open_Brace() {
+void Expect_Open_Brace() { Expect_Open_Brace_Of(CurrentToken.Token_Id); }
+
+void Expect_Open_Brace_Of(int keyword) {
   BraceTop += 1;
   if (BraceTop >= BRACE_STACK_SIZE) {
     Parse_Warning(0, "Too many nested '{' braces.\n");
     BraceTop = BRACE_STACK_SIZE - 1;
   }
-  BraceStack[BraceTop] = CurrentToken.Token_Id;
+  BraceStack[BraceTop] = keyword;
   Get_Token();
   if (CurrentToken.Token_Id != LEFT_CURLY_TOKEN) {
     Where_Error();
