@@ -144,3 +144,36 @@ TEST(ObjectTextures, FinishesAsModifiersDefaultsAndIdentifiers) {
 }
 
 }  // namespace
+
+namespace {
+
+// #default is a directive: it may stand inside any statement and acts from there on.  An
+// object takes its copy of the default texture when it is finished; a texture part takes
+// it when the part starts.
+TEST(ObjectTextures, DefaultInsideAStatement) {
+  const ProbeRun run = Probe_Scene(EDITION +
+                                   "sphere { <0, 0, 5>, 1 #default { finish { reflection_samples 3 } } }\n"
+                                   "sphere { <0, 0, 9>, 1 pigment { bozo #default { finish { reflection_samples 5 } } } }\n"
+                                   "sphere { <0, 0, 13>, 1 #if (0) #default { finish { reflection_samples 7 } } #end }\n" +
+                                   LIGHT);
+  const std::vector<ObjectSeen> s = shapes_of(frame_of(run));
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[2].reflection_samples, 3) << "finished after its #default";
+  EXPECT_EQ(s[1].reflection_samples, 3) << "the pigment started before the #default inside it";
+  EXPECT_EQ(s[0].reflection_samples, 5) << "a #default in a skipped branch does nothing";
+}
+
+// A #default camera inside the body of another one may replace the default camera; the
+// outer body then finishes on its own copy and its changes stand.
+TEST(ObjectTextures, DefaultCameraInsideADefaultCamera) {
+  const ProbeRun run = Probe_Scene("#declare C = camera { location <0, 0, -3> }\n"
+                                   "#default { camera { angle 60 #default { camera { C } } location <0, 1, -4> } }\n"
+                                   "#declare D = camera { }\ncamera { D }\n" +
+                                   LIGHT);
+  const FrameSeen f = frame_of(run);
+  EXPECT_DOUBLE_EQ(f.camera.Location[X], 0.0);
+  EXPECT_DOUBLE_EQ(f.camera.Location[Y], 1.0);
+  EXPECT_DOUBLE_EQ(f.camera.Location[Z], -4.0);
+}
+
+}  // namespace
