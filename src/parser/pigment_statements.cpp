@@ -396,6 +396,27 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
   }
 }
 
+// A blend-map modifier: the one mode it belongs to, the map type it reads, and the kinds it
+// refuses (plain, image and list kinds always; average too for some).
+struct MapModifier {
+  int mode;
+  int type;
+  const char* keyword;
+  const char* statement;  // where the keyword belongs
+  const char* kinds;      // the kinds it cannot go with
+  bool refuses_average;
+};
+
+void parse_map_modifier(TPATTERN* tpat, int mode, const MapModifier& m) {
+  const int kind = tpat->type;
+  if (mode != m.mode) Keyword_Context_Error(m.keyword, m.statement);
+  if (kind == PLAIN_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind) ||
+      (m.refuses_average && kind == AVERAGE_PATTERN))
+    Keyword_Conflict_Error(m.keyword, m.kinds);
+  Destroy_Blend_Map(tpat->blend_map);
+  tpat->blend_map = Parse_Blend_Map(m.type, kind);
+}
+
 // The modifiers; false at the first token that is none (pushed back).
 bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
   Get_Token();
@@ -413,39 +434,19 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       tpat->blend_map = Parse_Colour_Map();
       return true;
     case PIGMENT_MAP_TOKEN:
-      if (mode != PIGMENT_MODE) Keyword_Context_Error("pigment_map", "pigment");
-      if (kind == PLAIN_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
-        Keyword_Conflict_Error("pigment_map", "this pigment type");
-      Destroy_Blend_Map(tpat->blend_map);
-      tpat->blend_map = Parse_Blend_Map(PIGMENT_TYPE, kind);
+      parse_map_modifier(tpat, mode, {PIGMENT_MODE, PIGMENT_TYPE, "pigment_map", "pigment", "this pigment type", false});
       return true;
     case NORMAL_MAP_TOKEN:
-      if (mode != NORMAL_MODE) Keyword_Context_Error("normal_map", "normal");
-      if (kind == PLAIN_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
-        Keyword_Conflict_Error("normal_map", "this normal type");
-      Destroy_Blend_Map(tpat->blend_map);
-      tpat->blend_map = Parse_Blend_Map(NORMAL_TYPE, kind);
+      parse_map_modifier(tpat, mode, {NORMAL_MODE, NORMAL_TYPE, "normal_map", "normal", "this normal type", false});
       return true;
     case SLOPE_MAP_TOKEN:
-      if (mode != NORMAL_MODE) Keyword_Context_Error("slope_map", "normal");
-      if (kind == PLAIN_PATTERN || kind == AVERAGE_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
-        Keyword_Conflict_Error("slope_map", "this normal type");
-      Destroy_Blend_Map(tpat->blend_map);
-      tpat->blend_map = Parse_Blend_Map(SLOPE_TYPE, kind);
+      parse_map_modifier(tpat, mode, {NORMAL_MODE, SLOPE_TYPE, "slope_map", "normal", "this normal type", true});
       return true;
     case TEXTURE_MAP_TOKEN:
-      if (mode != TEXTURE_MODE) Keyword_Context_Error("texture_map", "texture");
-      if (kind == PLAIN_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
-        Keyword_Conflict_Error("texture_map", "this pattern type");
-      Destroy_Blend_Map(tpat->blend_map);
-      tpat->blend_map = Parse_Blend_Map(TEXTURE_TYPE, kind);
+      parse_map_modifier(tpat, mode, {TEXTURE_MODE, TEXTURE_TYPE, "texture_map", "texture", "this pattern type", false});
       return true;
     case DENSITY_MAP_TOKEN:
-      if (mode != DENSITY_MODE) Keyword_Context_Error("density_map", "density");
-      if (kind == PLAIN_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
-        Keyword_Conflict_Error("density_map", "this density type");
-      Destroy_Blend_Map(tpat->blend_map);
-      tpat->blend_map = Parse_Blend_Map(DENSITY_TYPE, kind);
+      parse_map_modifier(tpat, mode, {DENSITY_MODE, DENSITY_TYPE, "density_map", "density", "this density type", false});
       return true;
     case FREQUENCY_TOKEN: tpat->frequency = static_cast<float>(Parse_Float()); return true;
     case PHASE_TOKEN: tpat->phase = static_cast<float>(Parse_Float()); return true;

@@ -314,9 +314,7 @@ TEST(IsosurfaceLibraryRender, FunctionPatternWithALibraryShadesItsPixels) {
                              "camera { orthographic location <0.5, 0.5, -5> direction z up y right x }\n"
                              "plane { z, 0.5 pigment { function { F(x, y, z) } color_map { [0 rgb 0] [1 rgb 1] } } "
                              "finish { ambient 1 diffuse 0 } }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  const ProbeImage image = Render_Scene_PPM(dir);
   ASSERT_TRUE(image.ok());
   for (int y = 0; y < 8; y++)
     for (int x = 0; x < 8; x++)

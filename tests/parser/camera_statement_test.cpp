@@ -188,9 +188,7 @@ TEST(CameraStatement, NormalBendsTheRays) {
             "camera { orthographic location 0 direction z up y right x normal { gradient x bump_size 0.5 } }\n"
             "plane { -z, -10 pigment { gradient x color_map { [0 rgb 0] [1 rgb 1] } scale 4 translate <-2, 0, 0> } "
             "finish { ambient 1 diffuse 0 } }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  const ProbeImage image = Render_Scene_PPM(dir);
   ASSERT_TRUE(image.ok());
   const double pyramid[4][3] = {{0.942809041, -0.333333333, 0.0},
                                 {-0.471404521, -0.333333333, 0.816496581},

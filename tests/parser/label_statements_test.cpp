@@ -19,15 +19,6 @@ const std::string LIGHT = "light_source { <0, 0, -10> rgb 1 }\n";
 const std::string HOUSE =
     "union { sphere { 0, 1 label door } sphere { <3, 0, 0>, 1 label win } label house }\n";
 
-FrameSeen frame_of(const ProbeRun& run) {
-  EXPECT_EQ(run.result.code, 0) << run.result.messages;
-  if (run.frames.empty()) {
-    ADD_FAILURE() << "the frame was never traced\n" << run.result.messages;
-    return FrameSeen{};
-  }
-  return run.frames.front();
-}
-
 const ObjectSeen* find_label(const std::vector<ObjectSeen>& list, const std::string& label) {
   for (const ObjectSeen& o : list)
     if (o.label == label) return &o;
@@ -44,7 +35,7 @@ void expect_box(const BBox& box, double x0, double y0, double z0, double x1, dou
 }
 
 TEST(ModifyStatement, ChangesTheChildOnThePathAndRefitsItsParent) {
-  const FrameSeen f = frame_of(Probe_Scene(EDITION + HOUSE + "modify { house.door translate <0, 5, 0> }\n" + LIGHT));
+  const FrameSeen f = Traced_Frame(Probe_Scene(EDITION + HOUSE + "modify { house.door translate <0, 5, 0> }\n" + LIGHT));
   const ObjectSeen* house = find_label(f.objects, "house");
   ASSERT_NE(house, nullptr);
   ASSERT_EQ(house->children.size(), 2u);
@@ -61,7 +52,7 @@ TEST(ModifyStatement, EveryMatchReadsTheModifiersOnceMore) {
   const ProbeRun run = Probe_Scene(EDITION +
                                    "sphere { 0, 1 label a }\nsphere { <3, 0, 0>, 1 label a }\nsphere { <6, 0, 0>, 1 label b }\n"
                                    "modify { a #debug \"m\" translate <0, 0, 2> }\n" + LIGHT);
-  const FrameSeen f = frame_of(run);
+  const FrameSeen f = Traced_Frame(run);
   EXPECT_EQ(run.result.debug, "mm");
   int moved = 0;
   for (const ObjectSeen& o : f.objects) {
@@ -81,7 +72,7 @@ TEST(ModifyStatement, DirectivesInTheBodyRunOnEveryRead) {
                                    "#macro Up(D) translate <0, D, 0> #end\n"
                                    "sphere { 0, 1 label a }\nsphere { <3, 0, 0>, 1 label a }\n"
                                    "modify { a #if (1) Up(2) #end }\n" + LIGHT);
-  const FrameSeen f = frame_of(run);
+  const FrameSeen f = Traced_Frame(run);
   int moved = 0;
   for (const ObjectSeen& o : f.objects)
     if (o.label == "a") {
@@ -98,7 +89,7 @@ TEST(ModifyStatement, MotionBlurInTheBodyLeavesTheRereadsIntact) {
                                    "sphere { 0, 1 label a }\nsphere { <3, 0, 0>, 1 label a }\n"
                                    "modify { a clipped_by { motion_blur { plane { y, 0.5 } } } translate <0, 0, 1> }\n" +
                                    LIGHT);
-  const FrameSeen f = frame_of(run);
+  const FrameSeen f = Traced_Frame(run);
   int clipped = 0;
   for (const ObjectSeen& o : f.objects)
     if (o.label == "a") {
@@ -110,7 +101,7 @@ TEST(ModifyStatement, MotionBlurInTheBodyLeavesTheRereadsIntact) {
 }
 
 TEST(DestroyStatement, RemovesEveryMatchAndRefitsTheParent) {
-  const FrameSeen f = frame_of(Probe_Scene(EDITION + HOUSE + "sphere { <9, 0, 0>, 1 label x }\n" +
+  const FrameSeen f = Traced_Frame(Probe_Scene(EDITION + HOUSE + "sphere { <9, 0, 0>, 1 label x }\n" +
                                            "sphere { <12, 0, 0>, 1 label x }\nsphere { <-9, 0, 0>, 1 label y }\n"
                                            "destroy { house.win }\ndestroy { x }\n" + LIGHT));
   EXPECT_EQ(find_label(f.objects, "x"), nullptr);
@@ -125,7 +116,7 @@ TEST(DestroyStatement, RemovesEveryMatchAndRefitsTheParent) {
 // A light destroyed in the frame that made it leaves the light list: the render must not
 // light with it.
 TEST(DestroyStatement, ALightLeavesTheLightList) {
-  const FrameSeen f = frame_of(Probe_Scene(EDITION + "object { light_source { <0, 0, -10> rgb 1 } label lamp }\n" +
+  const FrameSeen f = Traced_Frame(Probe_Scene(EDITION + "object { light_source { <0, 0, -10> rgb 1 } label lamp }\n" +
                                            "union { light_source { <0, 5, -10> rgb 1 } light_source { <0, -5, -10> rgb 1 } "
                                            "label pair }\n"
                                            "object { light_source { <5, 0, -10> rgb 1 } label other }\n"
@@ -215,9 +206,7 @@ TEST(LabelFrames, TheModifiedObjectRendersWhereItWent) {
                              "#default { finish { ambient 1 diffuse 0 } pigment { rgb 1 } }\n"
                              "union { sphere { <0, -2, 0>, 1 label door } sphere { <0, -3, 0>, 0.5 } label house }\n"
                              "modify { house.door translate <0, 4, 0> }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  const ProbeImage image = Render_Scene_PPM(dir);
   ASSERT_TRUE(image.ok());
   // Pixel (x, y) looks along z at (x - 4, 3 - y): the door is now the unit disc about (0, 2).
   for (int y = 0; y < 8; y++)

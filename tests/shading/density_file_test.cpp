@@ -160,9 +160,7 @@ TEST(DensityFileKind, PigmentsAndTexturesShowTheGrid) {
     dir.write("grid.df3", RAMP_GRID);
     dir.write("scene.kln", std::string("camera { orthographic location <0.5, 0.5, -5> direction z up y right x }\n") +
                                "plane { z, 0.5 " + surface + " }\n");
-    const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+Oout.ppm"});
-    ASSERT_EQ(r.code, 0) << r.messages;
-    const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+    const ProbeImage image = Render_Scene_PPM(dir);
     ASSERT_TRUE(image.ok());
     for (int y = 0; y < 8; y++)
       for (int x = 0; x < 8; x++) {

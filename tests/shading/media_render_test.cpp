@@ -247,9 +247,7 @@ TEST_P(MediaRender, EveryPixelFollowsTheRules) {
   const MediaCase& c = GetParam();
   ScopedTempDir dir;
   dir.write("scene.kln", c.scene);
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  const ProbeImage image = Render_Scene_PPM(dir);
   ASSERT_TRUE(image.ok());
   ASSERT_EQ(image.width, SIZE);
   for (int y = 0; y < SIZE; y++)
@@ -287,9 +285,7 @@ TEST_P(MediaAttenuation, LightRaysThroughAtmosphericMedia) {
                              "plane { -z, -4 pigment { rgb 1 } finish { ambient 0 diffuse 1 } }\n"
                              "light_source { <0, 0, 0> rgb 1 " +
                              (attenuate ? "media_attenuation on" : "") + " }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  const ProbeImage image = Render_Scene_PPM(dir);
   ASSERT_TRUE(image.ok());
   for (int y = 0; y < SIZE; y++)
     for (int x = 0; x < SIZE; x++) {
@@ -316,9 +312,7 @@ TEST(MediaShadow, LightRaysThroughInteriorMedia) {
                 "box { <-3, -3, 1>, <3, 3, 2> pigment { rgbt 1 } finish { ambient 0 diffuse 0 } hollow no_image "
                 "interior { media { absorption <0.5, 0.25, 1> } } }\n"
                 "light_source { <0, 0, 0> rgb 1 }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  const ProbeImage image = Render_Scene_PPM(dir);
   ASSERT_TRUE(image.ok());
   const double absorption[3] = {0.5, 0.25, 1.0};
   for (int y = 0; y < SIZE; y++)
@@ -377,9 +371,7 @@ TEST_P(MediaDensityFile, VoxelsScaleTheAbsorption) {
   std::string scene = scene_with(std::string("media { absorption 1 density { ") + GetParam().density + " } }", "");
   scene.insert(EDITION.size(), GetParam().declarations);
   dir.write("scene.kln", scene);
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  const ProbeImage image = Render_Scene_PPM(dir);
   ASSERT_TRUE(image.ok());
   // The grid covers y and z 0..1 only: rays through it run at y in 0..0.375 (rows 0 to 3
   // from the bottom), and each crosses z 0..1 of it, one unit.
