@@ -15,11 +15,10 @@
 #include "functions/function_library.h"
 #include "functions/function_vm.h"
 #include "functions/isosurface_library.h"
-#include "parser/arrays.h"
 #include "parser/parse_error.h"
-#include "parser/strings.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/library_clause.h"
 #include "parser/object_statements.h"
 #include "parser/parse.h"
 #include "parser/reserved_words.h"
@@ -500,39 +499,6 @@ void parse_container_sphere(Isosurface* iso) {
   Compute_Isosurface_BBox(iso);
 }
 
-// library "kind" [, file name or array [, <parameters>]]
-IsosurfaceLibrary* parse_library_clause() {
-  Get_Token();
-  if (CurrentToken.Token_Id != STRING_LITERAL_TOKEN) Expected_Token_Error(STRING_LITERAL_TOKEN);
-  IsosurfaceLibrary* library = Create_Isosurface_Library();
-  Init_Isosurface_Library(library, CurrentToken.Token_String);
-  Get_Token();
-  if (CurrentToken.Token_Id == COMMA_TOKEN) {
-    Get_Token();
-    if (CurrentToken.Token_Id == ARRAY_ID_TOKEN && !Token_Is_Array_Element) {
-      library->array = static_cast<const ArrayIdentifier*>(CurrentToken.Data);
-      library->source_kind = LIBRARY_SOURCE_ARRAY;
-    } else {
-      Unget_Token();
-      library->file_name = Parse_C_String();
-    }
-    Get_Token();
-    if (CurrentToken.Token_Id == COMMA_TOKEN) {
-      int count = 0;
-      Parse_Float_List(0, &count);
-      library->parameters = static_cast<double*>(MEM_ALLOC(sizeof(double) * count, "isosurface lib_parm"));
-      for (int i = 0; i < count; i++) library->parameters[i] = FloatList[i];
-      library->parameter_count = count;
-    } else {
-      Unget_Token();
-    }
-  } else {
-    Unget_Token();
-  }
-  Load_Isosurface_Library(library);
-  return library;
-}
-
 }  // namespace
 
 SceneObject* Parse_Isosurface_Object() {
@@ -544,7 +510,7 @@ SceneObject* Parse_Isosurface_Object() {
     Get_Token();
     switch (CurrentToken.Token_Id) {
       case LIBRARY_TOKEN:
-        iso->library = parse_library_clause();
+        iso->library = Parse_Library_Clause();
         break;
       case FUNCTION_TOKEN: {
         // A function given again replaces the first, which no longer belongs to the shape.

@@ -410,14 +410,16 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     store_value(old_kind, kind_slot, data_slot, CAMERA_ID_TOKEN, camera);
     return 1;
   }
-  if (id == PIGMENT_MAP_TOKEN || id == NORMAL_MAP_TOKEN || id == SLOPE_MAP_TOKEN || id == TEXTURE_MAP_TOKEN) {
+  if (id == PIGMENT_MAP_TOKEN || id == NORMAL_MAP_TOKEN || id == SLOPE_MAP_TOKEN || id == TEXTURE_MAP_TOKEN ||
+      id == DENSITY_MAP_TOKEN) {
     struct MapKind {
       int keyword, type, identifier;
     };
     static constexpr MapKind kinds[] = {{PIGMENT_MAP_TOKEN, PIGMENT_TYPE, PIGMENT_MAP_ID_TOKEN},
                                         {NORMAL_MAP_TOKEN, NORMAL_TYPE, NORMAL_MAP_ID_TOKEN},
                                         {SLOPE_MAP_TOKEN, SLOPE_TYPE, SLOPE_MAP_ID_TOKEN},
-                                        {TEXTURE_MAP_TOKEN, TEXTURE_TYPE, TEXTURE_MAP_ID_TOKEN}};
+                                        {TEXTURE_MAP_TOKEN, TEXTURE_TYPE, TEXTURE_MAP_ID_TOKEN},
+                                        {DENSITY_MAP_TOKEN, DENSITY_TYPE, DENSITY_MAP_ID_TOKEN}};
     for (const MapKind& k : kinds) {
       if (k.keyword != id) continue;
       Blend_Map* map = Parse_Blend_Map(k.type, NO_PATTERN);
@@ -552,7 +554,7 @@ void* Copy_Identifier_Data(void* data, int kind) {
     case STRING_ID_TOKEN: return Mem_Strdup(static_cast<const char*>(data));
     case CAMERA_ID_TOKEN: return Copy_Camera(static_cast<const Camera*>(data));
     case COLOUR_MAP_ID_TOKEN: case PIGMENT_MAP_ID_TOKEN: case NORMAL_MAP_ID_TOKEN: case SLOPE_MAP_ID_TOKEN:
-    case TEXTURE_MAP_ID_TOKEN:
+    case TEXTURE_MAP_ID_TOKEN: case DENSITY_MAP_ID_TOKEN:
       return Copy_Blend_Map(static_cast<Blend_Map*>(data));
     case TRANSFORM_ID_TOKEN: return Copy_Transform(static_cast<const Transform*>(data));
     case OBJECT_ID_TOKEN: return Copy_Object(static_cast<SceneObject*>(data));
@@ -589,7 +591,7 @@ void Destroy_Identifier_Data(void* data, int kind) {
       Destroy_Camera(static_cast<Camera*>(data));
       break;
     case COLOUR_MAP_ID_TOKEN: case PIGMENT_MAP_ID_TOKEN: case NORMAL_MAP_ID_TOKEN: case SLOPE_MAP_ID_TOKEN:
-    case TEXTURE_MAP_ID_TOKEN:
+    case TEXTURE_MAP_ID_TOKEN: case DENSITY_MAP_ID_TOKEN:
       Destroy_Blend_Map(static_cast<Blend_Map*>(data));
       break;
     case OBJECT_ID_TOKEN:

@@ -12,17 +12,8 @@
 
 namespace {
 
-FrameSeen frame_of(const ProbeRun& run) {
-  EXPECT_EQ(run.result.code, 0) << run.result.messages;
-  if (run.frames.empty()) {
-    ADD_FAILURE() << "the frame was never traced\n" << run.result.messages;
-    return FrameSeen{};
-  }
-  return run.frames.front();
-}
-
 TEST(LightGroups, NamesAreNumberedInTheOrderMetWithoutRegardToCase) {
-  const FrameSeen f = frame_of(Probe_Scene("light_source { 0 rgb 1 groups \" red , blue\" }\n"
+  const FrameSeen f = Traced_Frame(Probe_Scene("light_source { 0 rgb 1 groups \" red , blue\" }\n"
                                            "sphere { <0, 0, 5>, 1 light_group \"Blue\" no_shadow \"RED\" }\n"
                                            "sphere { <0, 0, 9>, 1 light_group \"!green\" no_shadow \"!blue\" }\n"));
   ASSERT_EQ(f.lights.size(), 1u);
@@ -49,7 +40,7 @@ TEST(LightGroups, NamesAreNumberedInTheOrderMetWithoutRegardToCase) {
 
 TEST(LightGroups, NoneBecomesAllWithAWarning) {
   const ProbeRun run = Probe_Scene("sphere { <0, 0, 5>, 1\n light_group \"none\" }\nlight_source { 0 rgb 1 }\n");
-  const FrameSeen f = frame_of(run);
+  const FrameSeen f = Traced_Frame(run);
   ASSERT_EQ(f.objects.size(), 2u);
   EXPECT_EQ(f.objects[1].light_group, 1);
   EXPECT_NE(run.result.warning.find("scene.kln:2: warning: Light_Group of none is a special case, changed to All.\n"),
@@ -58,7 +49,7 @@ TEST(LightGroups, NoneBecomesAllWithAWarning) {
 }
 
 TEST(LightGroups, CsgChildrenWithoutGroupsTakeTheirParents) {
-  const FrameSeen f = frame_of(Probe_Scene("#version unofficial Quorvan 0.7;\n"
+  const FrameSeen f = Traced_Frame(Probe_Scene("#version unofficial Quorvan 0.7;\n"
                                            "union { sphere { 0, 1 } sphere { 1, 1 light_group \"own\" } "
                                            "light_group \"!outer\" no_shadow \"shade\" split_union off }\n"
                                            "light_source { 0 rgb 1 }\n"));
@@ -83,7 +74,7 @@ std::string many_groups(int n) {
 }
 
 TEST(LightGroups, ThirtyNamesFitBesideNoneAndAll) {
-  const FrameSeen f = frame_of(Probe_Scene("light_source { 0 rgb 1 groups \"" + many_groups(30) + "\" }\n"));
+  const FrameSeen f = Traced_Frame(Probe_Scene("light_source { 0 rgb 1 groups \"" + many_groups(30) + "\" }\n"));
   ASSERT_EQ(f.lights.size(), 1u);
   for (int i = 1; i < 32; i++) EXPECT_EQ(f.lights.front().groups[i], 1) << i;
 }
