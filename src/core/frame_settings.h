@@ -37,6 +37,7 @@ struct PhotonSettings {
   int Max_Gather_Count = 100;
   int Photon_Count = 0;
   double Spacing = 1.0;
+  double Global_Spacing = 1.0;  // rescaled by the global count
   double Jitter = 0.4;
   double Autostop = 0.5;
   double Expand_Fraction = 0.2;

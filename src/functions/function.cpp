@@ -48,6 +48,8 @@ FunctionRecord* Copy_Function(const FunctionRecord* source) {
     std::memcpy(f->parameters, source->parameters, sizeof(double) * source->parameter_count);
   }
   f->pigment = source->pigment != nullptr ? Shading_Hooks.Copy_Pigment(source->pigment) : nullptr;
+  // A copy is a function of its own: the shape that used the source does not use it.
+  f->owner = nullptr;
   return f;
 }
 void Destroy_Function(FunctionRecord* f) {

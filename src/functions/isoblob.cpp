@@ -24,8 +24,18 @@ constexpr int STRETCH_STACK_SIZE = 50;
 constexpr int INITIAL_QUEUE_SIZE = 1024;
 
 // The queue of tree walks; a size reached by growing is kept for later frames.
-BSphereNode** IsoblobQueue = nullptr;
-int IsoblobQueueSize = INITIAL_QUEUE_SIZE;
+BSphereQueue IsoblobQueue = {nullptr, INITIAL_QUEUE_SIZE, "isoblob queue", "Isoblob queue overflow!\n"};
+
+template <typename Passes, typename Visit>
+void walk_components(const IsoblobData* data, Passes&& passes, Visit&& visit) {
+  Walk_Elements(IsoblobQueue, data->tree, data->elements, data->count, passes, visit);
+}
+
+// The components whose bounding spheres hold a point of isoblob space.
+template <typename Visit>
+void walk_point(const IsoblobData* data, const Vector& p, Visit&& visit) {
+  walk_components(data, [&p](const BSphereNode* node) { return BSphere_Holds(node, p); }, visit);
+}
 
 void init_isoblob_element(IsoblobElement* e) {
   e->kind = 0;
@@ -203,17 +213,29 @@ int determine_isoblob_intervals(const Vector& origin, const Vector& direction, c
                                 double min_depth, IsoblobInterval* list) {
   const IsoblobData* data = isoblob->data;
   int count = 0;
-  for (int i = 0; i < data->count; i++) {
-    IsoblobElement* e = &data->elements[i];
+  Vector unit = direction;
+  const double length = VLength(direction);
+  if (length > 0.0) VScaleEq(unit, 1.0 / length);
+  // A child is visited when its sphere reaches the ray's line.
+  const auto meets_line = [&](const BSphereNode* node) {
+    Stats[IsoBlob_Bound_Tests]++;
+    Vector c;
+    VSub(c, node->Centre, origin);
+    const double along = VDot(c, unit);
+    if (VDot(c, c) - along * along > node->Radius_Squared) return false;
+    Stats[IsoBlob_Bound_Tests_Succeeded]++;
+    return true;
+  };
+  walk_components(data, meets_line, [&](IsoblobElement* e) {
     double entry, exit;
     Vector n1, n2;
-    if (!intersect_isoblob_element(origin, direction, e, min_depth, &entry, &exit, n1, n2)) continue;
+    if (!intersect_isoblob_element(origin, direction, e, min_depth, &entry, &exit, n1, n2)) return;
     if (isoblob->trans != nullptr) {
       finish_normal(n1, isoblob->trans);
       finish_normal(n2, isoblob->trans);
     }
     insert_isoblob_interval(e, entry, exit, n1, n2, list, &count);
-  }
+  });
   return count;
 }
 
@@ -360,14 +382,9 @@ void isoblob_element_normal(Vector& sum, const Vector& point, const IsoblobEleme
 
 }  // namespace
 
-void Init_Isoblob_Queue() {
-  if (IsoblobQueue == nullptr) IsoblobQueue = MEM_NEW_ARRAY(BSphereNode*, IsoblobQueueSize, "isoblob queue");
-}
+void Init_Isoblob_Queue() { Init_BSphere_Queue(IsoblobQueue); }
 
-void Free_Isoblob_Queue() {
-  if (IsoblobQueue != nullptr) MEM_FREE(IsoblobQueue);
-  IsoblobQueue = nullptr;
-}
+void Free_Isoblob_Queue() { Free_BSphere_Queue(IsoblobQueue); }
 
 const ObjectMethods Isoblob_Methods = {
     All_Isoblob_Intersections, Inside_Isoblob,   Isoblob_Normal,     Default_UVCoord,
@@ -413,6 +430,7 @@ void Create_Isoblob_Data(Isoblob* isoblob, IsoblobElement* first, int count) {
   for (int i = 0; i < count; i++) init_isoblob_element(&data->elements[i]);
   data->intervals = MEM_NEW_ARRAY(IsoblobInterval, 2 * count, "isoblob intervals");
   data->tree = nullptr;
+  data->leaves = nullptr;
   data->functions = nullptr;
   isoblob->data = data;
   isoblob->element_textures = MEM_NEW_ARRAY(Texture*, count, "isoblob texture list");
@@ -447,6 +465,7 @@ void Compute_Isoblob(Isoblob* isoblob, double threshold, double accuracy, int ma
     i++;
   }
   Compute_Isoblob_BBox(isoblob);
+  if (isoblob->Flags & HIERARCHY_FLAG) build_isoblob_hierarchy(isoblob);
 }
 
 namespace {
@@ -465,6 +484,16 @@ void get_isoblob_element_bounding_sphere(const IsoblobElement* e, Vector& centre
   *radius_squared = d * d + 1e-10;
 }
 }  // namespace
+
+void build_isoblob_hierarchy(Isoblob* isoblob) {
+  IsoblobData* data = isoblob->data;
+  if (data->tree != nullptr) return;
+  Build_Leaf_Sphere_Tree(&data->tree, &data->leaves, data->count, "isoblob bounding hierarchy",
+                         [data](int k, BSphereNode& leaf) {
+                           get_isoblob_element_bounding_sphere(&data->elements[k], leaf.Centre, &leaf.Radius_Squared);
+                           leaf.Element = &data->elements[k];
+                         });
+}
 
 void Compute_Isoblob_BBox(Isoblob* isoblob) {
   Vector lo{2e10, 2e10, 2e10}, hi{-2e10, -2e10, -2e10};
@@ -567,7 +596,8 @@ int All_Isoblob_Intersections(SceneObject* object, const Ray* ray, Istack* stack
     }
     if (searched && stop_at_first && w.pushed) break;
   }
-  for (int i = 0; i < data->count; i++) data->elements[i].active_next = nullptr;
+  // Only the components met by this ray can still be linked.
+  for (int i = 0; i < count; i++) events[i].element->active_next = nullptr;
   if (w.pushed) Stats[Ray_IsoBlob_Tests_Succeeded]++;
   return w.pushed ? 1 : 0;
 }
@@ -575,7 +605,7 @@ int All_Isoblob_Intersections(SceneObject* object, const Ray* ray, Istack* stack
 double calculate_isoblob_field_value(const Isoblob* isoblob, const Vector& point) {
   const IsoblobData* data = isoblob->data;
   double sum = 0.0;
-  for (int i = 0; i < data->count; i++) sum += calculate_isoblob_element_field(&data->elements[i], point);
+  walk_point(data, point, [&](const IsoblobElement* e) { sum += calculate_isoblob_element_field(e, point); });
   return sum;
 }
 
@@ -583,7 +613,7 @@ void Visit_Isoblob_Fields(const Isoblob* isoblob, const Vector& point, Element_F
   const IsoblobData* data = isoblob->data;
   Vector p = point;
   if (isoblob->trans != nullptr) Inverse_Transform_Point(p, point, isoblob->trans);
-  for (int i = 0; i < data->count; i++) visit(context, i, calculate_isoblob_element_field(&data->elements[i], p));
+  walk_point(data, p, [&](const IsoblobElement* e) { visit(context, e->index, calculate_isoblob_element_field(e, p)); });
 }
 
 int Inside_Isoblob(const Vector& point, SceneObject* object) {
@@ -605,8 +635,9 @@ void Isoblob_Normal(Vector& result, SceneObject* object, Intersection* hit) {
   Vector p = hit->IPoint;
   if (isoblob->trans != nullptr) Inverse_Transform_Point(p, hit->IPoint, isoblob->trans);
   Vector sum{0, 0, 0};
-  for (int i = 0; i < data->count; i++)
-    isoblob_element_normal(sum, p, &data->elements[i], data->accuracy, data->normal_mode);
+  walk_point(data, p, [&](const IsoblobElement* e) {
+    isoblob_element_normal(sum, p, e, data->accuracy, data->normal_mode);
+  });
   const double length = VLength(sum);
   if (!(length > 0.0)) {
     Make_Vector(result, 0, 1, 0);
@@ -658,6 +689,7 @@ void Destroy_Isoblob(SceneObject* object) {
   }
   if (data != nullptr && --data->users == 0) {
     Destroy_Bounding_Sphere_Tree(data->tree);
+    if (data->leaves != nullptr) MEM_FREE(data->leaves);
     for (int i = 0; i < data->count; i++)
       if (data->elements[i].transform != nullptr) MEM_FREE(data->elements[i].transform);
     for (IsoblobFunction* f = data->functions; f != nullptr;) {

@@ -57,7 +57,8 @@ struct IsoblobData {
   int normal_mode;
   IsoblobElement* elements;
   IsoblobInterval* intervals;
-  BSphereNode* tree;
+  BSphereNode* tree;    // over the components; null when hierarchy is off
+  BSphereNode* leaves;  // the tree's leaves, one per component
   IsoblobFunction* functions;
 };
 
@@ -78,6 +79,8 @@ void Create_Isoblob_Data(Isoblob* isoblob, IsoblobElement* first, int count);
 void Compute_Isoblob(Isoblob* isoblob, double threshold, double accuracy, int max_trace, int normal_mode,
                      IsoblobFunction* functions, IsoblobElement* first, int count);
 void Compute_Isoblob_BBox(Isoblob* isoblob);
+// The bounding-sphere tree over the components, built once for the shared data.
+void build_isoblob_hierarchy(Isoblob* isoblob);
 
 void Translate_Isoblob_Element(IsoblobElement* element, const Vector& v);
 void Rotate_Isoblob_Element(IsoblobElement* element, const Vector& v);

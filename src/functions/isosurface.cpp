@@ -400,6 +400,8 @@ void Transform_Isosurface(SceneObject* object, const Transform* t) {
 // leave them pointing at a freed record.
 void Destroy_Isosurface(SceneObject* object) {
   auto* iso = static_cast<Isosurface*>(object);
+  // Functions outlive the objects of their frame; only its own can point at this one.
+  if (iso->function != nullptr && iso->function->owner == iso) iso->function->owner = nullptr;
   if (iso->trans != nullptr) MEM_FREE(iso->trans);
   MEM_FREE(iso);
 }

@@ -19,6 +19,7 @@
 #include "parser/arrays.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/maps_statements.h"
 #include "parser/parse_error.h"
 #include "parser/pigment_statements.h"
 #include "parser/random_streams.h"
@@ -148,6 +149,12 @@ void parse_vtransform(bool inverse, Vector& out) {
         Parse_Vector(v);
         Translation_Transform(&step, v);
         break;
+      case MATRIX_TOKEN: {
+        Matrix m;
+        Parse_Matrix_12(m);
+        Matrix_To_Transform(&step, m);
+        break;
+      }
       case TRANSFORM_ID_TOKEN:
         if (CurrentToken.Data == nullptr) {
           composed = false;
@@ -155,6 +162,12 @@ void parse_vtransform(bool inverse, Vector& out) {
         }
         step = *static_cast<Transform*>(CurrentToken.Data);
         break;
+      case TRANSFORM_TOKEN: {
+        Transform* block = Parse_Transform_Ref();
+        step = *block;
+        MEM_FREE(block);
+        break;
+      }
       default:
         composed = false;
         break;

@@ -12,6 +12,7 @@
 #include "functions/function_vm.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
+#include "parser/library_clause.h"
 #include "parser/pigment_statements.h"
 #include "parser/reserved_words.h"
 #include "parser/tokenizer.h"
@@ -150,8 +151,12 @@ FunctionRecord* parse_builtin_function(bool braced) {
   }
   Skip_Optional_Comma();
   Get_Token();
-  if (CurrentToken.Token_Id == LIBRARY_TOKEN) Fatal_Error("Isosurface data libraries are not supported.");
-  Unget_Token();
+  if (CurrentToken.Token_Id == LIBRARY_TOKEN) {
+    const CookedScope cooked;
+    f->library = Parse_Library_Clause();
+  } else {
+    Unget_Token();
+  }
   expect_block_end(braced, "No matching } in function");
   return f;
 }

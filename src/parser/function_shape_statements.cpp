@@ -12,17 +12,16 @@
 #include "functions/isosurface.h"
 #include "functions/isosurface_library.h"
 #include "functions/parametric.h"
-#include "parser/arrays.h"
 #include "parser/blob_statements.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/function_compiler.h"
+#include "parser/library_clause.h"
 #include "parser/maps_statements.h"
 #include "parser/object_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/reserved_words.h"
-#include "parser/strings.h"
 #include "parser/texture_statements.h"
 #include "parser/tokenizer.h"
 #include "shading/texture.h"
@@ -73,42 +72,6 @@ void parse_container_sphere(Isosurface* iso) {
   optional_close_brace(braced);
   iso->container_kind = ISOSURFACE_CONTAINER_SPHERE;
   Compute_Isosurface_BBox(iso);
-}
-
-// library "kind" [, file name or array [, <parameters>]]
-IsosurfaceLibrary* parse_library_clause() {
-  Get_Token();
-  if (CurrentToken.Token_Id != STRING_LITERAL_TOKEN) Expected_Token_Error(STRING_LITERAL_TOKEN);
-  IsosurfaceLibrary* library = Create_Isosurface_Library();
-  LibraryArray array{};  // read by the load below
-  Init_Isosurface_Library(library, CurrentToken.Token_String);
-  Get_Token();
-  if (CurrentToken.Token_Id == COMMA_TOKEN) {
-    Get_Token();
-    if (CurrentToken.Token_Id == ARRAY_ID_TOKEN && !Token_Is_Array_Element) {
-      const auto* source = static_cast<const ArrayIdentifier*>(CurrentToken.Data);
-      array = {source->element_kind == FLOAT_ID_TOKEN, source->element_count, source->elements};
-      library->array = &array;
-      library->source_kind = LIBRARY_SOURCE_ARRAY;
-    } else {
-      Unget_Token();
-      library->file_name = Parse_C_String();
-    }
-    Get_Token();
-    if (CurrentToken.Token_Id == COMMA_TOKEN) {
-      int count = 0;
-      Parse_Float_List(0, &count);
-      library->parameters = static_cast<double*>(MEM_ALLOC(sizeof(double) * count, "isosurface lib_parm"));
-      for (int i = 0; i < count; i++) library->parameters[i] = FloatList[i];
-      library->parameter_count = count;
-    } else {
-      Unget_Token();
-    }
-  } else {
-    Unget_Token();
-  }
-  Load_Isosurface_Library(library);
-  return library;
 }
 
 void parse_uv_pair(double& u, double& v) {
@@ -205,9 +168,11 @@ SceneObject* Parse_Isosurface_Object() {
     Get_Token();
     switch (CurrentToken.Token_Id) {
       case LIBRARY_TOKEN:
-        iso->library = parse_library_clause();
+        iso->library = Parse_Library_Clause();
         break;
       case FUNCTION_TOKEN: {
+        // A function given again replaces the first, which no longer belongs to the shape.
+        if (iso->function != nullptr && iso->function->owner == iso) iso->function->owner = nullptr;
         FunctionRecord* f = Parse_Function();
         if (f->library == nullptr) f->library = iso->library;
         f->owner = iso;

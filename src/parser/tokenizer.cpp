@@ -51,8 +51,8 @@ void set_token_source() {
 }
 bool end_of_source = false;
 bool eof_newline_pending = false;
-int remembered_line = 0;
-int remembered_position = 0;
+// The one position of Remember_File_Position.
+SourcePosition remembered = {nullptr, 0, 0};
 
 // ---- file sources ----
 
@@ -897,14 +897,18 @@ void Get_Token() {
   count_token();
 }
 
-void Remember_File_Position() {
-  remembered_line = CurrentSource->line;
-  remembered_position = CurrentSource->tell(CurrentSource);
+SourcePosition Current_Source_Position() {
+  return {CurrentSource, CurrentSource->tell(CurrentSource), CurrentSource->line};
 }
 
-void Restore_File_Position() {
-  if (CurrentSource->seek(CurrentSource, remembered_position) < 0)
-    Fatal_Error("Unable to seek in input file.\n");
-  CurrentSource->line = remembered_line;
+void Return_To_Source_Position(const SourcePosition& position) {
+  if (CurrentSource->seek(CurrentSource, position.offset) < 0) Fatal_Error("Unable to seek in input file.\n");
+  CurrentSource->line = position.line;
   Clear_End_Of_Source();
+  // A token pushed back was read after the position: it is read again from the text.
+  CurrentToken.Look_Ahead = 0;
 }
+
+void Remember_File_Position() { remembered = Current_Source_Position(); }
+
+void Restore_File_Position() { Return_To_Source_Position(remembered); }

@@ -20,7 +20,6 @@ double Camera_Scale = 1.0;
 namespace {
 
 constexpr double DEG = std::numbers::pi / 180.0;
-constexpr int MAX_CAMERA_INTERIORS = 100;
 
 // The first ray of a frame measures the camera and finds the interiors around it.
 int First_Camera_Ray = 1;
@@ -29,7 +28,7 @@ int First_Camera_Ray = 1;
 // already normalised vectors.
 int Camera_Measured = 0;
 int Camera_Inside_Warned = 0;
-Interior* Camera_Interiors[MAX_CAMERA_INTERIORS];
+Interior* Camera_Interiors[MAX_CONTAINING_OBJECTS];
 int Camera_Interior_Index = -1;
 
 // Once per frame: Camera_Scale from the camera vectors, then R, U and D of the frame's
@@ -43,27 +42,6 @@ void measure_camera(Camera* c, double scale) {
   VNormalize(c->Direction, c->Direction);
 }
 
-void add_camera_interior(SceneObject* object, const Vector& point) {
-  if (object->Interior == nullptr || !Inside_Object(point, object)) return;
-  if (Camera_Interior_Index + 1 >= MAX_CAMERA_INTERIORS) Fatal_Error("Too many nested objects\n");
-  Camera_Interiors[++Camera_Interior_Index] = object->Interior;
-}
-
-bool box_holds(const BBox& b, const Vector& p) {
-  for (int i = 0; i < 3; i++)
-    if (p[i] < b.Lower_Left[i] || p[i] > b.Lower_Left[i] + b.Lengths[i]) return false;
-  return true;
-}
-
-void find_in_tree(BBoxNode* node, const Vector& point) {
-  if (!box_holds(node->BBox, point)) return;
-  if (node->Child_Count == 0) {
-    add_camera_interior(node->Object, point);
-    return;
-  }
-  for (int i = 0; i < node->Child_Count; i++) find_in_tree(node->Node[i], point);
-}
-
 }  // namespace
 
 void Start_Camera_Rays() {
@@ -75,14 +53,7 @@ void Start_Camera_Rays() {
 }
 
 void Init_Camera_Interiors(Ray* ray, int recompute) {
-  if (recompute) {
-    Camera_Interior_Index = -1;
-    if (Options.Bounding && BBoxRoot != nullptr) {
-      find_in_tree(BBoxRoot, ray->Origin);
-    } else {
-      for (SceneObject* o = Frame.objects; o != nullptr; o = o->Sibling) add_camera_interior(o, ray->Origin);
-    }
-  }
+  if (recompute) Find_Containing_Interiors(ray->Origin, Camera_Interiors, &Camera_Interior_Index);
   ray->Index = Camera_Interior_Index;
   for (int i = 0; i <= Camera_Interior_Index; i++) ray->Interiors[i] = Camera_Interiors[i];
 

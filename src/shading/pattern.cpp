@@ -197,6 +197,10 @@ void Destroy_TPat_Kind_Data(TPATTERN* tpat) {
       Destroy_Blob_Pattern_Components(tpat->Vals.Blob.blob_dat);
       tpat->Vals.Blob.blob_dat = nullptr;
       break;
+    case DENSITY_FILE_PATTERN:
+      Destroy_Density_File(tpat->Vals.Density_File);
+      tpat->Vals.Density_File = nullptr;
+      break;
     default: break;
   }
 }
@@ -214,10 +218,6 @@ void Destroy_TPat(TPATTERN* tpat) {
   Destroy_Spline(tpat->wave_spline);
   tpat->wave_spline = nullptr;
   Destroy_TPat_Kind_Data(tpat);
-  if (tpat->type == DENSITY_FILE_PATTERN) {
-    Destroy_Density_File(tpat->Vals.Density_File);
-    tpat->Vals.Density_File = nullptr;
-  }
 }
 
 void Translate_TPat(TPATTERN* tpat, const Vector& vector) {

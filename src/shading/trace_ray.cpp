@@ -51,6 +51,34 @@ double trace_time_steps(Ray* ray, Colour& colour, double weight, Intersection* h
   return depth;
 }
 
+// A photon's hit.  A photon shot at a target, on its first stretch or while it passes
+// through pass_through objects, ends on anything but the target, unless that object lets it
+// pass; reaching the target ends the passing.  While the hit is shaded the photon is marked
+// as specular when it arrived by passing through, so that it is not stored as a caustic.
+void trace_photon_hit(Intersection* best, Colour& colour, Ray* ray, double weight) {
+  const int pass_through = PhotonPassThrough;
+  const int specular = PhotonSpecular;
+  if (PhotonTarget != nullptr) {
+    if (TraceLevel == 1 || PhotonPassThrough) {
+      const SceneObject* o = best->Object;
+      if (!(o->Photon_Flags & PH_TARGET_FLAG) || !object_in_tree(o, PhotonTarget)) {
+        if (!(o->Photon_Flags & PH_PASSTHRU_FLAG)) {
+          best->Depth = DEPTH_CUT_OFF;
+          return;
+        }
+        PhotonPassThrough = 1;
+      } else {
+        PhotonPassThrough = 0;
+      }
+      PhotonHitTarget = 1;
+    }
+    PhotonSpecular = pass_through;
+  }
+  Shade_Intersection(best, colour, ray, weight);
+  PhotonPassThrough = pass_through;
+  PhotonSpecular = specular;
+}
+
 // One trace without time-step averaging.  A camera ray of the render loop may bring its
 // own search (the vista buffer's, given the pixel's column); every other ray goes through
 // the bounding tree or the object list.  The searches find the same hit, and a miss or a
@@ -94,19 +122,16 @@ double trace_once(Ray* ray, Colour& colour, double weight, Intersection* hit, Hi
 
   IsosurfaceDepthLimit = DEPTH_CUT_OFF;
 
+  if (PhotonPassFlag) {
+    // A photon's colour is its energy: nothing along the way adds light to it, and a photon
+    // that leaves the scene is simply gone.
+    if (found) trace_photon_hit(&best, colour, ray, weight);
+    else best.Depth = DEPTH_MISS;
+    if (hit != nullptr) *hit = best;
+    return best.Depth;
+  }
   if (found) {
-    const int pass_through = PhotonPassThrough;
-    if (PhotonPassFlag && PhotonTarget != nullptr && (TraceLevel == 1 || PhotonPassThrough)) {
-      // A photon shot at a target ends on anything else, unless that lets it pass.
-      const SceneObject* o = best.Object;
-      if (!(o->Photon_Flags & PH_TARGET_FLAG) || !object_in_tree(o, PhotonTarget)) {
-        if (!(o->Photon_Flags & PH_PASSTHRU_FLAG)) return DEPTH_CUT_OFF;
-        PhotonPassThrough = 1;
-      }
-      PhotonHitTarget = 1;
-    }
     Shade_Intersection(&best, colour, ray, weight);
-    PhotonPassThrough = pass_through;
   } else {
     best.Depth = DEPTH_MISS;
     Ray_Background_Colour(ray, colour);

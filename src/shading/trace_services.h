@@ -20,6 +20,8 @@ extern double Total_Depth;
 extern SceneObject* PhotonTarget;
 extern int PhotonHitTarget;
 extern int PhotonPassThrough;
+// 0 for a photon that may be stored where it lands (reset for every photon shot).
+extern int PhotonSpecular;
 
 // The colour seen along the ray at the hit.  Sets CurrentTimeStep to the hit object's time
 // step when none is current and no photons are shot.

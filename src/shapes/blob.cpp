@@ -13,13 +13,11 @@
 #include "core/statistics.h"
 #include "core/transform.h"
 
-BSphereNode** BlobQueue = nullptr;
-int BlobQueueSize = 1024;
+BSphereQueue BlobQueue = {nullptr, 1024, "blob queue", "Blob queue overflow!\n"};
 
 namespace {
 
 constexpr int MAX_BLOB_ELEMENTS = 1000000;
-constexpr int MAX_QUEUE_SIZE = 1073741823;
 constexpr double BLOB_MIN_DEPTH = 0.01;       // nearer roots belong to the surface the ray left
 constexpr double START_TOLERANCE = 0.001;     // a first entry this near is taken as the origin
 constexpr double MAX_DISTANCE = 1.0e7;
@@ -29,49 +27,15 @@ constexpr double GRAZE_TOLERANCE = 1.0e-10;
 constexpr double INSIDE_TOLERANCE = 1.0e-6;
 constexpr double LIMIT_HUGE = 2.0e10;
 
-void insert_blob_queue(BSphereNode* node, int* top) {
-  if (BlobQueue == nullptr) Init_Blob_Queue();
-  if (*top >= BlobQueueSize) {
-    if (BlobQueueSize >= MAX_QUEUE_SIZE) Fatal_Error("Blob queue overflow!\n");
-    BlobQueueSize *= 2;
-    BlobQueue = static_cast<BSphereNode**>(
-        MEM_REALLOC(BlobQueue, sizeof(BSphereNode*) * static_cast<size_t>(BlobQueueSize), "blob queue"));
-  }
-  BlobQueue[(*top)++] = node;
-}
-
-// Visits the elements a test lets through: down the sphere tree when there is one, where
-// passes(node) decides which children are pushed, else every element in order.
 template <typename Passes, typename Visit>
 void walk_elements(const BlobData* data, Passes&& passes, Visit&& visit) {
-  if (data->Tree == nullptr) {
-    for (int i = 0; i < data->Count; i++) visit(&data->Elements[i]);
-    return;
-  }
-  int top = 0;
-  insert_blob_queue(data->Tree, &top);
-  while (top > 0) {
-    BSphereNode* node = BlobQueue[--top];
-    if (node->Child_Count == 0) {
-      visit(static_cast<BlobElement*>(node->Element));
-      continue;
-    }
-    for (int i = 0; i < node->Child_Count; i++)
-      if (passes(node->Node[i])) insert_blob_queue(node->Node[i], &top);
-  }
+  Walk_Elements(BlobQueue, data->Tree, data->Elements, data->Count, passes, visit);
 }
 
 // A walk for a point: children whose sphere holds it.
 template <typename Visit>
 void walk_point(const BlobData* data, const Vector& p, Visit&& visit) {
-  walk_elements(
-      data,
-      [&p](const BSphereNode* node) {
-        Vector d;
-        VSub(d, node->Centre, p);
-        return VDot(d, d) <= node->Radius_Squared;
-      },
-      visit);
+  walk_elements(data, [&p](const BSphereNode* node) { return BSphere_Holds(node, p); }, visit);
 }
 
 double field(const BlobElement* e, double d) { return e->Coeffs[2] + d * (e->Coeffs[1] + e->Coeffs[0] * d); }
@@ -452,18 +416,11 @@ void get_element_bounding_sphere(const BlobElement* e, Vector& centre, double* r
 
 void build_blob_hierarchy(Blob* blob) {
   BlobData* data = blob->Data;
-  const int count = data->Count;
-  data->Leaves = MEM_NEW_ARRAY(BSphereNode, static_cast<size_t>(count), "blob bounding hierarchy");
-  BSphereNode** list = MEM_NEW_ARRAY(BSphereNode*, 2 * static_cast<size_t>(count), "blob bounding hierarchy");
-  for (int i = 0; i < count; i++) {
-    BSphereNode* leaf = &data->Leaves[i];
-    leaf->Child_Count = 0;
-    get_element_bounding_sphere(&data->Elements[i], leaf->Centre, &leaf->Radius_Squared);
-    leaf->Element = &data->Elements[i];
-    list[i] = leaf;
-  }
-  Build_Bounding_Sphere_Tree(&data->Tree, count, &list);
-  MEM_FREE(list);
+  Build_Leaf_Sphere_Tree(&data->Tree, &data->Leaves, data->Count, "blob bounding hierarchy",
+                         [data](int k, BSphereNode& leaf) {
+                           get_element_bounding_sphere(&data->Elements[k], leaf.Centre, &leaf.Radius_Squared);
+                           leaf.Element = &data->Elements[k];
+                         });
 }
 
 int count_elements(const BlobComponent* first, int count) {
@@ -488,15 +445,9 @@ const ObjectMethods Blob_Methods = {
     Rotate_Blob,            Scale_Blob,    Transform_Blob, Toggle_Inverted, Destroy_Blob,
 };
 
-void Init_Blob_Queue() {
-  if (BlobQueue == nullptr)
-    BlobQueue = MEM_NEW_ARRAY(BSphereNode*, static_cast<size_t>(BlobQueueSize), "blob queue");
-}
+void Init_Blob_Queue() { Init_BSphere_Queue(BlobQueue); }
 
-void Free_Blob_Queue() {
-  if (BlobQueue != nullptr) MEM_FREE(BlobQueue);
-  BlobQueue = nullptr;
-}
+void Free_Blob_Queue() { Free_BSphere_Queue(BlobQueue); }
 
 void Translate_Blob_Element(BlobComponent* c, const Vector& v) {
   Transform t;

@@ -8,6 +8,7 @@
 #include "core/objects.h"
 
 struct BSphereNode;
+struct BSphereQueue;
 struct Ray;
 struct Texture;
 
@@ -62,8 +63,7 @@ struct Blob : SceneObject {
 extern const ObjectMethods Blob_Methods;
 
 // The work stack of every walk of a blob's sphere tree, made for each frame.
-extern BSphereNode** BlobQueue;
-extern int BlobQueueSize;
+extern BSphereQueue BlobQueue;
 void Init_Blob_Queue();
 void Free_Blob_Queue();
 

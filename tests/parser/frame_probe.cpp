@@ -1,5 +1,7 @@
 #include "frame_probe.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "core/frame.h"
@@ -148,4 +150,13 @@ ProbeRun Probe_Scene(const std::string& text, const std::vector<std::string>& ex
   run.result = Render_In_Process(args, settings);
   seen = nullptr;
   return run;
+}
+
+FrameSeen Traced_Frame(const ProbeRun& run) {
+  EXPECT_EQ(run.result.code, 0) << run.result.messages;
+  if (run.frames.empty()) {
+    ADD_FAILURE() << "the frame was never traced\n" << run.result.messages;
+    return FrameSeen{};
+  }
+  return run.frames.front();
 }

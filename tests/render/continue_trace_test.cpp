@@ -107,15 +107,31 @@ TEST_P(ContinueTrace, RegionRenderContinuesWithinItsWindow) {
 
 // Formats whose partial file ends where the render stopped (a BMP file is written at its
 // full size from the start, so it is never cut short).
-class CutContinueTrace : public ContinueTrace {};
+class CutContinueTrace : public ContinueTrace {
+ protected:
+  // A partial file whose last line lost its last five bytes.
+  void cut_partial_file() {
+    ASSERT_EQ(render("full", {}).code, 0);
+    ASSERT_EQ(render("part", {}, TESTS_PER_PIXEL * W * 7 + 1).code, -1);
+    const auto path = dir.path() / file("part");
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 5);
+  }
+};
+// Line formats: reading the cut line fails, so the run stops and the file stays as it was.
+class CutLineContinueTrace : public CutContinueTrace {};
 
 TEST_P(CutContinueTrace, ACutLastLineIsDroppedAndTracedAgain) {
-  ASSERT_EQ(render("full", {}).code, 0);
-  ASSERT_EQ(render("part", {}, TESTS_PER_PIXEL * W * 7 + 1).code, -1);
-  const auto path = dir.path() / file("part");
-  const auto size = std::filesystem::file_size(path);
-  std::filesystem::resize_file(path, size - 5);
+  cut_partial_file();
   expect_continued_equal("part");
+}
+
+TEST_P(CutLineContinueTrace, ACutLastLineStopsTheRunAndKeepsTheFile) {
+  cut_partial_file();
+  const std::string before = dir.read(file("part"));
+  RenderResult r = render("part", {"+C"});
+  EXPECT_EQ(r.code, 1) << r.messages;
+  EXPECT_NE(r.fatal.find("Error reading aborted data file.\n"), std::string::npos) << r.messages;
+  EXPECT_TRUE(dir.read(file("part")) == before) << "the partial file was changed";
 }
 
 TEST_P(ContinueTrace, LinesReadBackAreShownOnTheDisplay) {
@@ -148,11 +164,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, ContinueTrace,
                                            Format{"S", ".bmp", Get_BMP_File_Handle}),
                          [](const auto& info) { return std::string(info.param.letter); });
 
-INSTANTIATE_TEST_SUITE_P(Formats, CutContinueTrace,
+// A PNG row is only kept when its compressed data decode: a cut row is never read back.
+INSTANTIATE_TEST_SUITE_P(Formats, CutContinueTrace, ::testing::Values(Format{"N", ".png", Get_PNG_File_Handle}),
+                         [](const auto& info) { return std::string(info.param.letter); });
+
+INSTANTIATE_TEST_SUITE_P(Formats, CutLineContinueTrace,
                          ::testing::Values(Format{"T", ".tga", Get_Targa_File_Handle},
                                            Format{"C", ".tga", Get_Targa_File_Handle},
-                                           Format{"P", ".ppm", Get_PPM_File_Handle},
-                                           Format{"N", ".png", Get_PNG_File_Handle}),
+                                           Format{"P", ".ppm", Get_PPM_File_Handle}),
                          [](const auto& info) { return std::string(info.param.letter); });
 
 
@@ -399,8 +418,10 @@ const DamageCase DAMAGE_CASES[] = {
     {"tga_16_bit_depth", TGA_RLE, {"+UA"}, [](Bytes& b) { b[16] = 16; }, Outcome::NewFile},
     {"tga_zero_width", TGA_RLE, {}, [](Bytes& b) { b[12] = b[13] = 0; }, Outcome::NewFile},
     {"tga_origin_below_image", TGA_RAW, {}, [](Bytes& b) { b[11] = 0x7F; }, Outcome::NewFile},
-    {"tga_raw_cut_in_a_line", TGA_RAW, {"+UA"}, [](Bytes& b) { b.resize(b.size() - 7); }, Outcome::Resumed},
-    {"tga_rle_cut_in_a_packet", TGA_RLE, {}, [](Bytes& b) { b.resize(b.size() - 2); }, Outcome::Resumed},
+    {"tga_raw_cut_in_a_line", TGA_RAW, {"+UA"}, [](Bytes& b) { b.resize(b.size() - 7); }, Outcome::Fatal,
+     "Error reading aborted data file.\n"},
+    {"tga_rle_cut_in_a_packet", TGA_RLE, {}, [](Bytes& b) { b.resize(b.size() - 2); }, Outcome::Fatal,
+     "Error reading aborted data file.\n"},
     {"tga_rle_packet_past_the_line_end", TGA_RLE, {}, [](Bytes& b) { b[18] = static_cast<char>(0xFF); },
      Outcome::Fatal, "Error reading aborted data file.\n"},
     // PPM.
@@ -408,7 +429,8 @@ const DamageCase DAMAGE_CASES[] = {
     {"ppm_text_magic", PPM, {}, [](Bytes& b) { b[1] = '3'; }, Outcome::NewFile},
     {"ppm_no_size", PPM, {}, [](Bytes& b) { b = "P6\n# nothing more\n"; }, Outcome::NewFile},
     {"ppm_zero_size", PPM, {}, [](Bytes& b) { b[3] = '0'; b[4] = ' '; }, Outcome::NewFile},
-    {"ppm_cut_in_a_line", PPM, {}, [](Bytes& b) { b.resize(b.size() - 5); }, Outcome::Resumed},
+    {"ppm_cut_in_a_line", PPM, {}, [](Bytes& b) { b.resize(b.size() - 5); }, Outcome::Fatal,
+     "Error reading aborted data file.\n"},
     // BMP: its rows are written at full size from the start; the header is what can break.
     {"bmp_magic", BMP, {}, [](Bytes& b) { b[0] = 'X'; }, Outcome::Fatal, "Error reading magic number of BMP image.\n"},
     {"bmp_32_bits", BMP, {}, [](Bytes& b) { b[28] = 32; }, Outcome::Fatal, "Wrong BMP image format for completion.\n"},
@@ -473,6 +495,7 @@ TEST_P(DamagedPartialFile, GivesTheMessageOrStartsOverNeverACrash) {
     case Outcome::Fatal:
       EXPECT_EQ(r.code, 1) << r.messages;
       EXPECT_NE(r.fatal.find(c.message), std::string::npos) << r.messages;
+      EXPECT_TRUE(dir.read(file("part")) == bytes) << "the partial file was changed";
       break;
   }
   // The temporary copy of a PNG append never outlives the run.
