@@ -19,9 +19,9 @@ namespace {
 // A cylindrical component shorter than this has no axis.
 constexpr double DEGENERATE_LENGTH = 1.0e-10;
 
-}  // namespace
-
-void Parse_Blob_Texture_Parts(Texture** texture) {
+// The current token and those after it among pigment, normal and finish, into the top layer
+// of the component's texture (a copy of the default texture when it has none).
+void parse_texture_parts(Texture** texture) {
   if (*texture == nullptr) *texture = Copy_Textures(DefaultTexture);
   else if ((*texture)->type != PLAIN_PATTERN) Layer_Texture(texture, Copy_Textures(DefaultTexture));
   for (;;) {
@@ -46,6 +46,8 @@ void Parse_Blob_Texture_Parts(Texture** texture) {
   }
   Unget_Token();
 }
+
+}  // namespace
 
 double Parse_Blob_Strength() {
   Get_Token();
@@ -132,7 +134,7 @@ SceneObject* Parse_Blob_Object() {
   return blob;
 }
 
-void Parse_Blob_Component_Modifiers(BlobComponent* c) {
+void Parse_Component_Modifiers(void* component, Texture** texture, const ComponentTransforms& transforms) {
   for (;;) {
     Get_Token();
     Transform local;
@@ -141,30 +143,30 @@ void Parse_Blob_Component_Modifiers(BlobComponent* c) {
       case PIGMENT_TOKEN:
       case NORMAL_TOKEN:
       case FINISH_TOKEN:
-        Parse_Blob_Texture_Parts(&c->Texture);
+        parse_texture_parts(texture);
         continue;
       case TEXTURE_TOKEN: {
         Expect_Open_Brace();
-        Texture* texture = Parse_Texture_Body();
+        Texture* layer = Parse_Texture_Body();
         Expect_Close_Brace();
-        Layer_Texture(&c->Texture, texture);
+        Layer_Texture(texture, layer);
         continue;
       }
       case TRANSLATE_TOKEN:
         Parse_Vector(v);
-        Translate_Blob_Element(c, v);
+        transforms.translate(component, v);
         continue;
       case ROTATE_TOKEN:
         Parse_Vector(v);
-        Rotate_Blob_Element(c, v);
+        transforms.rotate(component, v);
         continue;
       case SCALE_TOKEN:
         Parse_Scale_Vector(v);
-        Scale_Blob_Element(c, v);
+        transforms.scale(component, v);
         continue;
       case TRANSFORM_TOKEN: {
         Transform* t = Parse_Transform_Ref();
-        Transform_Blob_Element(c, t);
+        transforms.transform(component, t);
         MEM_FREE(t);
         continue;
       }
@@ -172,7 +174,7 @@ void Parse_Blob_Component_Modifiers(BlobComponent* c) {
         Matrix m;
         Parse_Matrix_12(m);
         Matrix_To_Transform(&local, m);
-        Transform_Blob_Element(c, &local);
+        transforms.transform(component, &local);
         continue;
       }
       default:
@@ -182,5 +184,15 @@ void Parse_Blob_Component_Modifiers(BlobComponent* c) {
     break;
   }
   Expect_Close_Brace();
-  Post_Textures(c->Texture);
+  Post_Textures(*texture);
+}
+
+void Parse_Blob_Component_Modifiers(BlobComponent* component) {
+  static constexpr ComponentTransforms blob_transforms = {
+      [](void* c, const Vector& v) { Translate_Blob_Element(static_cast<BlobComponent*>(c), v); },
+      [](void* c, const Vector& v) { Rotate_Blob_Element(static_cast<BlobComponent*>(c), v); },
+      [](void* c, const Vector& v) { Scale_Blob_Element(static_cast<BlobComponent*>(c), v); },
+      [](void* c, const Transform* t) { Transform_Blob_Element(static_cast<BlobComponent*>(c), t); },
+  };
+  Parse_Component_Modifiers(component, &component->Texture, blob_transforms);
 }

@@ -93,57 +93,14 @@ FunctionRecord* parse_coordinate_function() {
   return f;
 }
 
-void Parse_Isoblob_Element_Modifiers(IsoblobElement* c) {
-  for (;;) {
-    Get_Token();
-    Vector v;
-    switch (CurrentToken.Token_Id) {
-      case PIGMENT_TOKEN:
-      case NORMAL_TOKEN:
-      case FINISH_TOKEN:
-        Parse_Blob_Texture_Parts(&c->texture);
-        continue;
-      case TEXTURE_TOKEN: {
-        Expect_Open_Brace();
-        Texture* texture = Parse_Texture_Body();
-        Expect_Close_Brace();
-        Layer_Texture(&c->texture, texture);
-        continue;
-      }
-      case TRANSLATE_TOKEN:
-        Parse_Vector(v);
-        Translate_Isoblob_Element(c, v);
-        continue;
-      case ROTATE_TOKEN:
-        Parse_Vector(v);
-        Rotate_Isoblob_Element(c, v);
-        continue;
-      case SCALE_TOKEN:
-        Parse_Scale_Vector(v);
-        Scale_Isoblob_Element(c, v);
-        continue;
-      case TRANSFORM_TOKEN: {
-        Transform* t = Parse_Transform_Ref();
-        Transform_Isoblob_Element(c, t);
-        MEM_FREE(t);
-        continue;
-      }
-      case MATRIX_TOKEN: {
-        Matrix m;
-        Parse_Matrix_12(m);
-        Transform local;
-        Matrix_To_Transform(&local, m);
-        Transform_Isoblob_Element(c, &local);
-        continue;
-      }
-      default:
-        Unget_Token();
-        break;
-    }
-    break;
-  }
-  Expect_Close_Brace();
-  Post_Textures(c->texture);
+void Parse_Isoblob_Element_Modifiers(IsoblobElement* element) {
+  static constexpr ComponentTransforms isoblob_transforms = {
+      [](void* e, const Vector& v) { Translate_Isoblob_Element(static_cast<IsoblobElement*>(e), v); },
+      [](void* e, const Vector& v) { Rotate_Isoblob_Element(static_cast<IsoblobElement*>(e), v); },
+      [](void* e, const Vector& v) { Scale_Isoblob_Element(static_cast<IsoblobElement*>(e), v); },
+      [](void* e, const Transform* t) { Transform_Isoblob_Element(static_cast<IsoblobElement*>(e), t); },
+  };
+  Parse_Component_Modifiers(element, &element->texture, isoblob_transforms);
 }
 
 // "function" is optional before the function number; the number names one defined so far.
