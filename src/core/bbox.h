@@ -9,6 +9,7 @@
 
 #include "core/vector.h"
 
+struct Interior;
 struct Intersection;
 struct Ray;
 struct SceneObject;
@@ -104,6 +105,10 @@ void Free_BBox_Queue();
 void Create_Rayinfo(const Ray* ray, Rayinfo* rayinfo);
 // Enqueues node at the distance where the ray enters box, or not at all.
 void Check_And_Enqueue(PriorityQueue* queue, BBoxNode* node, const BBox* box, const Rayinfo* rayinfo);
+
+// The interiors of the frame's objects that contain the point, outermost first, into list
+// (room for MAX_CONTAINING_OBJECTS); index becomes the last one's position (-1 for none).
+void Find_Containing_Interiors(const Vector& point, Interior** list, int* index);
 
 // ---- The walks' inner loop, inline.
 
