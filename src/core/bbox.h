@@ -180,6 +180,20 @@ struct BBoxTestCount {
   void flush();
 };
 
+// Check_And_Enqueue with the room reserved here and the test counted in count.
+inline void Enqueue_Node(PriorityQueue* queue, BBoxNode* node, const Rayinfo& rayinfo, BBoxTestCount& count) {
+  Reserve_Priority_Queue(queue, 1);
+  if (node->Infinite) {
+    Priority_Queue_Push(queue, INFINITE_NODE_DEPTH, node);
+    return;
+  }
+  count.tests++;
+  double depth;
+  if (!Ray_Enters_BBox(node->BBox, rayinfo, &depth)) return;
+  count.succeeded++;
+  Priority_Queue_Push(queue, depth, node);
+}
+
 void Enqueue_Children_Axes(PriorityQueue* queue, const BBoxNode* node, const Rayinfo& rayinfo, BBoxTestCount& count);
 
 // Check_And_Enqueue for every child of an inner node, in order.  Two children at a time, one

@@ -39,15 +39,19 @@ void Init_Node_Queue() {
   if (NodeQueue == nullptr) NodeQueue = Create_Priority_Queue(NODE_QUEUE_CAPACITY);
 }
 
-void Grow_Node_Queue() {
+void Grow_Node_Stack(int64_t more) {
   ProjectNodeStack* s = NodeStack;
-  if (s->Count < s->Capacity) return;
-  if (s->Count >= MAX_NODE_STACK) Fatal_Error("Node queue overflow.\n");
-  const int64_t grown = std::min<int64_t>(2 * static_cast<int64_t>(s->Capacity), int64_t{MAX_NODE_STACK} + 1);
+  const int64_t needed = static_cast<int64_t>(s->Count) + more;
+  if (needed <= s->Capacity) return;
+  if (needed > MAX_NODE_STACK) Fatal_Error("Node queue overflow.\n");
+  int64_t grown = s->Capacity;
+  while (grown < needed) grown = std::min<int64_t>(2 * grown, int64_t{MAX_NODE_STACK} + 1);
   s->Nodes = static_cast<ProjectTreeNode**>(MEM_REALLOC(s->Nodes, sizeof(ProjectTreeNode*) * static_cast<size_t>(grown),
                                                         "vista/light buffer node queue"));
   s->Capacity = static_cast<int32_t>(grown);
 }
+
+void Grow_Node_Queue() { Grow_Node_Stack(1); }
 
 void Push_Project_Node(ProjectTreeNode* node) {
   Grow_Node_Queue();
@@ -115,6 +119,27 @@ void Destroy_Project_Tree(ProjectTreeNode* node) {
   MEM_FREE(node);
 }
 
+void Pack_Project_Children(ProjectTreeNode* node) {
+  const int n = node->Child_Count;
+  const int stride = Project_Row_Stride(n);
+  ProjectTreeNode** old = node->Children;
+  const size_t bytes = sizeof(ProjectTreeNode*) * static_cast<size_t>(n) +
+                       sizeof(int32_t) * PROJECT_ROWS * static_cast<size_t>(stride);
+  auto** block = static_cast<ProjectTreeNode**>(MEM_ALLOC(bytes, "vista/light buffer node"));
+  for (int i = 0; i < n; i++) block[i] = old[i];
+  node->Children = block;
+  int32_t* rows = Project_Child_Rows(node);
+  for (int i = 0; i < stride; i++) {
+    const ProjectTreeNode* c = i < n ? block[i] : nullptr;
+    rows[ROW_X1 * stride + i] = c != nullptr ? c->X1 : PROJECT_LIMIT;
+    rows[ROW_Y1 * stride + i] = c != nullptr ? c->Y1 : PROJECT_LIMIT;
+    rows[ROW_X2 * stride + i] = c != nullptr ? c->X2 : -PROJECT_LIMIT;
+    rows[ROW_Y2 * stride + i] = c != nullptr ? c->Y2 : -PROJECT_LIMIT;
+    rows[ROW_FLAGS * stride + i] = c != nullptr ? static_cast<int32_t>(c->Flags) : int32_t{PROJECT_INACTIVE};
+  }
+  if (old != nullptr) MEM_FREE(old);
+}
+
 void Build_Project_Tree(BBoxNode* bnode, ProjectTreeNode** slot, const ProjectTreeBuild& build) {
   *slot = nullptr;
   if (build.node_visible != nullptr) {
@@ -149,5 +174,7 @@ void Build_Project_Tree(BBoxNode* bnode, ProjectTreeNode** slot, const ProjectTr
     *slot = node->Child_Count == 1 ? node->Children[0] : nullptr;
     free_children_array(node);
     MEM_FREE(node);
+    return;
   }
+  Pack_Project_Children(node);
 }

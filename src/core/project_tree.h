@@ -21,8 +21,24 @@ struct ProjectTreeNode {
   BBoxNode* Node;  // leaf: the bounding-tree leaf it stands for
   int32_t X1, Y1, X2, Y2;  // inclusive; X2 < X1 or Y2 < Y1 is empty
   uint16_t Child_Count;
+  // Child_Count children; a finished tree keeps behind them in the same block a copy of
+  // their rectangles and flags (Project_Child_Rows), so that a walk tests them without
+  // visiting the children.
   ProjectTreeNode** Children;
 };
+
+// The copy of the children's rectangles and flags: rows of Project_Row_Stride int32s, the
+// children's X1, Y1, X2, Y2 and Flags, a child to a column; the stride is a multiple of four
+// so that a walk reads the columns four at a time, and the columns past the last child hold
+// an empty rectangle.
+enum ProjectRow { ROW_X1, ROW_Y1, ROW_X2, ROW_Y2, ROW_FLAGS, PROJECT_ROWS };
+inline int Project_Row_Stride(int child_count) { return (child_count + 3) & ~3; }
+inline int32_t* Project_Child_Rows(const ProjectTreeNode* node) {
+  return reinterpret_cast<int32_t*>(node->Children + node->Child_Count);
+}
+// Gives node->Children (Child_Count children) the copy of their rectangles and flags; the
+// flags' copy must follow every change of a child's flags.
+void Pack_Project_Children(ProjectTreeNode* node);
 
 // An inclusive rectangle of a projection.
 struct ProjectRect {
@@ -49,6 +65,12 @@ void Grow_Node_Queue();  // room for one more push
 void Destroy_Node_Queue();
 // Pushes a node on the node stack, growing it first when full.
 void Push_Project_Node(ProjectTreeNode* node);
+// Makes room for `more` pushes at once, for the walks' inner loops.
+void Grow_Node_Stack(int64_t more);
+inline void Reserve_Node_Stack(int64_t more) {
+  if (NodeStack->Count + more > NodeStack->Capacity) Grow_Node_Stack(more);
+}
+inline void Push_Reserved_Node(ProjectTreeNode* node) { NodeStack->Nodes[NodeStack->Count++] = node; }
 // Empties the node stack and queue before a traversal (making them when missing).
 void Reset_Project_Traversal();
 

@@ -1,5 +1,7 @@
 #include "render/vista_buffer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -329,9 +331,13 @@ void Prune_Vista_Tree(int row) {
       row_active(node, row);
       continue;
     }
+    Reserve_Node_Stack(node->Child_Count);
+    int32_t* flags = Project_Child_Rows(node) + ROW_FLAGS * Project_Row_Stride(node->Child_Count);
     for (int i = 0; i < node->Child_Count; i++) {
       ProjectTreeNode* child = node->Children[i];
-      if (row_active(child, row)) Push_Project_Node(child);
+      const bool active = row_active(child, row);
+      flags[i] = child->Flags;
+      if (active) Push_Reserved_Node(child);
     }
   }
 }
@@ -342,36 +348,48 @@ bool Intersect_Vista_Tree(const Ray* ray, ProjectTreeNode* root, int column, Int
   Rayinfo rayinfo;
   Create_Rayinfo(ray, &rayinfo);
 
-  Stats[VBuffer_Tests]++;
+  int64_t tests = 1, succeeded = 0;
+  BBoxTestCount box_tests;
+  const __m128i vcolumn = _mm_set1_epi32(column), inactive = _mm_set1_epi32(PROJECT_INACTIVE);
   if (holds_column(root, column)) {
-    Stats[VBuffer_Tests_Succeeded]++;
+    succeeded++;
     Push_Project_Node(root);
   }
   while (NodeStack->Count > 0) {
     ProjectTreeNode* node = NodeStack->Nodes[--NodeStack->Count];
     if (node->Flags == 0) {
-      for (int i = 0; i < node->Child_Count; i++) {
-        ProjectTreeNode* child = node->Children[i];
-        if (child->Flags >= PROJECT_INACTIVE) continue;
-        Stats[VBuffer_Tests]++;
-        if (holds_column(child, column)) {
-          Stats[VBuffer_Tests_Succeeded]++;
-          Push_Project_Node(child);
+      // The children four at a time from the copy of their rectangles and flags: those
+      // pruned for this row are neither tested nor counted.
+      const int n = node->Child_Count, stride = Project_Row_Stride(n);
+      Reserve_Node_Stack(n);
+      ProjectTreeNode* const* children = node->Children;
+      const int32_t* rows = Project_Child_Rows(node);
+      for (int i = 0; i < n; i += 4) {
+        auto row = [&](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + r * stride + i)); };
+        const int active = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(row(ROW_FLAGS), inactive)));
+        const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(row(ROW_X1), vcolumn), _mm_cmpgt_epi32(vcolumn, row(ROW_X2)));
+        tests += (active & 1) + ((active >> 1) & 1) + ((active >> 2) & 1) + ((active >> 3) & 1);
+        for (int held = active & ~_mm_movemask_ps(_mm_castsi128_ps(outside)); held != 0; held &= held - 1) {
+          succeeded++;
+          ProjectTreeNode* child = children[i + __builtin_ctz(static_cast<unsigned>(held))];
+          __builtin_prefetch(child);  // popped soon: its fields are read then
+          Push_Reserved_Node(child);
         }
       }
     } else if (node->Flags == PROJECT_LEAF) {
-      Check_And_Enqueue(NodeQueue, node->Node, &node->Node->BBox, &rayinfo);
+      Enqueue_Node(NodeQueue, node->Node, rayinfo, box_tests);
     }
   }
+  Stats[VBuffer_Tests] += tests;
+  Stats[VBuffer_Tests_Succeeded] += succeeded;
+  box_tests.flush();
 
   bool found = false;
   Intersection hit;
   while (NodeQueue->Count > 0) {
-    double depth;
-    BBoxNode* bnode;
-    Priority_Queue_Delete(NodeQueue, &depth, &bnode);
-    if (depth > best->Depth) break;
-    SceneObject* object = bnode->Object;
+    const QElem e = Priority_Queue_Pop(NodeQueue);
+    if (e.Depth > best->Depth) break;
+    SceneObject* object = e.Node->Object;
     if (!PhotonPassFlag) {
       if ((object->Flags & NO_IMAGE_FLAG) && ReflectedRayFlag != 1) continue;
       if ((object->Flags & NO_REFLECTION_FLAG) && ReflectedRayFlag != 0) continue;

@@ -1,5 +1,7 @@
 #include "shading/light_buffer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -247,35 +249,47 @@ bool Intersect_Light_Tree(const Ray* ray, ProjectTreeNode* root, int x, int y, I
   Rayinfo rayinfo;
   Create_Rayinfo(ray, &rayinfo);
 
-  Stats[LBuffer_Tests]++;
+  int64_t tests = 1, succeeded = 0;
+  BBoxTestCount box_tests;
+  const __m128i vx = _mm_set1_epi32(x), vy = _mm_set1_epi32(y);
   if (holds(root, x, y)) {
-    Stats[LBuffer_Tests_Succeeded]++;
+    succeeded++;
     Push_Project_Node(root);
   }
   while (NodeStack->Count > 0) {
     ProjectTreeNode* node = NodeStack->Nodes[--NodeStack->Count];
     if (node->Flags & PROJECT_LEAF) {
-      Check_And_Enqueue(NodeQueue, node->Node, &node->Node->BBox, &rayinfo);
+      Enqueue_Node(NodeQueue, node->Node, rayinfo, box_tests);
       continue;
     }
-    for (int i = 0; i < node->Child_Count; i++) {
-      ProjectTreeNode* child = node->Children[i];
-      Stats[LBuffer_Tests]++;
-      if (holds(child, x, y)) {
-        Stats[LBuffer_Tests_Succeeded]++;
-        Push_Project_Node(child);
+    // The children four at a time from the copy of their rectangles.
+    const int n = node->Child_Count, stride = Project_Row_Stride(n);
+    Reserve_Node_Stack(n);
+    ProjectTreeNode* const* children = node->Children;
+    const int32_t* rows = Project_Child_Rows(node);
+    for (int i = 0; i < n; i += 4) {
+      auto row = [&](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + r * stride + i)); };
+      const __m128i outside = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(row(ROW_X1), vx), _mm_cmpgt_epi32(vx, row(ROW_X2))),
+                                           _mm_or_si128(_mm_cmpgt_epi32(row(ROW_Y1), vy), _mm_cmpgt_epi32(vy, row(ROW_Y2))));
+      for (int held = ~_mm_movemask_ps(_mm_castsi128_ps(outside)) & 15; held != 0; held &= held - 1) {
+        succeeded++;
+        ProjectTreeNode* child = children[i + __builtin_ctz(static_cast<unsigned>(held))];
+        __builtin_prefetch(child);  // popped soon: its fields are read then
+        Push_Reserved_Node(child);
       }
     }
+    tests += n;
   }
+  Stats[LBuffer_Tests] += tests;
+  Stats[LBuffer_Tests_Succeeded] += succeeded;
+  box_tests.flush();
 
   bool found = false;
   Intersection hit;
   while (NodeQueue->Count > 0) {
-    double depth;
-    BBoxNode* bnode;
-    Priority_Queue_Delete(NodeQueue, &depth, &bnode);
-    if (depth > best->Depth) break;
-    SceneObject* object = bnode->Object;
+    const QElem e = Priority_Queue_Pop(NodeQueue);
+    if (e.Depth > best->Depth) break;
+    SceneObject* object = e.Node->Object;
     // Every hit the bounding tree would report counts, however near the ray's origin: the
     // buffer may only save work, never change which object blocks the light.
     if (!Intersect_Object(&hit, object, ray) || !object_counts(object, light)) continue;
