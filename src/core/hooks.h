@@ -31,6 +31,7 @@ struct ShadingHooks {
   Texture* (*Copy_Textures)(Texture* textures);
   void (*Destroy_Textures)(Texture* textures);
   void (*Transform_Textures)(Texture* textures, const Transform* transform);
+  void (*Own_Textures)(Texture** slot);
   Interior* (*Copy_Interior)(const Interior* interior);
   void (*Destroy_Interior)(Interior* interior);
   void (*Transform_Interior)(Interior* interior, const Transform* transform);

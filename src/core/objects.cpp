@@ -24,6 +24,7 @@ void move_object(SceneObject* object, Motion motion, const Vector& v, const Tran
     for (SceneObject* c = object->Clip; c != nullptr; c = c->Sibling) move_object(c, motion, v, t);
   // A uv-mapped texture stays glued to the surface parameters.
   if (!(object->Flags & UV_FLAG)) {
+    Shading_Hooks.Own_Textures(&object->Texture);
     Shading_Hooks.Transform_Textures(object->Texture, t);
     Shading_Hooks.Transform_Textures(object->Interior_Texture, t);
   }

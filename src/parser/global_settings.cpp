@@ -277,6 +277,7 @@ void Parse_Global_Settings() {
         const int samples = parse_int();
         if (DefaultTexture != nullptr && DefaultTexture->finish != nullptr)
           DefaultTexture->finish->reflection_samples = samples;
+        Default_Texture_Changed();
         continue;
       }
       case MOTION_BLUR_TOKEN: {

@@ -145,6 +145,7 @@ void Parse_Default_Block() {
       Expect_Close_Brace();
       Destroy_Pigment(DefaultTexture->pigment);
       DefaultTexture->pigment = pigment;
+      Default_Texture_Changed();
       continue;
     }
     if (CurrentToken.Token_Id == FINISH_TOKEN) {
@@ -152,6 +153,7 @@ void Parse_Default_Block() {
       Parse_Finish_Body(&finish);
       Destroy_Finish(DefaultTexture->finish);
       DefaultTexture->finish = finish;
+      Default_Texture_Changed();
       continue;
     }
     if (CurrentToken.Token_Id == NORMAL_TOKEN) {
@@ -161,6 +163,7 @@ void Parse_Default_Block() {
       Expect_Close_Brace();
       Destroy_Tnormal(DefaultTexture->normal);
       DefaultTexture->normal = normal;
+      Default_Texture_Changed();
       continue;
     }
     if (CurrentToken.Token_Id == TEXTURE_TOKEN) {
@@ -176,6 +179,7 @@ void Parse_Default_Block() {
       }
       Destroy_Textures(DefaultTexture);
       DefaultTexture = texture;
+      Default_Texture_Changed();
       continue;
     }
     Unget_Token();

@@ -465,6 +465,8 @@ SceneObject* Parse_Bound_Clip_List() {
 }
 
 void Parse_Object_Modifiers(SceneObject* object) {
+  // A finished object read again (#modify) may change its texture in place.
+  Own_Textures(&object->Texture);
   for (;;) {
     Get_Token();
     const int id = CurrentToken.Token_Id;
@@ -746,9 +748,11 @@ void Finish_Parsed_Object(SceneObject* object, SceneObject* parent) {
 
   if (parent != nullptr) inherit_texture_and_interior(object, parent);
   const bool cutaway = parent != nullptr && is_intersection(parent) && (parent->Flags & MULTITEXTURE_FLAG);
+  // A compound's children share its texture among them: the group keeps its own copy, as a
+  // transform of the compound moves it once for the compound and once for each child.
   if (object->Texture == nullptr && !(object->Type & (TEXTURED_OBJECT | LIGHT_SOURCE_OBJECT)) && !cutaway &&
       DefaultTexture != nullptr)
-    object->Texture = Copy_Textures(DefaultTexture);
+    object->Texture = (object->Type & COMPOUND_OBJECT) ? Copy_Textures(DefaultTexture) : Share_Default_Texture();
   Post_Textures(object->Texture);
 
   if (object->Type & LIGHT_SOURCE_OBJECT) {

@@ -306,7 +306,26 @@ Texture* Create_Default_Texture() {
   return texture;
 }
 
+namespace {
+Texture* SharedDefaultTexture = nullptr;  // the copy objects share, holding one reference
+}  // namespace
+
+Texture* Share_Default_Texture() {
+  if (SharedDefaultTexture == nullptr) {
+    SharedDefaultTexture = Copy_Textures(DefaultTexture);
+    SharedDefaultTexture->flags |= COPY_ON_WRITE_FLAG;
+  }
+  return Share_Texture(SharedDefaultTexture);
+}
+
+void Default_Texture_Changed() {
+  Texture* shared = SharedDefaultTexture;
+  SharedDefaultTexture = nullptr;
+  Destroy_Textures(shared);
+}
+
 void Destroy_Default_Texture() {
+  Default_Texture_Changed();
   Destroy_Textures(DefaultTexture);
   DefaultTexture = nullptr;
 }

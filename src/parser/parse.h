@@ -31,3 +31,8 @@ extern Camera* DefaultCamera;
 extern Texture* DefaultTexture;
 Texture* Create_Default_Texture();
 void Destroy_Default_Texture();
+// The default texture for an object that wears nothing else: one copy shared by all such
+// objects, each taking its own when it changes it, made anew after the default changes.
+Texture* Share_Default_Texture();
+// Called after every change of DefaultTexture.
+void Default_Texture_Changed();

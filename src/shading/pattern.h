@@ -99,6 +99,9 @@ enum : uint16_t {
   HAS_FILTER = 0x1,
   POST_DONE = 0x4,
   DONT_SCALE_BUMPS_FLAG = 0x8,
+  // A texture list's first layer: several holders share the list, and one that would change
+  // it takes its own copy first (Own_Textures).
+  COPY_ON_WRITE_FLAG = 0x10,
 };
 
 // The kind data of the kinds built so far.  Every member is plain data, so a whole record

@@ -20,6 +20,7 @@ void Install_Shading_Hooks() {
   h.Copy_Textures = Copy_Textures;
   h.Destroy_Textures = Destroy_Textures;
   h.Transform_Textures = Transform_Textures;
+  h.Own_Textures = Own_Textures;
   h.Copy_Interior = Copy_Interior;
   h.Destroy_Interior = Destroy_Interior;
   h.Transform_Interior = Transform_Interior;

@@ -73,6 +73,7 @@ Texture* Copy_Textures(Texture* textures) {
   for (Texture* layer = textures; layer != nullptr; layer = Next_Layer(layer)) {
     Texture* c = MEM_NEW(Texture, "texture");
     Copy_TPat(c, layer);
+    c->flags &= static_cast<uint16_t>(~COPY_ON_WRITE_FLAG);
     c->references = 1;
     c->next = nullptr;
     c->next_material = nullptr;
@@ -94,6 +95,13 @@ Texture* Copy_Textures(Texture* textures) {
     last = c;
   }
   return head;
+}
+
+void Own_Textures(Texture** slot) {
+  Texture* shared = *slot;
+  if (shared == nullptr || !(shared->flags & COPY_ON_WRITE_FLAG)) return;
+  *slot = Copy_Textures(shared);
+  Destroy_Textures(shared);
 }
 
 void Destroy_Textures(Texture* textures) {

@@ -58,7 +58,11 @@ inline Texture* Next_Layer(const Texture* t) { return static_cast<Texture*>(t->n
 
 Texture* Create_Texture();
 Texture* Share_Texture(Texture* texture);
+// A copy of the list, its own and not marked for copying on write.
 Texture* Copy_Textures(Texture* textures);
+// Before a holder changes the list in *slot in place: a list marked for copying on write is
+// replaced by the holder's own copy.
+void Own_Textures(Texture** slot);
 void Destroy_Textures(Texture* textures);
 void Post_Textures(Texture* textures);
 int Test_Opacity(const Texture* textures);
