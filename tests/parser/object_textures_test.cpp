@@ -3,6 +3,7 @@
 // opacity flag; checked in the frame and in rendered pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/objects.h"
@@ -168,3 +169,60 @@ TEST(ObjectTextures, DefaultCameraInsideADefaultCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string CHECKERED_DEFAULT =
+    EDITION + "#default { pigment { checker rgb 1, rgb <0, 0, 1> scale 0.4 } }\n"
+              "camera { location <3, 0, -8> look_at <3, 0, 0> }\n" + LIGHT;
+
+// The three spheres of each frame, nearest the camera's left first.
+std::vector<ObjectSeen> spheres_by_x(const FrameSeen& f) {
+  std::vector<ObjectSeen> s = shapes_of(f);
+  std::sort(s.begin(), s.end(), [](const ObjectSeen& a, const ObjectSeen& b) { return a.bbox.Lower_Left[X] < b.bbox.Lower_Left[X]; });
+  return s;
+}
+
+std::vector<uint16_t> render_pixels(const std::string& scene) {
+  ScopedTempDir dir;
+  dir.write("scene.kln", scene);
+  return Render_Scene_PPM(dir, 24).samples;
+}
+
+}  // namespace
+
+TEST(ObjectTextures, ShapesInTheDefaultTextureShareOneCopyUntilOneChangesIt) {
+  const FrameSeen f = Traced_Frame(Probe_Scene(CHECKERED_DEFAULT +
+                                               "sphere { 0, 1 label moved }\nsphere { <3, 0, 0>, 1 }\n"
+                                               "modify { moved translate <0, 0.3, 0> }\n"
+                                               "#default { finish { ambient 0.3 } }\n"
+                                               "sphere { <6, 0, 0>, 1 }\nsphere { <9, 0, 0>, 1 }\n"
+                                               "union { sphere { <12, 0, 0>, 1 } sphere { <15, 0, 0>, 1 } }\n"));
+  const std::vector<ObjectSeen> s = spheres_by_x(f);
+  ASSERT_EQ(s.size(), 5u);
+  const ObjectSeen &moved = s[0], &before = s[1], &after = s[2], &after_too = s[3], &the_union = s[4];
+  EXPECT_NE(moved.texture, before.texture) << "the changed one took its own copy";
+  EXPECT_EQ(after.texture, after_too.texture) << "one copy for all";
+  EXPECT_NE(after.texture, before.texture) << "a changed default is copied anew";
+  ASSERT_EQ(the_union.children.size(), 2u);
+  EXPECT_NE(the_union.texture, after.texture) << "a compound keeps its own copy";
+  EXPECT_EQ(the_union.children[0].texture, the_union.texture) << "which its children share";
+  EXPECT_EQ(the_union.children[1].texture, the_union.texture);
+}
+
+// Moving, modifying or recolouring one shape in the shared default texture changes only that
+// shape: the picture is the one every shape with a copy of its own gives.
+TEST(ObjectTextures, AChangeToASharedDefaultTextureReachesOnlyItsShape) {
+  const std::string shared = CHECKERED_DEFAULT +
+                             "sphere { 0, 1 label a }\nsphere { <3, 0, 0>, 1 label b }\nsphere { <6, 0, 0>, 1 }\n"
+                             "union { sphere { <0, 2.2, 0>, 1 } sphere { <3, 2.2, 0>, 1 } translate <0.2, 0, 0> }\n"
+                             "modify { a translate <0, 0.3, 0> }\nmodify { b pigment { rgb <1, 0, 0> } }\n";
+  const std::string own = CHECKERED_DEFAULT +
+                          "#declare Ball = sphere { 0, 1 }\n"
+                          "object { Ball translate <0, 0.3, 0> }\nobject { Ball pigment { rgb <1, 0, 0> } translate <3, 0, 0> }\n"
+                          "sphere { <6, 0, 0>, 1 }\n"
+                          "union { sphere { <0, 2.2, 0>, 1 } sphere { <3, 2.2, 0>, 1 } translate <0.2, 0, 0> }\n";
+  const std::vector<uint16_t> a = render_pixels(shared), b = render_pixels(own);
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+}
