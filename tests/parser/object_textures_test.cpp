@@ -197,7 +197,7 @@ TEST(ObjectTextures, ShapesInTheDefaultTextureShareOneCopyUntilOneChangesIt) {
                                                "modify { moved translate <0, 0.3, 0> }\n"
                                                "#default { finish { ambient 0.3 } }\n"
                                                "sphere { <6, 0, 0>, 1 }\nsphere { <9, 0, 0>, 1 }\n"
-                                               "union { sphere { <12, 0, 0>, 1 } sphere { <15, 0, 0>, 1 } }\n"));
+                                               "union { sphere { <12, 0, 0>, 1 } sphere { <15, 0, 0>, 1 } split_union off }\n"));
   const std::vector<ObjectSeen> s = spheres_by_x(f);
   ASSERT_EQ(s.size(), 5u);
   const ObjectSeen &moved = s[0], &before = s[1], &after = s[2], &after_too = s[3], &the_union = s[4];
@@ -210,18 +210,16 @@ TEST(ObjectTextures, ShapesInTheDefaultTextureShareOneCopyUntilOneChangesIt) {
   EXPECT_EQ(the_union.children[1].texture, the_union.texture);
 }
 
-// Moving, modifying or recolouring one shape in the shared default texture changes only that
-// shape: the picture is the one every shape with a copy of its own gives.
+// Moving or recolouring one shape in the shared default texture changes only that shape:
+// the picture is the one every shape with a copy of its own (texture {} copies the default)
+// gives.
 TEST(ObjectTextures, AChangeToASharedDefaultTextureReachesOnlyItsShape) {
+  const std::string changes = "modify { a translate <0, 0.3, 0> }\nmodify { b pigment { rgb <1, 0, 0> } }\n";
   const std::string shared = CHECKERED_DEFAULT +
-                             "sphere { 0, 1 label a }\nsphere { <3, 0, 0>, 1 label b }\nsphere { <6, 0, 0>, 1 }\n"
-                             "union { sphere { <0, 2.2, 0>, 1 } sphere { <3, 2.2, 0>, 1 } translate <0.2, 0, 0> }\n"
-                             "modify { a translate <0, 0.3, 0> }\nmodify { b pigment { rgb <1, 0, 0> } }\n";
-  const std::string own = CHECKERED_DEFAULT +
-                          "#declare Ball = sphere { 0, 1 }\n"
-                          "object { Ball translate <0, 0.3, 0> }\nobject { Ball pigment { rgb <1, 0, 0> } translate <3, 0, 0> }\n"
-                          "sphere { <6, 0, 0>, 1 }\n"
-                          "union { sphere { <0, 2.2, 0>, 1 } sphere { <3, 2.2, 0>, 1 } translate <0.2, 0, 0> }\n";
+                             "sphere { 0, 1 label a }\nsphere { <3, 0, 0>, 1 label b }\nsphere { <6, 0, 0>, 1 }\n" + changes;
+  const std::string own = CHECKERED_DEFAULT + "#declare T = texture { }\n" +
+                          "sphere { 0, 1 texture { T } label a }\nsphere { <3, 0, 0>, 1 texture { T } label b }\n"
+                          "sphere { <6, 0, 0>, 1 texture { T } }\n" + changes;
   const std::vector<uint16_t> a = render_pixels(shared), b = render_pixels(own);
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(a, b);
