@@ -1,4 +1,16 @@
 #pragma once
+// Builds the heap and takes its largest out to the end, one at a time, with the sift given.
+template <class T, class Sift>
+void heap_sort_with(T* a, long n, Sift sift_down) {
+  for (long start = n / 2 - 1; start >= 0; start--) sift_down(start, n);
+  for (long end = n - 1; end > 0; end--) {
+    T t = a[0];
+    a[0] = a[end];
+    a[end] = t;
+    sift_down(0, end);
+  }
+}
+
 // An in-place heap sort for the tree builders: it allocates nothing and never indexes
 // outside the range, whatever the comparison does with NaN or near-equal keys.
 template <class T, class Less>
@@ -15,13 +27,7 @@ void Heap_Sort(T* a, long n, Less less) {
       root = child;
     }
   };
-  for (long start = n / 2 - 1; start >= 0; start--) sift_down(start, n);
-  for (long end = n - 1; end > 0; end--) {
-    T t = a[0];
-    a[0] = a[end];
-    a[end] = t;
-    sift_down(0, end);
-  }
+  heap_sort_with(a, n, sift_down);
 }
 
 // The same sort, leaving equal elements in the same order as Heap_Sort, in fewer comparisons,
@@ -58,11 +64,5 @@ void Heap_Sort_Bottom_Up(T* a, long n, Less less) {
     }
     a[root] = carried;
   };
-  for (long start = n / 2 - 1; start >= 0; start--) sift_down(start, n);
-  for (long end = n - 1; end > 0; end--) {
-    T t = a[0];
-    a[0] = a[end];
-    a[end] = t;
-    sift_down(0, end);
-  }
+  heap_sort_with(a, n, sift_down);
 }

@@ -4,6 +4,8 @@
 // light buffers), so that a ray tests only the leaves whose rectangle holds its point on
 // the plane.  The tree nodes, their build and release, the polygon clipper and the node
 // stack and queue of the traversals are shared by both buffers.
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "core/vector.h"
@@ -71,6 +73,28 @@ inline void Reserve_Node_Stack(int64_t more) {
   if (NodeStack->Count + more > NodeStack->Capacity) Grow_Node_Stack(more);
 }
 inline void Push_Reserved_Node(ProjectTreeNode* node) { NodeStack->Nodes[NodeStack->Count++] = node; }
+
+// Pushes children of an inner node, four at a time from the copy of their rows:
+// select(row), row(r) loading row r of the four columns, gives the mask of those to push
+// (bit k for the k-th of the four), and they are pushed in order.  Returns how many.
+template <class Select>
+inline int64_t Push_Selected_Children(const ProjectTreeNode* node, Select select) {
+  const int n = node->Child_Count, stride = Project_Row_Stride(n);
+  Reserve_Node_Stack(n);
+  ProjectTreeNode* const* children = node->Children;
+  const int32_t* rows = Project_Child_Rows(node);
+  int64_t pushed = 0;
+  for (int i = 0; i < n; i += 4) {
+    auto row = [rows, stride, i](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + r * stride + i)); };
+    for (int held = select(row); held != 0; held &= held - 1) {
+      ProjectTreeNode* child = children[i + __builtin_ctz(static_cast<unsigned>(held))];
+      __builtin_prefetch(child);  // popped soon: its fields are read then
+      Push_Reserved_Node(child);
+      pushed++;
+    }
+  }
+  return pushed;
+}
 // Empties the node stack and queue before a traversal (making them when missing).
 void Reset_Project_Traversal();
 

@@ -1,7 +1,5 @@
 #include "render/vista_buffer.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -358,24 +356,13 @@ bool Intersect_Vista_Tree(const Ray* ray, ProjectTreeNode* root, int column, Int
   while (NodeStack->Count > 0) {
     ProjectTreeNode* node = NodeStack->Nodes[--NodeStack->Count];
     if (node->Flags == 0) {
-      // The children four at a time from the copy of their rectangles and flags: those
-      // pruned for this row are neither tested nor counted.
-      const int n = node->Child_Count, stride = Project_Row_Stride(n);
-      Reserve_Node_Stack(n);
-      ProjectTreeNode* const* children = node->Children;
-      const int32_t* rows = Project_Child_Rows(node);
-      for (int i = 0; i < n; i += 4) {
-        auto row = [&](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + r * stride + i)); };
+      // Children pruned for this row are neither tested nor counted.
+      succeeded += Push_Selected_Children(node, [vcolumn, inactive, &tests](auto row) {
         const int active = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(row(ROW_FLAGS), inactive)));
         const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(row(ROW_X1), vcolumn), _mm_cmpgt_epi32(vcolumn, row(ROW_X2)));
         tests += (active & 1) + ((active >> 1) & 1) + ((active >> 2) & 1) + ((active >> 3) & 1);
-        for (int held = active & ~_mm_movemask_ps(_mm_castsi128_ps(outside)); held != 0; held &= held - 1) {
-          succeeded++;
-          ProjectTreeNode* child = children[i + __builtin_ctz(static_cast<unsigned>(held))];
-          __builtin_prefetch(child);  // popped soon: its fields are read then
-          Push_Reserved_Node(child);
-        }
-      }
+        return active & ~_mm_movemask_ps(_mm_castsi128_ps(outside));
+      });
     } else if (node->Flags == PROJECT_LEAF) {
       Enqueue_Node(NodeQueue, node->Node, rayinfo, box_tests);
     }

@@ -1,7 +1,5 @@
 #include "shading/light_buffer.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -262,23 +260,12 @@ bool Intersect_Light_Tree(const Ray* ray, ProjectTreeNode* root, int x, int y, I
       Enqueue_Node(NodeQueue, node->Node, rayinfo, box_tests);
       continue;
     }
-    // The children four at a time from the copy of their rectangles.
-    const int n = node->Child_Count, stride = Project_Row_Stride(n);
-    Reserve_Node_Stack(n);
-    ProjectTreeNode* const* children = node->Children;
-    const int32_t* rows = Project_Child_Rows(node);
-    for (int i = 0; i < n; i += 4) {
-      auto row = [&](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + r * stride + i)); };
+    succeeded += Push_Selected_Children(node, [vx, vy](auto row) {
       const __m128i outside = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(row(ROW_X1), vx), _mm_cmpgt_epi32(vx, row(ROW_X2))),
                                            _mm_or_si128(_mm_cmpgt_epi32(row(ROW_Y1), vy), _mm_cmpgt_epi32(vy, row(ROW_Y2))));
-      for (int held = ~_mm_movemask_ps(_mm_castsi128_ps(outside)) & 15; held != 0; held &= held - 1) {
-        succeeded++;
-        ProjectTreeNode* child = children[i + __builtin_ctz(static_cast<unsigned>(held))];
-        __builtin_prefetch(child);  // popped soon: its fields are read then
-        Push_Reserved_Node(child);
-      }
-    }
-    tests += n;
+      return ~_mm_movemask_ps(_mm_castsi128_ps(outside)) & 15;
+    });
+    tests += node->Child_Count;
   }
   Stats[LBuffer_Tests] += tests;
   Stats[LBuffer_Tests_Succeeded] += succeeded;
