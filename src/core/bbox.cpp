@@ -138,7 +138,8 @@ void append_node(WorkList& w, BBoxNode* node) {
 // is sorted already, and with no equal centres the order is the only sorted one, which the
 // level keeps at hand for each axis (each range's elements sorted along each axis, kept
 // through the splits by stable partitions).  A level costs O(n log n) for the sorts at its
-// start, then O(n) for each depth of the splits.
+// start, then O(n) for each depth of the splits, and the heap sorts of the ranges that equal
+// centres leave open (meshes have many: neighbouring triangles often span the same extent).
 class LevelSplit {
  public:
   LevelSplit(WorkList& w, long first, long last) : w_(w), size_(last - first) {
@@ -229,16 +230,14 @@ class LevelSplit {
   void sort_range(long first, long last, int axis) {
     int32_t* ids = order_.data() + first;
     const long size = last - first;
-    if (!exact_only_) {
-      if (strictly_ascending(ids, size, axis)) return;
-      const int32_t* sorted = by_axis_[axis].data() + first;
-      if (strictly_ascending(sorted, size, axis)) {
-        std::copy(sorted, sorted + size, ids);
-        return;
-      }
-    }
     if (exact_only_) {
       Heap_Sort(ids, size, [this, axis](int32_t a, int32_t b) { return key(a, axis) < key(b, axis); });
+      return;
+    }
+    if (strictly_ascending(ids, size, axis)) return;
+    const int32_t* sorted = by_axis_[axis].data() + first;
+    if (strictly_ascending(sorted, size, axis)) {
+      std::copy(sorted, sorted + size, ids);
       return;
     }
     // The centres' ranks order as the centres do: sorting rank and element packed together

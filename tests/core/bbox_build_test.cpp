@@ -285,6 +285,7 @@ TEST(ChildrenSlabTest, SameQueueAndCountsAsTheRuleForEachChild) {
     BBoxNode* infinite[1] = {infinite_leaf};
     Build_BBox_Tree(&root, count, &finite, count % 2, infinite);
     MEM_FREE(finite);
+    if (count % 2 == 0) MEM_FREE(infinite_leaf);  // not in the tree
     PriorityQueue* fast = Create_Priority_Queue(2);
     PriorityQueue* slow = Create_Priority_Queue(2);
     for (int r = 0; r < 400; r++) {
