@@ -146,7 +146,6 @@ class LevelSplit {
     const size_t n = static_cast<size_t>(size_);
     nodes_.resize(n);
     boxes_.resize(n);
-    keys_.resize(3 * n);
     order_.resize(n);
     for (int a = 0; a < 3; a++) by_axis_[a].resize(n);
     side_.resize(n);
@@ -160,11 +159,8 @@ class LevelSplit {
       nodes_[i] = node;
       boxes_[i] = node->BBox;
       order_[i] = static_cast<int32_t>(i);
-      for (int a = 0; a < 3; a++) {
-        const double key = 2.0 * node->BBox.Lower_Left[a] + node->BBox.Lengths[a];
-        keys_[3 * i + a] = key;
-        if (key != key) exact_only_ = true;  // NaN: equal to everything
-      }
+      for (int a = 0; a < 3; a++)
+        if (key(static_cast<int32_t>(i), a) != key(static_cast<int32_t>(i), a)) exact_only_ = true;  // NaN: equal to everything
     }
     if (!exact_only_)
       for (int a = 0; a < 3; a++) {
@@ -173,10 +169,10 @@ class LevelSplit {
         for (size_t k = 0; k < n; k++) keyed[k] = {key(static_cast<int32_t>(k), a), static_cast<int32_t>(k)};
         std::sort(keyed.begin(), keyed.end());
         for (size_t k = 0; k < n; k++) v[k] = keyed[k].second;
-        uint32_t rank = 0;
+        uint32_t r = 0;
         for (size_t k = 0; k < n; k++) {
-          if (k > 0 && key(v[k - 1], a) < key(v[k], a)) rank++;
-          rank_[3 * static_cast<size_t>(v[k]) + a] = rank;
+          if (k > 0 && keyed[k - 1].first < keyed[k].first) r++;
+          rank_[3 * static_cast<size_t>(v[k]) + a] = r;
         }
       }
   }
@@ -204,7 +200,12 @@ class LevelSplit {
   }
 
  private:
-  double key(int32_t id, int axis) const { return keys_[3 * static_cast<size_t>(id) + axis]; }
+  // Twice the centre along the axis, the sort key.
+  double key(int32_t id, int axis) const {
+    const BBox& b = boxes_[static_cast<size_t>(id)];
+    return 2.0 * b.Lower_Left[axis] + b.Lengths[axis];
+  }
+  uint32_t rank(int32_t id, int axis) const { return rank_[3 * static_cast<size_t>(id) + axis]; }
 
   int split_axis(long first, long last) const {
     Extent e;
@@ -221,9 +222,10 @@ class LevelSplit {
     return axis;
   }
 
+  // By the ranks, which order as the keys do.
   bool strictly_ascending(const int32_t* ids, long size, int axis) const {
     for (long i = 0; i + 1 < size; i++)
-      if (!(key(ids[i], axis) < key(ids[i + 1], axis))) return false;
+      if (!(rank(ids[i], axis) < rank(ids[i + 1], axis))) return false;
     return true;
   }
 
@@ -244,7 +246,7 @@ class LevelSplit {
     // into one word, by the rank alone, leaves the same order.
     uint64_t* packed = packed_.data();
     for (long k = 0; k < size; k++)
-      packed[k] = (static_cast<uint64_t>(rank_[3 * static_cast<size_t>(ids[k]) + axis]) << 32) | static_cast<uint32_t>(ids[k]);
+      packed[k] = (static_cast<uint64_t>(rank(ids[k], axis)) << 32) | static_cast<uint32_t>(ids[k]);
     Heap_Sort_Bottom_Up(packed, size, [](uint64_t a, uint64_t b) { return (a >> 32) < (b >> 32); });
     for (long k = 0; k < size; k++) ids[k] = static_cast<int32_t>(packed[k] & 0xffffffffu);
   }
@@ -314,7 +316,6 @@ class LevelSplit {
   bool exact_only_ = false;
   std::vector<BBoxNode*> nodes_;
   std::vector<BBox> boxes_;
-  std::vector<double> keys_;  // per element, the centre key on x, y and z
   std::vector<int32_t> order_;  // the range's elements in the order a heap sort leaves them
   std::vector<int32_t> by_axis_[3];
   std::vector<uint8_t> side_;
