@@ -104,11 +104,13 @@ void console_status(const char* text) {
   std::fflush(stderr);
 }
 
-void on_sigint(int) {
+void on_stop_signal(int signal_number) {
   stop_requested = 1;
 #ifdef _WIN32
-  // The Windows runtime resets the handler before calling it; keep catching Ctrl-C.
-  std::signal(SIGINT, on_sigint);
+  // The Windows runtime resets the handler before calling it; keep catching the signal.
+  std::signal(signal_number, on_stop_signal);
+#else
+  (void)signal_number;
 #endif
 }
 
@@ -222,4 +224,9 @@ int Run_Render(const FrontEndCallbacks& callbacks, int argc, char** argv) {
 
 int Exit_Status_For(int engine_code) { return engine_code == -1 ? 130 : engine_code; }
 
-void Install_Stop_Handler() { std::signal(SIGINT, on_sigint); }
+// A termination request (SIGTERM, as service managers and `kill` send) stops the render
+// the way Ctrl-C does, so the partial output stays continuable.
+void Install_Stop_Handler() {
+  std::signal(SIGINT, on_stop_signal);
+  std::signal(SIGTERM, on_stop_signal);
+}

@@ -28,5 +28,5 @@ int Console_Test_Abort(int value);
 // Reads the user's kelna.ini from the configuration folder, then "kelna.ini" when KLNINI is unset.
 void Console_Read_Default_Ini();
 
-// Ctrl-C sets the stop request.
+// Ctrl-C and SIGTERM set the stop request.
 void Install_Stop_Handler();

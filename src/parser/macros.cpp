@@ -156,6 +156,9 @@ Macro* parse_macro_definition() {
 
 void invoke_macro(Macro* m) {
   check_macro_version();
+  // The call holds the macro from here on: an #undef or a new #macro of the same name in
+  // its arguments would free the record while the call still needs it.
+  m->Calls_Running++;
   Get_Token();
   if (CurrentToken.Token_Id != LEFT_PAREN_TOKEN) Expected_Token_Error(LEFT_PAREN_TOKEN);
 
@@ -197,7 +200,6 @@ void invoke_macro(Macro* m) {
   for (int i = 0; i < m->Num_Of_Pars; i++) Insert_Symbol(SymbolTableLevel, arguments[i]);
 
   Cache_Macro_Text(m);
-  m->Calls_Running++;
 
   // Everything the replay needs is made before the caller's source is swapped out, so
   // that a failure leaves either the caller or the replay in place, never half of each.

@@ -583,6 +583,24 @@ void Init_File_Source(InputSource* s) {
   s->seek = file_seek;
 }
 
+void Skip_Byte_Order_Mark(InputSource* s) {
+  static constexpr unsigned char mark[3] = {0xEF, 0xBB, 0xBF};
+  if (s->handle == nullptr) return;
+  if (s->get_char == buffer_get_char) {
+    BufferHandle* b = buffer_of(s);
+    if (b->position == 0 && b->size >= 3 && std::memcmp(b->data, mark, 3) == 0) b->position = 3;
+    return;
+  }
+  if (s->get_char != file_get_char) return;
+  FILE* f = file_of(s);
+  unsigned char start[3];
+  const size_t n = std::fread(start, 1, 3, f);
+  if (n == 3 && std::memcmp(start, mark, 3) == 0) return;
+  // Not a mark: back to the first byte (the file was opened just now, so it can seek).
+  std::clearerr(f);
+  std::fseek(f, 0, SEEK_SET);
+}
+
 void Init_Memory_Source(InputSource* s, char* text) {
   auto* m = MEM_NEW(MemoryHandle, "file data");
   m->cursor = m->start = text;
@@ -637,6 +655,7 @@ void reset_tokenizer() {
   for (InputSource& s : IncludeStack) s = InputSource{};
   CurrentSource = &IncludeStack[0];
   if (!(Options.Persistent_Animation && Reserved_Words_Loaded)) SymbolTableLevel = -1;
+  Reset_Identifier_Tracking();
 }
 
 }  // namespace
@@ -666,6 +685,7 @@ void Open_Scene_Input() {
     if (s->handle != nullptr) std::snprintf(Options.Input_File_Name, FILE_NAME_LENGTH, "%s", found);
   }
   if (s->handle == nullptr) Fatal_Error("Cannot open input file.");
+  Skip_Byte_Order_Mark(s);
   s->name = Mem_Strdup(Options.Input_File_Name);
   s->line = 0;
   s->read_mode = 0;
