@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/frame.h"
@@ -887,5 +888,12 @@ void Write_INI_File() {
     }
     std::fprintf(f, "%s=%s\r\n", keyword_of(id), Write_INI(id, 0));
   }
-  std::fclose(f);
+  // A full disk shows only when the buffered lines are written out.
+  const bool failed = std::ferror(f) != 0;
+  if (std::fclose(f) != 0 || failed) {
+    // What was written is incomplete: it goes, unless the name is a device or the like.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(name, ec)) std::filesystem::remove(name, ec);
+    Warning(0, "Error opening .INI output file '%s' - no file written.\n", name);
+  }
 }

@@ -16,6 +16,7 @@
 #include "parser/macros.h"
 #include "parser/parse_error.h"
 #include "parser/symbols.h"
+#include "parser/user_files.h"
 
 Token CurrentToken;
 InputSource IncludeStack[MAX_INCLUDE_FILES];
@@ -729,6 +730,8 @@ void Close_Scene_Input(int final) {
   CurrentToken.Filename = nullptr;
   CurrentToken.End_Of_File = 0;
   CurrentToken.Look_Ahead = 0;
+  // Files the scene wrote and never closed were closed with their identifiers.
+  Check_User_File_Writes();
 }
 
 void Unget_Token() { CurrentToken.Look_Ahead = 1; }

@@ -292,4 +292,15 @@ TEST_F(OptionsRun, CreateIniWritesEveryOptionAndReadsBackTheSame) {
   for (int id = 0; id < 83; id++) EXPECT_EQ(first[id], second[id]) << "option " << id;
 }
 
+TEST_F(OptionsRun, CreateIniThatCannotBeWrittenWarns) {
+  // The open succeeds; the lines fail when they are written out.
+  RenderResult r = run({"+GI/dev/full"});
+  EXPECT_EQ(r.code, 0) << r.messages;
+  EXPECT_NE(r.warning.find("Error opening .INI output file '/dev/full' - no file written.\n"), std::string::npos)
+      << r.warning;
+  r = run({"+GInodir/out.ini"});
+  EXPECT_NE(r.warning.find("Error opening .INI output file 'nodir/out.ini' - no file written.\n"), std::string::npos)
+      << r.warning;
+}
+
 }  // namespace
