@@ -13,6 +13,7 @@
 #include "core/render_main.h"
 #include "parser/arrays.h"
 #include "parser/directives.h"
+#include "parser/image_statements.h"
 #include "parser/macros.h"
 #include "parser/parse_error.h"
 #include "parser/symbols.h"
@@ -676,6 +677,7 @@ void Init_Tokenizer() {
 void Open_Scene_Input() {
   Options.Stage = STAGE_TOKEN_INIT;
   reset_tokenizer();
+  Forget_Decoded_Images();
   InputSource* s = &IncludeStack[0];
   Init_File_Source(s);
   if (Options.OptionFlags & OPT_FROM_STDIN) {
@@ -730,6 +732,7 @@ void Close_Scene_Input(int final) {
   CurrentToken.Filename = nullptr;
   CurrentToken.End_Of_File = 0;
   CurrentToken.Look_Ahead = 0;
+  Release_Decoded_Images();
   // Files the scene wrote and never closed were closed with their identifiers.
   Check_User_File_Writes();
 }

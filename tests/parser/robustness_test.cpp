@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/memory.h"
 #include "scene_run.h"
 
 namespace {
@@ -103,6 +104,24 @@ TEST(RobustRuns, ValuesThatEndTheirBodyOrFile) {
                      "#macro R() #local Q = sphere { 0, 1 } Q #end\n#macro Use(O) object { O } #end\nUse(R())\n");
   EXPECT_EQ(r.code, 0) << r.fatal;
   EXPECT_EQ(r.debug, "1");
+}
+
+// Scenes that grow without bound stop at the tracked allocator's limit with its message,
+// before the machine runs out of memory.
+TEST(RobustRuns, GrowingScenesStopAtTheMemoryLimit) {
+  struct Limit {
+    Limit() { Mem_Set_Total_Limit(size_t{32} << 20); }
+    ~Limit() { Mem_Set_Total_Limit(0); }
+  } limit;
+  RenderResult r = Run_Scene_Text("#declare A = array[1000000000];\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.fatal.find("Out of memory.  Cannot allocate 8000000000 bytes for array.\n"), std::string::npos) << r.fatal;
+  // Each union holds two copies of the one before.
+  r = Run_Scene_Text(
+      "#declare U = sphere { 0, 1 }\n#declare I = 0;\n#while (I < 40)\n  #declare U = union { object { U } object { U } }\n"
+      "  #declare I = I + 1;\n#end\nobject { U }\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.fatal.find("Out of memory.  Cannot allocate "), std::string::npos) << r.fatal;
 }
 
 TEST(RobustRuns, StopDuringParseThenRunAgain) {
