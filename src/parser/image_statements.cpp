@@ -14,6 +14,7 @@
 #include "image/image_reader.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/nesting_checks.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/pigment_statements.h"
@@ -326,6 +327,7 @@ void Parse_Image_Pattern(TPATTERN* pattern) {
 }
 
 Texture* Parse_Material_Map() {
+  const Pattern_Nesting_Scope nesting("material_map");
   Texture* texture = Create_Texture();
   texture->type = BITMAP_PATTERN;
   Expect_Open_Brace();
@@ -361,6 +363,7 @@ Texture* Parse_Material_Map() {
     Get_Token();
     Expected_Token_Error(TEXTURE_TOKEN);
   }
+  Check_Pattern_Nesting(Texture_Nesting(texture));
   Expect_Close_Brace();
   return texture;
 }

@@ -15,6 +15,7 @@
 #include "parser/directives.h"
 #include "parser/image_statements.h"
 #include "parser/macros.h"
+#include "parser/nesting_checks.h"
 #include "parser/parse_error.h"
 #include "parser/symbols.h"
 #include "parser/user_files.h"
@@ -678,6 +679,7 @@ void Open_Scene_Input() {
   Options.Stage = STAGE_TOKEN_INIT;
   reset_tokenizer();
   Forget_Decoded_Images();
+  Reset_Nesting();
   InputSource* s = &IncludeStack[0];
   Init_File_Source(s);
   if (Options.OptionFlags & OPT_FROM_STDIN) {
