@@ -2,12 +2,10 @@
 
 #include "core/messages.h"
 
-Nesting_Guard::Nesting_Guard(int& depth, int limit, const char* construct) : depth_(depth) {
-  if (++depth_ > limit) {
-    // The guard is not made, so its destructor will not give the level back.
-    depth_--;
-    Nesting_Too_Deep(construct, limit);
-  }
+void Nesting_Guard::refuse(int limit, const char* construct) {
+  // The guard is not made, so its destructor will not give the level back.
+  depth_--;
+  Nesting_Too_Deep(construct, limit);
 }
 
 void Nesting_Too_Deep(const char* construct, int limit) {

@@ -27,12 +27,16 @@ constexpr size_t RENDER_THREAD_STACK_SIZE = sizeof(void*) >= 8 ? size_t{256} << 
 // "<construct> nested too deeply (more than <limit> levels)."
 class Nesting_Guard {
  public:
-  Nesting_Guard(int& depth, int limit, const char* construct);
+  // Inline: a function evaluation runs through one of these.
+  Nesting_Guard(int& depth, int limit, const char* construct) : depth_(depth) {
+    if (++depth_ > limit) refuse(limit, construct);
+  }
   ~Nesting_Guard() { depth_--; }
   Nesting_Guard(const Nesting_Guard&) = delete;
   Nesting_Guard& operator=(const Nesting_Guard&) = delete;
 
  private:
+  [[noreturn]] void refuse(int limit, const char* construct);
   int& depth_;
 };
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/depth_limits.h"
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/portable_math.h"
@@ -22,8 +21,6 @@ constexpr double DEGREES_FACTOR = 57.29577951307855;
 
 // The stack, with one entry below it (the top of an empty stack) and room past the limit.
 double StackStorage[VALUE_STACK_SIZE + 5];
-// Evaluations inside evaluations (calls, pigment functions reaching function patterns).
-int evaluations_running = 0;
 double* const ValueStack = StackStorage + 1;
 double* top = ValueStack - 1;  // the last filled entry
 const FunctionConstant* constant_cursor = nullptr;
@@ -222,8 +219,6 @@ const FunctionOperator FunctionOperators[FUNCTION_OPERATOR_COUNT] = {
 // clang-format on
 
 double Evaluate_Function(FunctionRecord* function) {
-  // Calls nest through pigment functions too, whose functions the compiler does not see.
-  const Nesting_Guard nested(evaluations_running, MAX_FUNCTION_NESTING, "Function calls");
   if (function->evaluator != nullptr && function->evaluator != CompiledFunctionMarker.evaluator) {
     double point[3] = {FunctionVariables.x, FunctionVariables.y, FunctionVariables.z};
     const double value = function->evaluator(function, point) * function->sign;
@@ -257,7 +252,6 @@ double Evaluate_Function_At(FunctionRecord* function, double x, double y, double
 }
 
 void Reset_Function_Evaluation() {
-  evaluations_running = 0;
   top = ValueStack - 1;
   base = ValueStack;
   constant_cursor = nullptr;

@@ -144,15 +144,18 @@ TEST(NestingLimits, LoopsThatNestDeclaredValuesStop) {
 
 // Pigment functions nest calls that the compiler cannot follow: the evaluation counts them.
 TEST(NestingLimits, FunctionsNestedThroughPigmentsStopWhenEvaluated) {
-  std::string s = "#declare F0 = function { x }\n";
-  for (int i = 1; i <= MAX_FUNCTION_NESTING / 2 + 1; i++)
-    s += "#declare F" + std::to_string(i) + " = function { pigment { function { F" + std::to_string(i - 1) +
-         "(x, y, z) } } }\n";
-  s += "sphere { 0, 1 pigment { function { F" + std::to_string(MAX_FUNCTION_NESTING / 2 + 1) + "(x, y, z) } } }\n";
-  const RenderResult r = Run_Scene(
-      {{"scene.kln", SCENE_START + s}}, {"+W4", "+H4"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.fatal.find(too_deep("Function calls", MAX_FUNCTION_NESTING)), std::string::npos) << r.fatal;
+  auto chain = [](int length) {
+    std::string s = "#declare F0 = function { x }\n";
+    for (int i = 1; i <= length; i++)
+      s += "#declare F" + std::to_string(i) + " = function { pigment { function { F" + std::to_string(i - 1) +
+           "(x, y, z) } } }\n";
+    return s + "sphere { 0, 1 pigment { function { F" + std::to_string(length) + "(x, y, z) } } }\n";
+  };
+  const RenderResult at = Run_Scene({{"scene.kln", SCENE_START + chain(MAX_FUNCTION_NESTING)}}, {"+W4", "+H4"});
+  EXPECT_EQ(at.code, 0) << at.fatal;
+  const RenderResult past = Run_Scene({{"scene.kln", SCENE_START + chain(MAX_FUNCTION_NESTING + 1)}}, {"+W4", "+H4"});
+  EXPECT_EQ(past.code, 1);
+  EXPECT_NE(past.fatal.find(too_deep("Function calls", MAX_FUNCTION_NESTING)), std::string::npos) << past.fatal;
 }
 
 // Two facing mirrors: every ray bounces until the trace level ends it.
