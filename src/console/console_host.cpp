@@ -17,17 +17,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef NOGDI
-#define NOGDI
-#endif
 #include <process.h>
-#include <windows.h>
+
+#include "core/windows_api.h"
 #else
 #include <pthread.h>
 #include <sys/wait.h>

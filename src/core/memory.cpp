@@ -8,15 +8,9 @@
 #include "core/messages.h"
 #include "parser/parse_error.h"
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
+#include "core/windows_api.h"
+
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 

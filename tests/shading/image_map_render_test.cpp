@@ -160,42 +160,26 @@ TEST_F(ImageMapRender, OnceImageShowsTheBackgroundAroundIt) {
 
 TEST_F(ImageMapRender, TransmitOfAPaletteEntryLetsTheBackgroundThrough) {
   // A 2 x 1 grey picture: the entry of the left pixel (200) transmits half, the right one
-  // (100) nothing.
-  const std::string scene = std::string(CAMERA) + "background { rgb <0, 0, 1> }\n" +
-                            "plane { z, 0 pigment { image_map { pgm \"g.pgm\" transmit 200, 0.5 } } "
-                            "finish { ambient 1 diffuse 0 } }\n";
-  const std::vector<int> got = render_bytes(scene, {{"g.pgm", "P2\n2 1\n255\n200 100\n"}});
-  expect_pixels(got,
-                [](int px, int, double c[3]) {
-                  const bool left = point_x(px) < 0.5;
-                  const double g = level(left ? 200 : 100);
-                  // The surface keeps 1 - transmit of its light; the background comes
-                  // through by the transmit.
-                  const double t = left ? level(127) : 0.0;
-                  c[0] = g * (1 - t);
-                  c[1] = g * (1 - t);
-                  c[2] = g * (1 - t) + t;
-                },
-                1, "transmit");
-}
-
-TEST_F(ImageMapRender, EachUseOfAFileKeepsItsOwnSettings) {
-  // The file is decoded once; the earlier use's transmit and map settings stay its own.
-  const std::string scene = std::string(CAMERA) + "background { rgb <0, 0, 1> }\n" +
-                            "#declare Other = pigment { image_map { pgm \"g.pgm\" transmit all 1 map_type 1 once } }\n"
-                            "plane { z, 0 pigment { image_map { pgm \"g.pgm\" transmit 200, 0.5 } } "
-                            "finish { ambient 1 diffuse 0 } }\n";
-  const std::vector<int> got = render_bytes(scene, {{"g.pgm", "P2\n2 1\n255\n200 100\n"}});
-  expect_pixels(got,
-                [](int px, int, double c[3]) {
-                  const bool left = point_x(px) < 0.5;
-                  const double g = level(left ? 200 : 100);
-                  const double t = left ? level(127) : 0.0;
-                  c[0] = g * (1 - t);
-                  c[1] = g * (1 - t);
-                  c[2] = g * (1 - t) + t;
-                },
-                1, "transmit of the later use");
+  // (100) nothing.  The second time an earlier statement uses the same file with other
+  // settings: the file is decoded once, and each use keeps its own settings.
+  for (const std::string earlier : {"", "#declare Other = pigment { image_map { pgm \"g.pgm\" transmit all 1 map_type 1 once } }\n"}) {
+    const std::string scene = std::string(CAMERA) + "background { rgb <0, 0, 1> }\n" + earlier +
+                              "plane { z, 0 pigment { image_map { pgm \"g.pgm\" transmit 200, 0.5 } } "
+                              "finish { ambient 1 diffuse 0 } }\n";
+    const std::vector<int> got = render_bytes(scene, {{"g.pgm", "P2\n2 1\n255\n200 100\n"}});
+    expect_pixels(got,
+                  [](int px, int, double c[3]) {
+                    const bool left = point_x(px) < 0.5;
+                    const double g = level(left ? 200 : 100);
+                    // The surface keeps 1 - transmit of its light; the background comes
+                    // through by the transmit.
+                    const double t = left ? level(127) : 0.0;
+                    c[0] = g * (1 - t);
+                    c[1] = g * (1 - t);
+                    c[2] = g * (1 - t) + t;
+                  },
+                  1, earlier.empty() ? "transmit" : "transmit of the later use");
+  }
 }
 
 // The peak of the tracked memory, from the statistics of the render.
