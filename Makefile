@@ -38,6 +38,7 @@ windows:
 
 windows-check: windows build
 	scripts/windows-check $(WINDOWS_DIR) $(RELEASE_DIR)
+	scripts/windows-frontend-check $(WINDOWS_DIR) $(RELEASE_DIR)
 
 clean:
 	rm -rf build
