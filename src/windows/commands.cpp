@@ -54,7 +54,7 @@ int Handle_Command(int command, LPARAM) {
     case CM_STOP_RENDER:
       if (Render_Busy()) {
         Request_Render_Stop();
-      } else {
+      } else if (Front_End_Started()) {
         SetForegroundWindow(Main_Window);
         Start_Render(false);
       }

@@ -61,7 +61,10 @@ void paint(HWND window) {
   HDC dc = BeginPaint(window, &ps);
   RECT client;
   GetClientRect(window, &client);
-  const HBRUSH background = CreateSolidBrush(static_cast<COLORREF>(Settings.BackgroundColour));
+  // The default text colour is white, meant for a tiled background; until a tile is
+  // loaded a dark fill stands in for it, so that the text stays readable.
+  const COLORREF fill = Settings.TileBackground ? RGB(28, 44, 76) : static_cast<COLORREF>(Settings.BackgroundColour);
+  const HBRUSH background = CreateSolidBrush(fill);
   FillRect(dc, &client, background);
   DeleteObject(background);
   const HGDIOBJ old_font = SelectObject(dc, message_font);

@@ -44,6 +44,7 @@ HANDLE gui_thread = nullptr;
 FILE* debug_log = nullptr;
 int screen_depth = 24;
 std::deque<std::string> pending_handovers;
+bool started = false;
 
 struct SplashState {
   HWND window = nullptr;
@@ -313,6 +314,8 @@ int start_up_failed(const char* text) {
 
 }  // namespace
 
+bool Front_End_Started() { return started; }
+
 bool Debug_Output() { return Settings.Debug != 0 || Switches.debug_count > 0; }
 
 HANDLE Gui_Thread_Handle() { return gui_thread; }
@@ -330,7 +333,8 @@ bool Accept_Handover(const COPYDATASTRUCT* data) {
 }
 
 void Run_Pending_Handover() {
-  if (pending_handovers.empty()) return;
+  // Early hand-overs wait for the end of start-up, which posts for them again.
+  if (pending_handovers.empty() || !started) return;
   const std::string line = pending_handovers.front();
   pending_handovers.pop_front();
   CommandLineSwitches handed;
@@ -469,6 +473,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
   Layout_Message_Area(true);
   print_banner();
   check_colors_inc();
+  started = true;
+  for (size_t i = 0; i < pending_handovers.size(); i++) PostMessageA(Main_Window, WM_KLN_HANDOVER, 0, 0);
 
   if (wants_render) {
     render_from_command_line(*engine, Switches.render_file);

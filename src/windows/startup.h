@@ -20,6 +20,10 @@ extern FrontEndPaths Paths;
 // The switches the program was started with (a hand-over can add NOEXEC, never take it away).
 extern CommandLineSwitches Switches;
 
+// Start-up has finished making the windows and printing the banner: from now on commands
+// and hand-overs may start renders (other programs can post to the main window earlier).
+bool Front_End_Started();
+
 // Verbose front-end diagnostics: the Debug setting or /DEBUG.
 bool Debug_Output();
 // A real handle of the GUI thread, for its priority.
