@@ -14,12 +14,17 @@
 //   box CAPTION MS ANSWER              a message box with this caption appears; prints its
 //                                      text and answers OK, YES, NO or CANCEL
 //   no-box CAPTION MS                  no such box appears within MS
+//   status                             prints the main window's status line
+//   status-holds MS                    the status line stays the same for MS
+//   status-moves MS                    the status line changes within MS
 //   clipboard                          prints the clipboard's text
 //   messages                           prints the message window's lines
 //   wait-messages TEXT COUNT MS        the message window holds TEXT at least COUNT times
 //                                      (prints the milliseconds it took)
 //   sleep MS
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +78,12 @@ long wait_for(DWORD limit_ms, Check check) {
     if (GetTickCount() - start >= limit_ms) return -1;
     Sleep(POLL_MS);
   }
+}
+
+std::string status_text() {
+  const HWND main = find_top("KlnMainWinClass");
+  const HWND bar = main ? FindWindowExA(main, nullptr, STATUSCLASSNAMEA, nullptr) : nullptr;
+  return bar ? window_title(bar) : "(no status bar)";
 }
 
 HWND find_box(const std::string& caption) { return FindWindowA("#32770", caption.c_str()); }
@@ -166,6 +177,19 @@ bool run_verb(const std::vector<std::string>& a) {
   if (verb == "no-box") {
     need(2);
     return wait_for(ms(a[2]), [&] { return find_box(a[1]) != nullptr; }) < 0 || fail("a box '%s' appeared", a[1]);
+  }
+  if (verb == "status") {
+    need(0);
+    std::printf("%s\n", status_text().c_str());
+    return true;
+  }
+  if (verb == "status-holds" || verb == "status-moves") {
+    need(1);
+    const std::string first = status_text();
+    std::string now = first;
+    const bool changed = wait_for(ms(a[1]), [&] { return (now = status_text()) != first; }) >= 0;
+    if (verb == "status-holds") return !changed || fail("the status line moved on to '%s'", now);
+    return changed || fail("the status line stays '%s'", first);
   }
   if (verb == "clipboard") {
     need(0);
