@@ -12,6 +12,7 @@
 #include "windows/settings.h"
 #include "windows/startup.h"
 #include "windows/status_bar.h"
+#include "windows/window_classes.h"
 
 HWND Main_Window = nullptr;
 HACCEL Accelerator_Table = nullptr;
@@ -20,7 +21,6 @@ int Main_Quit_Code = 0;
 
 namespace {
 
-constexpr const char* MAIN_WINDOW_CLASS = "KlnMainWinClass";
 constexpr UINT_PTR SECOND_TIMER = 1;
 
 void store_placement(HWND window) {
@@ -37,10 +37,7 @@ void store_placement(HWND window) {
 
 void save_settings() {
   // The user's own command line, not a temporary one standing in for it.
-  if (Render_Setup.command_line_saved) {
-    Settings.CommandLine = Render_Setup.saved_command_line;
-    Render_Setup.command_line_saved = false;
-  }
+  Restore_User_Command_Line();
   Write_Front_End_Settings(Paths.front_end_ini, Render_Setup.one_shot_region);
 }
 
@@ -59,6 +56,8 @@ void on_close(HWND window) {
   KillTimer(window, SECOND_TIMER);
   DestroyWindow(window);
 }
+
+}  // namespace
 
 LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
@@ -102,18 +101,6 @@ LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPAR
     default: break;
   }
   return DefWindowProcA(window, message, wparam, lparam);
-}
-
-}  // namespace
-
-ATOM Register_Main_Window_Class(HINSTANCE instance, HICON icon) {
-  WNDCLASSA c = {};
-  c.lpfnWndProc = Main_Window_Proc;
-  c.hInstance = instance;
-  c.hIcon = icon;
-  c.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  c.lpszClassName = MAIN_WINDOW_CLASS;
-  return RegisterClassA(&c);
 }
 
 HWND Create_Main_Window(HINSTANCE instance) {

@@ -13,7 +13,7 @@ extern std::atomic<int> Timer_Ticks;
 // The parameter of the quit message when the main window is destroyed: the program's status.
 extern int Main_Quit_Code;
 
-ATOM Register_Main_Window_Class(HINSTANCE instance, HICON icon);
+LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 HWND Create_Main_Window(HINSTANCE instance);
 // Places the message window between the top of the client area and the status bar.
 void Layout_Message_Area(bool erase);

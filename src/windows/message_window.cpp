@@ -9,10 +9,10 @@
 #include "windows/message_ring.h"
 #include "windows/resource_ids.h"
 #include "windows/settings.h"
+#include "windows/window_classes.h"
 
 namespace {
 
-constexpr const char* MESSAGE_WINDOW_CLASS = "KlnMessageWinClass";
 // The clipboard copy stops before a line that would make the text this long.
 constexpr size_t CLIPBOARD_LIMIT = 32765;
 
@@ -91,6 +91,8 @@ void paint(HWND window) {
   EndPaint(window, &ps);
 }
 
+}  // namespace
+
 LRESULT CALLBACK Message_Window_Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_KLN_MESSAGES_ADDED:
@@ -133,17 +135,6 @@ LRESULT CALLBACK Message_Window_Proc(HWND window, UINT message, WPARAM wparam, L
     default: break;
   }
   return DefWindowProcA(window, message, wparam, lparam);
-}
-
-}  // namespace
-
-ATOM Register_Message_Window_Class(HINSTANCE instance) {
-  WNDCLASSA c = {};
-  c.lpfnWndProc = Message_Window_Proc;
-  c.hInstance = instance;
-  c.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  c.lpszClassName = MESSAGE_WINDOW_CLASS;
-  return RegisterClassA(&c);
 }
 
 HWND Create_Message_Window(HWND parent) {

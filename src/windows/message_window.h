@@ -4,7 +4,7 @@
 // (and screen readers) can read it.
 #include <windows.h>
 
-ATOM Register_Message_Window_Class(HINSTANCE instance);
+LRESULT CALLBACK Message_Window_Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 HWND Create_Message_Window(HWND parent);
 HWND Message_Window_Handle();
 // Creates the font from the settings and empties the ring; false after a failure box.

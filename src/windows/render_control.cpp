@@ -178,6 +178,20 @@ void Set_Gui_Priority(int command) {
 
 int Last_Render_Code() { return last_render_code; }
 
+void Use_Temporary_Command_Line(const std::string& line) {
+  if (!Render_Setup.command_line_saved) {
+    Render_Setup.saved_command_line = Settings.CommandLine;
+    Render_Setup.command_line_saved = true;
+  }
+  Settings.CommandLine = line;
+}
+
+void Restore_User_Command_Line() {
+  if (!Render_Setup.command_line_saved) return;
+  Settings.CommandLine = Render_Setup.saved_command_line;
+  Render_Setup.command_line_saved = false;
+}
+
 int Exit_Status_For(int engine_code) { return engine_code == -1 ? 130 : engine_code; }
 
 void Start_Render(bool skip_scene_file) {

@@ -36,6 +36,10 @@ struct RenderSetup {
 };
 extern RenderSetup Render_Setup;
 
+// A command line that stands in for the user's during one render, and the user's again.
+void Use_Temporary_Command_Line(const std::string& line);
+void Restore_User_Command_Line();
+
 // GUI thread only.  skip_scene_file: the command line already names what to render.
 void Start_Render(bool skip_scene_file);
 

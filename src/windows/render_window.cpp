@@ -8,14 +8,29 @@
 #include "windows/menus.h"
 #include "windows/resource_ids.h"
 #include "windows/settings.h"
+#include "windows/window_classes.h"
 
 namespace {
-
-constexpr const char* RENDER_WINDOW_CLASS = "KlnRenderWinClass";
 
 // Read by the render thread, which draws finished lines into it.
 std::atomic<HWND> render_window{nullptr};
 bool redisplay_possible = false;
+
+// Without a picture: a white area with the banner bitmap in its middle.
+void paint_no_picture(HDC dc, const RECT& client) {
+  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  const HBITMAP banner = static_cast<HBITMAP>(
+      LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_NO_PICTURE), IMAGE_BITMAP, 0, 0, 0));
+  if (banner == nullptr) return;
+  HDC memory = CreateCompatibleDC(dc);
+  const HGDIOBJ old = SelectObject(memory, banner);
+  BitBlt(dc, client.right / 2 - 157, client.bottom / 2 - 10, 315, 21, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(banner);
+}
+
+}  // namespace
 
 LRESULT CALLBACK Render_Window_Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
@@ -52,7 +67,7 @@ LRESULT CALLBACK Render_Window_Proc(HWND window, UINT message, WPARAM wparam, LP
         FillRect(dc, &right, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         FillRect(dc, &below, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
       } else {
-        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        paint_no_picture(dc, client);
       }
       EndPaint(window, &ps);
       return 0;
@@ -65,6 +80,8 @@ LRESULT CALLBACK Render_Window_Proc(HWND window, UINT message, WPARAM wparam, LP
   }
   return DefWindowProcA(window, message, wparam, lparam);
 }
+
+namespace {
 
 bool Create_Render_Window(int width, int height) {
   if (const HWND old = render_window) DestroyWindow(old);
@@ -90,17 +107,6 @@ bool Create_Render_Window(int width, int height) {
 }
 
 }  // namespace
-
-ATOM Register_Render_Window_Class(HINSTANCE instance) {
-  WNDCLASSA c = {};
-  c.style = CS_BYTEALIGNWINDOW;
-  c.lpfnWndProc = Render_Window_Proc;
-  c.hInstance = instance;
-  c.hCursor = LoadCursor(nullptr, IDC_CROSS);
-  c.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_PROGRAM));
-  c.lpszClassName = RENDER_WINDOW_CLASS;
-  return RegisterClassA(&c);
-}
 
 LRESULT Open_Render_Display(int width, int height) {
   Destroy_Render_Window();

@@ -2,7 +2,7 @@
 // The render window: shows the display bitmap while and after a render.
 #include <windows.h>
 
-ATOM Register_Render_Window_Class(HINSTANCE instance);
+LRESULT CALLBACK Render_Window_Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Answer to the open-display request: a new window and a new bitmap of the image's size;
 // 0 when both exist, 1 after a failure box.

@@ -9,6 +9,10 @@
 #include <deque>
 
 #include "core/frontend.h"
+// The engine's allocator has a MEM_FREE of its own; the system's page flag is not used here.
+#undef MEM_FREE
+#include "core/memory.h"
+#include "core/options.h"
 #include "core/render_main.h"
 #include "core/usage.h"
 #include "windows/callbacks.h"
@@ -21,6 +25,7 @@
 #include "windows/resource_ids.h"
 #include "windows/settings.h"
 #include "windows/status_bar.h"
+#include "windows/window_classes.h"
 
 FrontEndPaths Paths;
 CommandLineSwitches Switches;
@@ -28,8 +33,6 @@ CommandLineSwitches Switches;
 namespace {
 
 constexpr const char* HOME_KEY = "Software\\Kelna\\v3.1\\Windows";
-constexpr const char* MAIN_WINDOW_CLASS = "KlnMainWinClass";
-constexpr const char* SPLASH_WINDOW_CLASS = "KlnSplashWinClass";
 // Marks a WM_COPYDATA block as a second instance's command line.
 constexpr ULONG_PTR HANDOVER_SIGNATURE = 0x4B4C4E48;
 constexpr size_t MAX_PENDING_HANDOVERS = 16;
@@ -150,15 +153,35 @@ void Show_Splash(HWND owner) {
   }
 }
 
+struct WindowClass {
+  const char* name;
+  WNDPROC procedure;
+  UINT style;
+  LPCSTR cursor;
+  bool program_icon;
+};
+
+const WindowClass window_classes[] = {
+    {MAIN_WINDOW_CLASS, Main_Window_Proc, 0, IDC_ARROW, true},
+    {MESSAGE_WINDOW_CLASS, Message_Window_Proc, 0, IDC_ARROW, false},
+    {RENDER_WINDOW_CLASS, Render_Window_Proc, CS_BYTEALIGNWINDOW, IDC_CROSS, true},
+    {SPLASH_WINDOW_CLASS, Splash_Window_Proc, CS_BYTEALIGNWINDOW, IDC_ARROW, false},
+};
+
+// No class has a background brush: every window paints all of its client area.
 bool Register_Window_Classes(HINSTANCE instance) {
-  WNDCLASSA c = {};
-  c.style = CS_BYTEALIGNWINDOW;
-  c.lpfnWndProc = Splash_Window_Proc;
-  c.hInstance = instance;
-  c.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  c.lpszClassName = SPLASH_WINDOW_CLASS;
-  return Register_Main_Window_Class(instance, program_icon) != 0 && Register_Message_Window_Class(instance) != 0 &&
-         Register_Render_Window_Class(instance) != 0 && RegisterClassA(&c) != 0;
+  bool all = true;
+  for (const WindowClass& w : window_classes) {
+    WNDCLASSA c = {};
+    c.style = w.style;
+    c.lpfnWndProc = w.procedure;
+    c.hInstance = instance;
+    c.hIcon = w.program_icon ? program_icon : nullptr;
+    c.hCursor = LoadCursor(nullptr, w.cursor);
+    c.lpszClassName = w.name;
+    all = RegisterClassA(&c) != 0 && all;
+  }
+  return all;
 }
 
 void critical_error(const char* text) { MessageBoxA(nullptr, text, "Critical Error", MB_OK | MB_ICONERROR); }
@@ -243,25 +266,13 @@ void print_banner() {
   Front_End = Windows_Callbacks();
   Init_Engine_Once();
   Print_Usage_Page(-1, 0);
+  // Every render initialises the engine afresh; nothing of this one stays allocated.
+  Mem_Release_All();
+  Options.Engine_Initialised = 0;
   Message_Printf("\n");
   Message_Printf("This Windows front end is part of the Kelna project and uses the same engine as the console program.\n");
   Message_Printf("This is an unofficial build of Kelna for Windows; its makers do not support it.\n");
   Buffer_Message(MESSAGE_BLANK_DIVIDER, "\n");
-}
-
-// The user's command line comes back after a temporary one served a render.
-void restore_command_line() {
-  if (!Render_Setup.command_line_saved) return;
-  Settings.CommandLine = Render_Setup.saved_command_line;
-  Render_Setup.command_line_saved = false;
-}
-
-void use_temporary_command_line(const std::string& line) {
-  if (!Render_Setup.command_line_saved) {
-    Render_Setup.saved_command_line = Settings.CommandLine;
-    Render_Setup.command_line_saved = true;
-  }
-  Settings.CommandLine = line;
 }
 
 // A render asked for on a command line: a named file, or engine options that name what to
@@ -298,8 +309,7 @@ void Shutdown_Front_End() {
   if (ctl3d.module != nullptr) FreeLibrary(ctl3d.module);
   ctl3d = Ctl3dLibrary{};
   if (program_icon != nullptr) DestroyIcon(program_icon);
-  for (const char* c : {MAIN_WINDOW_CLASS, "KlnMessageWinClass", "KlnRenderWinClass", SPLASH_WINDOW_CLASS})
-    UnregisterClassA(c, program_instance);
+  for (const WindowClass& w : window_classes) UnregisterClassA(w.name, program_instance);
   if (gui_thread != nullptr) CloseHandle(gui_thread);
   gui_thread = nullptr;
   if (debug_log != nullptr) std::fclose(debug_log);
@@ -307,6 +317,7 @@ void Shutdown_Front_End() {
 }
 
 int start_up_failed(const char* text) {
+  if (splash.window != nullptr) DestroyWindow(splash.window);
   critical_error(text);
   Shutdown_Front_End();
   return 1;
@@ -353,9 +364,9 @@ void Run_Pending_Handover() {
   // A second start under /NOEXEC keeps this program from running commands from now on.
   if (handed.noexec_count > 0) Switches.noexec_count++;
   if (!wants_render) return;
-  use_temporary_command_line(*engine);
+  Use_Temporary_Command_Line(*engine);
   render_from_command_line(*engine, handed.render_file);
-  restore_command_line();
+  Restore_User_Command_Line();
 }
 
 void Register_Run_Once() {
@@ -417,7 +428,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
 
   const int splash_ticks = Read_Ini_Int("General", "BigSplash", 0, Paths.front_end_ini) + 86400LL < Now_Seconds() ? 4 : 1;
 
-  Render_Setup.saved_command_line = Settings.CommandLine;
   CommandLineError error;
   std::optional<std::string> engine = Parse_Command_Line(text, Switches, error);
   if (!engine) {
@@ -425,10 +435,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
     engine = std::string();
   }
   const bool wants_render = engine->find_first_not_of(" \t") != std::string::npos || !Switches.render_file.empty();
-  if (wants_render && Switches.demo_count == 0) {
-    Settings.CommandLine = *engine;
-    Render_Setup.command_line_saved = true;
-  }
+  if (wants_render && Switches.demo_count == 0) Use_Temporary_Command_Line(*engine);
 
   if (Settings.OneInstance && hand_over_to_first_instance(text.c_str())) {
     if (splash.window != nullptr) DestroyWindow(splash.window);
@@ -484,7 +491,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
       DestroyWindow(Main_Window);
     }
   }
-  restore_command_line();
+  Restore_User_Command_Line();
 
   if (Debug_Output() && Main_Window != nullptr) {
     Message_Printf("My window handle is %08lx\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(Main_Window)));

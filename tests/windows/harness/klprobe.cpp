@@ -11,6 +11,7 @@
 //   post CLASS MESSAGE WPARAM LPARAM   posts a message
 //   send CLASS MESSAGE WPARAM LPARAM   sends it and prints the answer
 //   close CLASS                        posts WM_CLOSE
+//   quit CLASS                         posts WM_QUIT to the thread of the window
 //   box CAPTION MS ANSWER              a message box with this caption appears; prints its
 //                                      text and answers OK, YES, NO or CANCEL
 //   no-box CAPTION MS                  no such box appears within MS
@@ -138,7 +139,7 @@ bool run_verb(const std::vector<std::string>& a) {
     const bool broke = wait_for(ms(a[3]), [&] { return !matches(); }) >= 0;
     return !broke || fail("the title became '%s'", last);
   }
-  if (verb == "command" || verb == "post" || verb == "send" || verb == "close") {
+  if (verb == "command" || verb == "post" || verb == "send" || verb == "close" || verb == "quit") {
     const HWND w = a.size() > 1 ? find_top(a[1]) : nullptr;
     if (a.size() < 2 || w == nullptr) return fail("no window of class %s", a.size() > 1 ? a[1] : "");
     if (verb == "command") {
@@ -148,6 +149,10 @@ bool run_verb(const std::vector<std::string>& a) {
     if (verb == "close") {
       need(1);
       return PostMessageA(w, WM_CLOSE, 0, 0) != 0;
+    }
+    if (verb == "quit") {
+      need(1);
+      return PostThreadMessageA(GetWindowThreadProcessId(w, nullptr), WM_QUIT, 0, 0) != 0;
     }
     need(4);
     const UINT message = parse_message(a[2]);
