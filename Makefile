@@ -17,12 +17,13 @@ build: setup
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 render: build
-	$(RELEASE_DIR)/kelna +Iscenes/demo.kln +Odemo.png +FN +W640 +H480
+	$(RELEASE_DIR)/kelna +Iscenes/demo.kln +Odemo.png +FN +W640 +H480 +A
 
 test: setup
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELNA_SANITIZE=ON -DKELNA_TESTS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	scripts/check-portable-math
+	scripts/check-layers
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: setup

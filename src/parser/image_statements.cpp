@@ -6,7 +6,7 @@
 #include "core/frontend.h"
 #include "core/memory.h"
 #include "core/messages.h"
-#include "core/render.h"
+#include "core/user_abort.h"
 #include "image/image_file.h"
 #include "image/image_reader.h"
 #include "parser/directives.h"

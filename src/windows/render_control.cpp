@@ -13,7 +13,7 @@
 #undef MEM_FREE
 #include "core/memory.h"
 #include "core/options.h"
-#include "core/render_main.h"
+#include "render/render_main.h"
 #include "shading/trace_levels.h"
 #include "windows/arguments.h"
 #include "windows/callbacks.h"

@@ -13,7 +13,7 @@
 #undef MEM_FREE
 #include "core/memory.h"
 #include "core/options.h"
-#include "core/render_main.h"
+#include "render/render_main.h"
 #include "core/usage.h"
 #include "windows/callbacks.h"
 #include "windows/main_window.h"
