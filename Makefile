@@ -5,7 +5,7 @@ TEST_DIR := build/test
 BENCH_DIR := build/bench
 WINDOWS_DIR := build/windows
 
-.PHONY: all setup build render test bench windows windows-check clean
+.PHONY: all setup build render test bench windows windows-check windows-screenshot clean
 
 all: build
 
@@ -17,12 +17,13 @@ build: setup
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 render: build
-	$(RELEASE_DIR)/kelna +Iscenes/demo.kln +Odemo.png +FN +W640 +H480
+	$(RELEASE_DIR)/kelna +Iscenes/demo.kln +Odemo.png +FN +W640 +H480 +A
 
 test: setup
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELNA_SANITIZE=ON -DKELNA_TESTS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	scripts/check-portable-math
+	scripts/check-layers
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: setup
@@ -38,6 +39,11 @@ windows:
 
 windows-check: windows build
 	scripts/windows-check $(WINDOWS_DIR) $(RELEASE_DIR)
+	scripts/windows-frontend-check $(WINDOWS_DIR) $(RELEASE_DIR)
+
+# KLENGINE.EXE rendering the demo scene under Xvfb, for the README.
+windows-screenshot: windows build
+	scripts/windows-frontend-check $(WINDOWS_DIR) $(RELEASE_DIR) --screenshot docs/windows.png
 
 clean:
 	rm -rf build

@@ -6,12 +6,12 @@
 #include <random>
 #include <vector>
 
+#include "core/noise.h"
 #include "functions/function.h"
 #include "functions/function_gradient.h"
 #include "functions/function_interval.h"
 #include "functions/function_library.h"
 #include "functions/function_vm.h"
-#include "shading/noise.h"
 
 namespace {
 

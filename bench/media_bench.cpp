@@ -6,11 +6,11 @@
 #include "bench_support.h"
 #include "core/frame.h"
 #include "core/memory.h"
+#include "core/noise.h"
 #include "core/objects.h"
 #include "core/ray.h"
 #include "shading/light_source.h"
 #include "shading/media.h"
-#include "shading/noise.h"
 #include "shading/pattern.h"
 #include "shading/pigment.h"
 

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "shading/noise.h"
+#include "core/noise.h"
+
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "core/noise.h"
 #include "shading/colour_maps.h"
 #include "shading/crackle_pattern.h"
 #include "shading/fractal_patterns.h"
-#include "shading/noise.h"
 #include "shading/pattern.h"
 #include "shading/pigment.h"
 #include "shading/warp.h"

@@ -13,8 +13,8 @@
 #include "core/frontend.h"
 #include "core/memory.h"
 #include "core/options.h"
-#include "core/render_main.h"
 #include "core/statistics.h"
+#include "render/render_main.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "core/engine_exit.h"
 #include "core/options.h"
-#include "core/render_main.h"
 #include "parser/tokenizer.h"
+#include "render/render_main.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/ray.h"
+#include "core/ray_state.h"
 #include "core/statistics.h"
 #include "core/transform.h"
-#include "shading/shading_services.h"
 
 BBoxNode* BBoxRoot = nullptr;
 PriorityQueue* BBoxQueue = nullptr;
@@ -186,6 +186,27 @@ bool sort_and_split(WorkList& w, long first, long last) {
 SceneObject* bounded_object(SceneObject* object) {
   if (object->Type & LIGHT_SOURCE_OBJECT) return static_cast<CompoundObject*>(object)->Children;
   return object;
+}
+
+void add_containing_interior(SceneObject* object, const Vector& point, Interior** list, int& index) {
+  if (object->Interior == nullptr || !Inside_Object(point, object)) return;
+  if (index + 1 >= MAX_CONTAINING_OBJECTS) Fatal_Error("Too many nested objects\n");
+  list[++index] = object->Interior;
+}
+
+bool box_holds(const BBox& b, const Vector& p) {
+  for (int i = 0; i < 3; i++)
+    if (p[i] < b.Lower_Left[i] || p[i] > b.Lower_Left[i] + b.Lengths[i]) return false;
+  return true;
+}
+
+void find_in_tree(BBoxNode* node, const Vector& point, Interior** list, int& index) {
+  if (!box_holds(node->BBox, point)) return;
+  if (node->Child_Count == 0) {
+    add_containing_interior(node->Object, point, list, index);
+    return;
+  }
+  for (int i = 0; i < node->Child_Count; i++) find_in_tree(node->Node[i], point, list, index);
 }
 
 }  // namespace
@@ -454,4 +475,13 @@ bool Intersect_BBox_Tree(BBoxNode* root, const Ray* ray, Intersection* best, Sce
     }
   }
   return found;
+}
+
+void Find_Containing_Interiors(const Vector& point, Interior** list, int* index) {
+  *index = -1;
+  if (Options.Bounding && BBoxRoot != nullptr) {
+    find_in_tree(BBoxRoot, point, list, *index);
+  } else {
+    for (SceneObject* o = Frame.objects; o != nullptr; o = o->Sibling) add_containing_interior(o, point, list, *index);
+  }
 }

@@ -6,6 +6,7 @@
 
 #include "core/vector.h"
 
+struct Interior;
 struct Intersection;
 struct Ray;
 struct SceneObject;
@@ -86,6 +87,10 @@ void Free_BBox_Queue();
 void Create_Rayinfo(const Ray* ray, Rayinfo* rayinfo);
 // Enqueues node at the distance where the ray enters box, or not at all.
 void Check_And_Enqueue(PriorityQueue* queue, BBoxNode* node, const BBox* box, const Rayinfo* rayinfo);
+
+// The interiors of the frame's objects that contain the point, outermost first, into list
+// (room for MAX_CONTAINING_OBJECTS); index becomes the last one's position (-1 for none).
+void Find_Containing_Interiors(const Vector& point, Interior** list, int* index);
 
 // The scene tree over Frame.objects into BBoxRoot; switches the Bounding option off for the
 // rest of the render when the scene has fewer objects than Bounding_Threshold.

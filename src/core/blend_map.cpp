@@ -1,7 +1,7 @@
 #include "core/blend_map.h"
 
+#include "core/hooks.h"
 #include "core/memory.h"
-#include "shading/shading_services.h"
 
 Blend_Map_Entry* Create_Blend_Map_Entries(int count) {
   return MEM_NEW_ARRAY(Blend_Map_Entry, static_cast<size_t>(count), "blend map entry");
@@ -33,9 +33,9 @@ void Destroy_Blend_Map(Blend_Map* map) {
     for (int i = 0; i < map->Number_Of_Entries; i++) {
       switch (map->Type) {
         case PIGMENT_TYPE:
-        case DENSITY_TYPE: Destroy_Pigment(e[i].Vals.Pigment); break;
-        case NORMAL_TYPE: Destroy_Tnormal(e[i].Vals.Tnormal); break;
-        case TEXTURE_TYPE: Destroy_Textures(e[i].Vals.Texture); break;
+        case DENSITY_TYPE: Shading_Hooks.Destroy_Pigment(e[i].Vals.Pigment); break;
+        case NORMAL_TYPE: Shading_Hooks.Destroy_Tnormal(e[i].Vals.Tnormal); break;
+        case TEXTURE_TYPE: Shading_Hooks.Destroy_Textures(e[i].Vals.Texture); break;
         default: break;  // colours and slopes own nothing
       }
     }

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr double CENTRE_TOLERANCE = 1.0e-10;
+constexpr int MAX_QUEUE_SIZE = 1073741823;
 // Child_Count is 16 bits; see the bounding-box build.
 constexpr long MAX_NODE_CHILDREN = 32767;
 
@@ -160,4 +161,24 @@ void Destroy_Bounding_Sphere_Tree(BSphereNode* node) {
   for (int i = 0; i < node->Child_Count; i++) Destroy_Bounding_Sphere_Tree(node->Node[i]);
   MEM_FREE(node->Node);
   MEM_FREE(node);
+}
+
+void Init_BSphere_Queue(BSphereQueue& queue) {
+  if (queue.Nodes == nullptr) queue.Nodes = MEM_NEW_ARRAY(BSphereNode*, static_cast<size_t>(queue.Size), queue.Description);
+}
+
+void Free_BSphere_Queue(BSphereQueue& queue) {
+  if (queue.Nodes != nullptr) MEM_FREE(queue.Nodes);
+  queue.Nodes = nullptr;
+}
+
+void Insert_BSphere_Queue(BSphereQueue& queue, BSphereNode* node, int* top) {
+  Init_BSphere_Queue(queue);
+  if (*top >= queue.Size) {
+    if (queue.Size >= MAX_QUEUE_SIZE) Fatal_Error("%s", queue.Overflow_Message);
+    queue.Size *= 2;
+    queue.Nodes = static_cast<BSphereNode**>(
+        MEM_REALLOC(queue.Nodes, sizeof(BSphereNode*) * static_cast<size_t>(queue.Size), queue.Description));
+  }
+  queue.Nodes[(*top)++] = node;
 }

@@ -1,8 +1,8 @@
 #include "core/camera.h"
 
+#include "core/hooks.h"
 #include "core/memory.h"
 #include "core/transform.h"
-#include "shading/shading_services.h"
 
 Camera* Create_Camera() {
   Camera* c = MEM_NEW(Camera, "camera");
@@ -29,13 +29,13 @@ Camera* Copy_Camera(const Camera* camera) {
   if (camera == nullptr) return nullptr;
   Camera* c = MEM_NEW(Camera, "camera");
   *c = *camera;
-  c->Tnormal = Copy_Tnormal(camera->Tnormal);
+  c->Tnormal = Shading_Hooks.Copy_Tnormal(camera->Tnormal);
   return c;
 }
 
 void Destroy_Camera(Camera* camera) {
   if (camera == nullptr) return;
-  Destroy_Tnormal(camera->Tnormal);
+  Shading_Hooks.Destroy_Tnormal(camera->Tnormal);
   MEM_FREE(camera);
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/messages.h"
-#include "parser/parse_error.h"
 
 #include "core/windows_api.h"
 
@@ -123,7 +122,8 @@ bool total_size(size_t size, size_t& total) {
 }
 
 [[noreturn]] void out_of_memory(const char* description, size_t size) {
-  Out_Of_Memory_Error(description, static_cast<long>(size > LONG_MAX ? LONG_MAX : size));
+  Fatal_Error("Out of memory.  Cannot allocate %ld bytes for %s.\n", static_cast<long>(size > LONG_MAX ? LONG_MAX : size),
+              description);
 }
 
 }  // namespace

@@ -5,15 +5,16 @@
 #include <iterator>
 
 #include "core/frontend.h"
+#include "core/hooks.h"
 #include "core/memory.h"
 #include "core/options.h"
-#include "core/render_main.h"
-#include "core/render.h"
+#include "core/paths.h"
 #include "core/shellout.h"
-#include "parser/parse_error.h"
-#include "parser/tokenizer.h"
+#include "core/user_abort.h"
 
 StreamRecord Streams[MAX_STREAMS];
+int TokenCount = 0;
+int ProgressDotColumn = 10;
 
 const char* const Default_Stream_Names[MAX_STREAMS] = {"debug.out", "fatal.out", "render.out",
                                                        "stats.out", "warning.out", "alltext.out"};
@@ -127,14 +128,14 @@ void Fatal_Error(const char* format, ...) {
   if (Stop_Flag) {
     if (Run_Shellout(USER_ABORT_SHL) != SHELLOUT_ACTION_FATAL) {
       Status_Info("\nUser abort.\n");
-      Close_Scene_Input(1);
+      Close_Scene_Input_Hook(1);
       Exit_Engine(2);
     }
     Error_Info("\nFatal error in User_Abort_Command.\n");
   }
 
   const int stage = Options.Stage;
-  if (stage == STAGE_PARSING || stage == STAGE_INCLUDE_ERR) Where_Error();
+  if (stage == STAGE_PARSING || stage == STAGE_INCLUDE_ERR) Where_Error_Hook();
   else if (stage != STAGE_FOUND_INSTEAD) Error_Info("%s", Stage_Header(stage));
 
   Error_Text(message);
@@ -145,7 +146,7 @@ void Fatal_Error(const char* format, ...) {
     Error_Info("include directory or folder. Please read your documentation carefully.\n");
   }
 
-  Close_Scene_Input(1);
+  Close_Scene_Input_Hook(1);
   Run_Shellout(FATAL_SHL);
   Exit_Engine(1);
 }
@@ -156,7 +157,7 @@ void Exit_Engine(int code) {
   } else {
     in_exit = true;
     first_exit_code = code;
-    Terminate_Render();
+    Terminate_Render_Hook();
   }
   Mem_Release_All();
   Options.Engine_Initialised = 0;

@@ -40,6 +40,11 @@ void Write_Stream(int stream, const char* text);
 [[noreturn]] void Fatal_Error(const char* format, ...) KLN_PRINTF(1, 2);
 [[noreturn]] void Exit_Engine(int code);
 
+// The progress of a parse: a dot on the status line every so many tokens (or samples of a
+// data library loaded while parsing), a line break past column 78.
+extern int TokenCount;
+extern int ProgressDotColumn;
+
 void Init_Streams();
 void Open_Stream_Files();
 void Close_Stream_Files();

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "core/frontend.h"
+#include "core/hooks.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "shading/shading_services.h"
 
 int MaxIntersections = MAX_INTERSECTIONS_DEFAULT;
 Istack* IstackPool = nullptr;
@@ -18,18 +18,18 @@ enum class Motion { Translate, Rotate, Scale, Transform };
 
 void move_object(SceneObject* object, Motion motion, const Vector& v, const Transform* t) {
   if (object == nullptr) return;
-  for (uint32_t i = 0; object->Glows != nullptr && i < object->Glow_Count; i++) Transform_Glow(object->Glows[i], t);
+  for (uint32_t i = 0; object->Glows != nullptr && i < object->Glow_Count; i++) Shading_Hooks.Transform_Glow(object->Glows[i], t);
   for (SceneObject* b = object->Bound; b != nullptr; b = b->Sibling) move_object(b, motion, v, t);
   if (object->Clip != object->Bound)
     for (SceneObject* c = object->Clip; c != nullptr; c = c->Sibling) move_object(c, motion, v, t);
   // A uv-mapped texture stays glued to the surface parameters.
   if (!(object->Flags & UV_FLAG)) {
-    Transform_Textures(object->Texture, t);
-    Transform_Textures(object->Interior_Texture, t);
+    Shading_Hooks.Transform_Textures(object->Texture, t);
+    Shading_Hooks.Transform_Textures(object->Interior_Texture, t);
   }
   if (object->Total_Trans == nullptr) object->Total_Trans = Create_Transform();
   Compose_Transform(object->Total_Trans, t);
-  Transform_Interior(object->Interior, t);
+  Shading_Hooks.Transform_Interior(object->Interior, t);
   switch (motion) {
     case Motion::Translate: object->Methods->Translate(object, v, t); break;
     case Motion::Rotate: object->Methods->Rotate(object, v, t); break;
@@ -40,11 +40,11 @@ void move_object(SceneObject* object, Motion motion, const Vector& v, const Tran
 
 // Everything of the header that the object owns; the kind's Destroy frees the rest.
 void release_common_fields(SceneObject* object) {
-  Destroy_Textures(object->Texture);
-  Destroy_Textures(object->Interior_Texture);
+  Shading_Hooks.Destroy_Textures(object->Texture);
+  Shading_Hooks.Destroy_Textures(object->Interior_Texture);
   if (object->Glows != nullptr) MEM_FREE(object->Glows);
   Destroy_Object_List(object->Bound);
-  Destroy_Interior(object->Interior);
+  Shading_Hooks.Destroy_Interior(object->Interior);
   if (object->Total_Trans != nullptr) MEM_FREE(object->Total_Trans);
   if (object->Label != nullptr) MEM_FREE(object->Label);
   if (object->Clip != object->Bound) Destroy_Object_List(object->Clip);
@@ -213,8 +213,8 @@ SceneObject* Copy_Object(SceneObject* object) {
   copy->BBox = object->BBox;
   copy->Flags = object->Flags;
   copy->Sibling = nullptr;
-  copy->Texture = Copy_Textures(object->Texture);
-  copy->Interior_Texture = Copy_Textures(object->Interior_Texture);
+  copy->Texture = Shading_Hooks.Copy_Textures(object->Texture);
+  copy->Interior_Texture = Shading_Hooks.Copy_Textures(object->Interior_Texture);
   copy->Glows = nullptr;
   if (object->Glows != nullptr) {
     // Glows belong to the frame's glow list: the copy shares them.
@@ -222,7 +222,7 @@ SceneObject* Copy_Object(SceneObject* object) {
     for (uint32_t i = 0; i < object->Glow_Count; i++) copy->Glows[i] = object->Glows[i];
   }
   copy->Bound = Copy_Object_List(object->Bound);
-  copy->Interior = Copy_Interior(object->Interior);
+  copy->Interior = Shading_Hooks.Copy_Interior(object->Interior);
   copy->Total_Trans = Copy_Transform(object->Total_Trans);
   copy->Label = (object->Label != nullptr) ? Mem_Strdup(object->Label) : nullptr;
   copy->Clip = (object->Clip == object->Bound) ? copy->Bound : Copy_Object_List(object->Clip);

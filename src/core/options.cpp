@@ -12,18 +12,18 @@
 #include <string>
 
 #include "core/frame.h"
+#include "core/hooks.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/objects.h"
 #include "core/paths.h"
-#include "core/render_main.h"
 #include "core/shellout.h"
 #include "core/statistics.h"
 #include "core/usage.h"
-#include "shading/colour_maps.h"
 
 OptionsRecord Options;
 RunTimers Timers;
+int UnofficialLevel = -1;
 
 void set_option_defaults() {
   OptionsRecord& o = Options;
@@ -82,7 +82,7 @@ void set_option_defaults() {
   Frame.screen_height = 100;
   Frame.display_bits = 8;
   MaxIntersections = MAX_INTERSECTIONS_DEFAULT;
-  Init_Default_Maps();
+  Shading_Hooks.Init_Default_Maps();
 }
 
 namespace {

@@ -2,8 +2,7 @@
 // The option record: everything that controls a render and is not in the scene file.
 #include <cstdint>
 
-#include "shading/photons.h"
-#include "shading/radiosity.h"
+#include "core/frame_settings.h"
 
 struct ImageFileHandle;
 struct PostProcessEffect;
@@ -148,6 +147,11 @@ struct RunTimers {
 extern RunTimers Timers;
 
 void set_option_defaults();
+
+// The edition level of the scene text being read (#version unofficial, times 100), -1 when
+// none.  Set by the tokenizer for each source; read by the noise, normals and textures whose
+// results depend on it.
+extern int UnofficialLevel;
 void Set_Option(int id, const char* value);
 void Parse_Switch(const char* word);
 void Parse_Option_Text(const char* text);

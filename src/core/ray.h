@@ -7,6 +7,11 @@ struct Interior;
 
 constexpr int MAX_CONTAINING_OBJECTS = 100;
 
+// Depths a trace returns besides a hit's: the ray was cut off (trace level or weight), or
+// it left the scene.
+constexpr double DEPTH_CUT_OFF = 2e10;
+constexpr double DEPTH_MISS = 1e10;
+
 struct Ray {
   Vector Origin;
   Vector Direction;

@@ -9,7 +9,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
-#include "core/render.h"
+#include "core/user_abort.h"
 
 // The user-abort slot reads "user about" on the status line, as it always has.
 const char* const Shellout_Descriptions[MAX_SHL] = {"pre-scene",  "pre-frame",  "post-frame",

@@ -52,9 +52,9 @@ extern FunctionListHead FunctionList;
 // The record whose evaluator marks byte code ("imp_func").
 extern FunctionRecord CompiledFunctionMarker;
 
-// Reads the block after the keyword `function` and returns its record.  Every record stays
-// on FunctionList, which owns it, until the end of the frame.
-FunctionRecord* Parse_Function();
+// A new record with the name (copied), sign 1, appended to FunctionList, which owns every
+// record until the end of the frame.
+FunctionRecord* New_Function_Record(const char* name);
 FunctionRecord* Copy_Function(const FunctionRecord* function);
 // Unlinks the record and frees what it owns; the record's own block stays with the caller.
 void Destroy_Function(FunctionRecord* function);

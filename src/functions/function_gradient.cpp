@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/messages.h"
+#include "core/noise.h"
 #include "core/options.h"
 #include "core/portable_math.h"
 #include "core/vector.h"
 #include "functions/function_vm.h"
-#include "shading/noise.h"
 
 namespace {
 

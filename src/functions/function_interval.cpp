@@ -6,11 +6,11 @@
 #include <limits>
 
 #include "core/messages.h"
+#include "core/noise.h"
 #include "core/options.h"
 #include "core/portable_math.h"
 #include "core/vector.h"
 #include "functions/function_vm.h"
-#include "shading/noise.h"
 
 double IntervalLower[3] = {0, 0, 0};
 double IntervalUpper[3] = {0, 0, 0};

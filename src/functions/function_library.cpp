@@ -6,15 +6,16 @@
 
 #include "core/colour.h"
 #include "core/depth_limits.h"
+#include "core/hooks.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/noise.h"
+#include "core/paths.h"
 #include "core/portable_math.h"
-#include "core/render_main.h"
 #include "core/vector.h"
 #include "functions/function_vm.h"
+#include "functions/isosurface.h"
 #include "functions/isosurface_library.h"
-#include "shading/noise.h"
-#include "shading/pigment.h"
 
 namespace {
 
@@ -129,11 +130,16 @@ double f_mesh1(FunctionRecord* f, double* p) {
   return d;
 }
 
+// The box is the half sizes around the origin, or the container box of the isosurface the
+// function belongs to (a sphere container gives no box: the half sizes stay).
 double f_rounded_box(FunctionRecord* f, double* p) {
   const double r = P(f, 0);
+  const auto* iso = static_cast<const Isosurface*>(f->owner);
+  const Box* container = iso != nullptr && iso->container_kind == ISOSURFACE_CONTAINER_BOX ? &iso->container : nullptr;
   double e2 = 0.0;
   for (int i = 0; i < 3; i++) {
-    const double high = P(f, i + 1), low = -P(f, i + 1);
+    const double high = container != nullptr ? container->Corner2[i] : P(f, i + 1);
+    const double low = container != nullptr ? container->Corner1[i] : -P(f, i + 1);
     const double e = std::max({0.0, p[i] - (high - r), (low + r) - p[i]});
     p[i] = e;
     e2 += e * e;
@@ -694,7 +700,7 @@ double f_iso_pigment(FunctionRecord* f, double* p) {
   const Nesting_Guard nested(pigment_functions_running, MAX_FUNCTION_NESTING, "Function calls");
   if (f->pigment == nullptr) return 0.0;
   Colour c = {};
-  Compute_Pigment(c, f->pigment, Vector{p[0], p[1], p[2]}, nullptr);
+  Shading_Hooks.Compute_Pigment(c, f->pigment, Vector{p[0], p[1], p[2]}, nullptr);
   return (c[pRED] + c[pGREEN] / 255.0) * 0.996093;
 }
 

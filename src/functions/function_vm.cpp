@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "core/messages.h"
+#include "core/noise.h"
 #include "core/options.h"
 #include "core/portable_math.h"
 #include "core/vector.h"
-#include "parser/reserved_words.h"
-#include "shading/noise.h"
 
 FunctionVariablesRecord FunctionVariables = {0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -150,7 +149,7 @@ void run_byte_code(FunctionRecord* function) {
   EvaluationSign = function->sign;
   op_pointer = function->op_codes;
   const unsigned char* end = function->op_codes + function->op_count;
-  while (op_pointer < end) FunctionOperators[*op_pointer++].value_rule();
+  while (op_pointer < end) FunctionValueRules[*op_pointer++]();
 }
 
 // The callee's reference sits below its three arguments; its value takes the reference's slot.
@@ -186,35 +185,23 @@ void rule_call() {
 
 }  // namespace
 
+// The interval and gradient evaluators number their rules alike.
 // clang-format off
-const FunctionOperator FunctionOperators[FUNCTION_OPERATOR_COUNT] = {
-  {X_TOKEN, 0x2D09, rule_x},            {Y_TOKEN, 0x2D09, rule_y},
-  {Z_TOKEN, 0x2D09, rule_z},            {R_TOKEN, 0x2D09, rule_r},
-  {S_TOKEN, 0x2D09, rule_s},            {T_TOKEN, 0x2D09, rule_t},
-  {U_TOKEN, 0x2D09, rule_u},            {V_TOKEN, 0x2D09, rule_v},
-  {FLOAT_TOKEN, 0x2D09, rule_constant}, {DASH_TOKEN, 0x2801, rule_negate},
-  {SIN_TOKEN, 0x2805, rule_sin},        {ASIN_TOKEN, 0x2805, rule_asin},
-  {COS_TOKEN, 0x2805, rule_cos},        {ACOS_TOKEN, 0x2805, rule_acos},
-  {TAN_TOKEN, 0x2805, rule_tan},        {ATAN_TOKEN, 0x2805, rule_atan},
-  {SINH_TOKEN, 0x2805, rule_sinh},      {ASINH_TOKEN, 0x2805, rule_asinh},
-  {COSH_TOKEN, 0x2805, rule_cosh},      {ACOSH_TOKEN, 0x2805, rule_acosh},
-  {TANH_TOKEN, 0x2805, rule_tanh},      {ATANH_TOKEN, 0x2805, rule_atanh},
-  {LN_TOKEN, 0x2805, rule_ln},          {EXP_TOKEN, 0x2805, rule_exp},
-  {HAT_TOKEN, 0x1E02, rule_power},      {SQRT_TOKEN, 0x2805, rule_sqrt},
-  {SQR_TOKEN, 0x2805, rule_sqr},        {CUB_TOKEN, 0x2805, rule_cub},
-  {CUBE_TOKEN, 0x2805, rule_cub},       {NOISE3D_TOKEN, 0x2845, rule_noise3d},
-  {FUNC3D_TOKEN, 0x2885, rule_call},    {ABS_TOKEN, 0x2805, rule_abs},
-  {BAR_TOKEN, 0x0A02, rule_bar},        {AMPERSAND_TOKEN, 0x0A02, rule_ampersand},
-  {PERCENT_TOKEN, 0x1402, rule_modulo}, {PLUS_TOKEN, 0x0A02, rule_add},
-  {DASH_TOKEN, 0x0A02, rule_subtract},  {STAR_TOKEN, 0x1402, rule_multiply},
-  {SLASH_TOKEN, 0x1402, rule_divide},   {LEFT_PAREN_TOKEN, 0x2D11, rule_none},
-  {RIGHT_PAREN_TOKEN, 0x001A, rule_none}, {MIN_TOKEN, 0x2825, rule_min},
-  {MAX_TOKEN, 0x2825, rule_max},        {COMMA_TOKEN, 0x0012, rule_none},
-  {CEIL_TOKEN, 0x2805, rule_ceil},      {FLOOR_TOKEN, 0x2805, rule_floor},
-  {PI_TOKEN, 0x2D09, rule_pi},          {RADIANS_TOKEN, 0x2805, rule_radians},
-  {DEGREES_TOKEN, 0x2805, rule_degrees}, {IF_TOKEN, 0x2845, rule_if},
-  {ATAN2_TOKEN, 0x2825, rule_atan2},    {CLOCK_TOKEN, 0x2D09, rule_clock},
-  {-1, 0x0010, rule_none},
+void (*const FunctionValueRules[FUNCTION_OPERATOR_COUNT])() = {
+  rule_x,            rule_y,            rule_z,            rule_r,
+  rule_s,            rule_t,            rule_u,            rule_v,
+  rule_constant,     rule_negate,       rule_sin,          rule_asin,
+  rule_cos,          rule_acos,         rule_tan,          rule_atan,
+  rule_sinh,         rule_asinh,        rule_cosh,         rule_acosh,
+  rule_tanh,         rule_atanh,        rule_ln,           rule_exp,
+  rule_power,        rule_sqrt,         rule_sqr,          rule_cub,
+  rule_cub,          rule_noise3d,      rule_call,         rule_abs,
+  rule_bar,          rule_ampersand,    rule_modulo,       rule_add,
+  rule_subtract,     rule_multiply,     rule_divide,       rule_none,
+  rule_none,         rule_min,          rule_max,          rule_none,
+  rule_ceil,         rule_floor,        rule_pi,           rule_radians,
+  rule_degrees,      rule_if,           rule_atan2,        rule_clock,
+  rule_none,
 };
 // clang-format on
 

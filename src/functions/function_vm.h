@@ -18,11 +18,8 @@ double Evaluate_Function_At(FunctionRecord* function, double x, double y, double
 // Back to an empty stack (a render stopped in the middle of an evaluation).
 void Reset_Function_Evaluation();
 
-// The row count of FunctionOperators and the precedence/flags words the compiler reads.
+// The op codes of the byte code are the rows of the op-code tables: the value rules here,
+// and the compiler's grammar (the token that writes each op code, its precedence and its
+// flags), which has the same rows.
 constexpr int FUNCTION_OPERATOR_COUNT = 53;
-struct FunctionOperator {
-  int token;
-  unsigned flags;
-  void (*value_rule)();
-};
-extern const FunctionOperator FunctionOperators[FUNCTION_OPERATOR_COUNT];
+extern void (*const FunctionValueRules[FUNCTION_OPERATOR_COUNT])();

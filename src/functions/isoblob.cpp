@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/bsphere.h"
+#include "core/hooks.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/ray.h"
@@ -13,16 +14,6 @@
 #include "functions/function_gradient.h"
 #include "functions/function_interval.h"
 #include "functions/function_vm.h"
-#include "parser/expressions.h"
-#include "parser/maps_statements.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/pigment_statements.h"
-#include "parser/reserved_words.h"
-#include "parser/texture_statements.h"
-#include "parser/tokenizer.h"
-#include "shading/shading.h"
-#include "shading/texture.h"
 
 namespace {
 
@@ -33,8 +24,18 @@ constexpr int STRETCH_STACK_SIZE = 50;
 constexpr int INITIAL_QUEUE_SIZE = 1024;
 
 // The queue of tree walks; a size reached by growing is kept for later frames.
-BSphereNode** IsoblobQueue = nullptr;
-int IsoblobQueueSize = INITIAL_QUEUE_SIZE;
+BSphereQueue IsoblobQueue = {nullptr, INITIAL_QUEUE_SIZE, "isoblob queue", "Isoblob queue overflow!\n"};
+
+template <typename Passes, typename Visit>
+void walk_components(const IsoblobData* data, Passes&& passes, Visit&& visit) {
+  Walk_Elements(IsoblobQueue, data->tree, data->elements, data->count, passes, visit);
+}
+
+// The components whose bounding spheres hold a point of isoblob space.
+template <typename Visit>
+void walk_point(const IsoblobData* data, const Vector& p, Visit&& visit) {
+  walk_components(data, [&p](const BSphereNode* node) { return BSphere_Holds(node, p); }, visit);
+}
 
 void init_isoblob_element(IsoblobElement* e) {
   e->kind = 0;
@@ -212,17 +213,29 @@ int determine_isoblob_intervals(const Vector& origin, const Vector& direction, c
                                 double min_depth, IsoblobInterval* list) {
   const IsoblobData* data = isoblob->data;
   int count = 0;
-  for (int i = 0; i < data->count; i++) {
-    IsoblobElement* e = &data->elements[i];
+  Vector unit = direction;
+  const double length = VLength(direction);
+  if (length > 0.0) VScaleEq(unit, 1.0 / length);
+  // A child is visited when its sphere reaches the ray's line.
+  const auto meets_line = [&](const BSphereNode* node) {
+    Stats[IsoBlob_Bound_Tests]++;
+    Vector c;
+    VSub(c, node->Centre, origin);
+    const double along = VDot(c, unit);
+    if (VDot(c, c) - along * along > node->Radius_Squared) return false;
+    Stats[IsoBlob_Bound_Tests_Succeeded]++;
+    return true;
+  };
+  walk_components(data, meets_line, [&](IsoblobElement* e) {
     double entry, exit;
     Vector n1, n2;
-    if (!intersect_isoblob_element(origin, direction, e, min_depth, &entry, &exit, n1, n2)) continue;
+    if (!intersect_isoblob_element(origin, direction, e, min_depth, &entry, &exit, n1, n2)) return;
     if (isoblob->trans != nullptr) {
       finish_normal(n1, isoblob->trans);
       finish_normal(n2, isoblob->trans);
     }
     insert_isoblob_interval(e, entry, exit, n1, n2, list, &count);
-  }
+  });
   return count;
 }
 
@@ -369,14 +382,9 @@ void isoblob_element_normal(Vector& sum, const Vector& point, const IsoblobEleme
 
 }  // namespace
 
-void Init_Isoblob_Queue() {
-  if (IsoblobQueue == nullptr) IsoblobQueue = MEM_NEW_ARRAY(BSphereNode*, IsoblobQueueSize, "isoblob queue");
-}
+void Init_Isoblob_Queue() { Init_BSphere_Queue(IsoblobQueue); }
 
-void Free_Isoblob_Queue() {
-  if (IsoblobQueue != nullptr) MEM_FREE(IsoblobQueue);
-  IsoblobQueue = nullptr;
-}
+void Free_Isoblob_Queue() { Free_BSphere_Queue(IsoblobQueue); }
 
 const ObjectMethods Isoblob_Methods = {
     All_Isoblob_Intersections, Inside_Isoblob,   Isoblob_Normal,     Default_UVCoord,
@@ -422,12 +430,13 @@ void Create_Isoblob_Data(Isoblob* isoblob, IsoblobElement* first, int count) {
   for (int i = 0; i < count; i++) init_isoblob_element(&data->elements[i]);
   data->intervals = MEM_NEW_ARRAY(IsoblobInterval, 2 * count, "isoblob intervals");
   data->tree = nullptr;
+  data->leaves = nullptr;
   data->functions = nullptr;
   isoblob->data = data;
   isoblob->element_textures = MEM_NEW_ARRAY(Texture*, count, "isoblob texture list");
   int i = 0;
   for (IsoblobElement* c = first; c != nullptr && i < count; c = c->next)
-    isoblob->element_textures[i++] = Copy_Textures(c->texture);
+    isoblob->element_textures[i++] = Shading_Hooks.Copy_Textures(c->texture);
   for (; i < count; i++) isoblob->element_textures[i] = nullptr;
 }
 
@@ -450,12 +459,13 @@ void Compute_Isoblob(Isoblob* isoblob, double threshold, double accuracy, int ma
     e.texture = nullptr;
     e.next = nullptr;
     e.index = i;
-    Destroy_Textures(c->texture);
+    Shading_Hooks.Destroy_Textures(c->texture);
     MEM_FREE(c);
     c = next;
     i++;
   }
   Compute_Isoblob_BBox(isoblob);
+  if (isoblob->Flags & HIERARCHY_FLAG) build_isoblob_hierarchy(isoblob);
 }
 
 namespace {
@@ -474,6 +484,16 @@ void get_isoblob_element_bounding_sphere(const IsoblobElement* e, Vector& centre
   *radius_squared = d * d + 1e-10;
 }
 }  // namespace
+
+void build_isoblob_hierarchy(Isoblob* isoblob) {
+  IsoblobData* data = isoblob->data;
+  if (data->tree != nullptr) return;
+  Build_Leaf_Sphere_Tree(&data->tree, &data->leaves, data->count, "isoblob bounding hierarchy",
+                         [data](int k, BSphereNode& leaf) {
+                           get_isoblob_element_bounding_sphere(&data->elements[k], leaf.Centre, &leaf.Radius_Squared);
+                           leaf.Element = &data->elements[k];
+                         });
+}
 
 void Compute_Isoblob_BBox(Isoblob* isoblob) {
   Vector lo{2e10, 2e10, 2e10}, hi{-2e10, -2e10, -2e10};
@@ -497,7 +517,7 @@ void Compute_Isoblob_BBox(Isoblob* isoblob) {
 void Transform_Isoblob_Element(IsoblobElement* e, const Transform* t) {
   if (e->transform == nullptr) e->transform = Create_Transform();
   Compose_Transform(e->transform, t);
-  Transform_Textures(e->texture, t);
+  Shading_Hooks.Transform_Textures(e->texture, t);
 }
 
 void Translate_Isoblob_Element(IsoblobElement* e, const Vector& v) {
@@ -576,7 +596,8 @@ int All_Isoblob_Intersections(SceneObject* object, const Ray* ray, Istack* stack
     }
     if (searched && stop_at_first && w.pushed) break;
   }
-  for (int i = 0; i < data->count; i++) data->elements[i].active_next = nullptr;
+  // Only the components met by this ray can still be linked.
+  for (int i = 0; i < count; i++) events[i].element->active_next = nullptr;
   if (w.pushed) Stats[Ray_IsoBlob_Tests_Succeeded]++;
   return w.pushed ? 1 : 0;
 }
@@ -584,8 +605,15 @@ int All_Isoblob_Intersections(SceneObject* object, const Ray* ray, Istack* stack
 double calculate_isoblob_field_value(const Isoblob* isoblob, const Vector& point) {
   const IsoblobData* data = isoblob->data;
   double sum = 0.0;
-  for (int i = 0; i < data->count; i++) sum += calculate_isoblob_element_field(&data->elements[i], point);
+  walk_point(data, point, [&](const IsoblobElement* e) { sum += calculate_isoblob_element_field(e, point); });
   return sum;
+}
+
+void Visit_Isoblob_Fields(const Isoblob* isoblob, const Vector& point, Element_Field_Visit visit, void* context) {
+  const IsoblobData* data = isoblob->data;
+  Vector p = point;
+  if (isoblob->trans != nullptr) Inverse_Transform_Point(p, point, isoblob->trans);
+  walk_point(data, p, [&](const IsoblobElement* e) { visit(context, e->index, calculate_isoblob_element_field(e, p)); });
 }
 
 int Inside_Isoblob(const Vector& point, SceneObject* object) {
@@ -607,8 +635,9 @@ void Isoblob_Normal(Vector& result, SceneObject* object, Intersection* hit) {
   Vector p = hit->IPoint;
   if (isoblob->trans != nullptr) Inverse_Transform_Point(p, hit->IPoint, isoblob->trans);
   Vector sum{0, 0, 0};
-  for (int i = 0; i < data->count; i++)
-    isoblob_element_normal(sum, p, &data->elements[i], data->accuracy, data->normal_mode);
+  walk_point(data, p, [&](const IsoblobElement* e) {
+    isoblob_element_normal(sum, p, e, data->accuracy, data->normal_mode);
+  });
   const double length = VLength(sum);
   if (!(length > 0.0)) {
     Make_Vector(result, 0, 1, 0);
@@ -630,7 +659,7 @@ SceneObject* Copy_Isoblob(SceneObject* object) {
   if (source->element_textures != nullptr) {
     const int n = source->data->count;
     copy->element_textures = MEM_NEW_ARRAY(Texture*, n, "isoblob texture list");
-    for (int i = 0; i < n; i++) copy->element_textures[i] = Copy_Textures(source->element_textures[i]);
+    for (int i = 0; i < n; i++) copy->element_textures[i] = Shading_Hooks.Copy_Textures(source->element_textures[i]);
   }
   return copy;
 }
@@ -645,7 +674,7 @@ void Transform_Isoblob(SceneObject* object, const Transform* t) {
   Recompute_BBox(&isoblob->BBox, t);
   Compose_Transform(isoblob->trans, t);
   if (isoblob->data != nullptr && isoblob->element_textures != nullptr)
-    for (int i = 0; i < isoblob->data->count; i++) Transform_Textures(isoblob->element_textures[i], t);
+    for (int i = 0; i < isoblob->data->count; i++) Shading_Hooks.Transform_Textures(isoblob->element_textures[i], t);
 }
 
 // The density functions stay on FunctionList, which frees them with the frame.
@@ -655,11 +684,12 @@ void Destroy_Isoblob(SceneObject* object) {
   IsoblobData* data = isoblob->data;
   if (isoblob->element_textures != nullptr) {
     const int n = data != nullptr ? data->count : 0;
-    for (int i = 0; i < n; i++) Destroy_Textures(isoblob->element_textures[i]);
+    for (int i = 0; i < n; i++) Shading_Hooks.Destroy_Textures(isoblob->element_textures[i]);
     MEM_FREE(isoblob->element_textures);
   }
   if (data != nullptr && --data->users == 0) {
     Destroy_Bounding_Sphere_Tree(data->tree);
+    if (data->leaves != nullptr) MEM_FREE(data->leaves);
     for (int i = 0; i < data->count; i++)
       if (data->elements[i].transform != nullptr) MEM_FREE(data->elements[i].transform);
     for (IsoblobFunction* f = data->functions; f != nullptr;) {
@@ -674,233 +704,3 @@ void Destroy_Isoblob(SceneObject* object) {
   MEM_FREE(isoblob);
 }
 
-int Determine_Isoblob_Textures(const Isoblob* isoblob, const Vector& point, Texture*** textures, double** weights) {
-  const IsoblobData* data = isoblob->data;
-  Grow_Weight_Lists(data->count, textures, weights);
-  Vector p = point;
-  if (isoblob->trans != nullptr) Inverse_Transform_Point(p, point, isoblob->trans);
-  Texture** list = *textures;
-  double* w = *weights;
-  int count = 0;
-  for (int i = 0; i < data->count; i++) {
-    const double x = std::fabs(calculate_isoblob_element_field(&data->elements[i], p));
-    if (!(x > 0.0)) continue;
-    Texture* texture = isoblob->element_textures[i];
-    if (texture == nullptr) texture = isoblob->Texture;
-    // A component without a texture in an isoblob without one adds nothing.
-    if (texture == nullptr) continue;
-    int k = 0;
-    while (k < count && list[k] != texture) k++;
-    if (k < count) {
-      w[k] += x;
-      continue;
-    }
-    list[count] = texture;
-    w[count] = x;
-    count++;
-  }
-  double sum = 0.0;
-  for (int i = 0; i < count; i++) sum += w[i];
-  if (sum > 0.0)
-    for (int i = 0; i < count; i++) w[i] /= sum;
-  return count;
-}
-
-namespace {
-
-// pigment, normal and finish into the top layer of the component's texture.
-void parse_element_texture_parts(IsoblobElement* c) {
-  if (c->texture == nullptr) c->texture = Copy_Textures(DefaultTexture);
-  else if (c->texture->type != PLAIN_PATTERN) Layer_Texture(&c->texture, Copy_Textures(DefaultTexture));
-  for (;;) {
-    switch (CurrentToken.Token_Id) {
-      case PIGMENT_TOKEN:
-        Expect_Open_Brace();
-        Parse_Pigment_Body(&c->texture->pigment);
-        Expect_Close_Brace();
-        break;
-      case NORMAL_TOKEN:
-        Expect_Open_Brace();
-        Parse_Normal_Body(&c->texture->normal);
-        Expect_Close_Brace();
-        break;
-      default:
-        Parse_Finish_Body(&c->texture->finish);
-        break;
-    }
-    Get_Token();
-    const int id = CurrentToken.Token_Id;
-    if (id != PIGMENT_TOKEN && id != FINISH_TOKEN && id != NORMAL_TOKEN) break;
-  }
-  Unget_Token();
-}
-
-void Parse_Isoblob_Element_Modifiers(IsoblobElement* c) {
-  for (;;) {
-    Get_Token();
-    Vector v;
-    switch (CurrentToken.Token_Id) {
-      case PIGMENT_TOKEN:
-      case NORMAL_TOKEN:
-      case FINISH_TOKEN:
-        parse_element_texture_parts(c);
-        continue;
-      case TEXTURE_TOKEN: {
-        Expect_Open_Brace();
-        Texture* texture = Parse_Texture_Body();
-        Expect_Close_Brace();
-        Layer_Texture(&c->texture, texture);
-        continue;
-      }
-      case TRANSLATE_TOKEN:
-        Parse_Vector(v);
-        Translate_Isoblob_Element(c, v);
-        continue;
-      case ROTATE_TOKEN:
-        Parse_Vector(v);
-        Rotate_Isoblob_Element(c, v);
-        continue;
-      case SCALE_TOKEN:
-        Parse_Scale_Vector(v);
-        Scale_Isoblob_Element(c, v);
-        continue;
-      case TRANSFORM_TOKEN: {
-        Transform* t = Parse_Transform_Ref();
-        Transform_Isoblob_Element(c, t);
-        MEM_FREE(t);
-        continue;
-      }
-      case MATRIX_TOKEN: {
-        Matrix m;
-        Parse_Matrix_12(m);
-        Transform local;
-        Matrix_To_Transform(&local, m);
-        Transform_Isoblob_Element(c, &local);
-        continue;
-      }
-      default:
-        Unget_Token();
-        break;
-    }
-    break;
-  }
-  Expect_Close_Brace();
-  Post_Textures(c->texture);
-}
-
-// "strength" is optional before the strength value.
-double parse_strength() {
-  Get_Token();
-  if (CurrentToken.Token_Id != STRENGTH_TOKEN) Unget_Token();
-  return Parse_Float();
-}
-
-// "function" is optional before the function number; the number names one defined so far.
-FunctionRecord* parse_function_number(IsoblobFunction* functions) {
-  Get_Token();
-  if (CurrentToken.Token_Id != FUNCTION_TOKEN) Unget_Token();
-  const int n = static_cast<int>(Parse_Float());
-  IsoblobFunction* f = functions;
-  for (int i = 1; f != nullptr && i < n; i++) f = f->next;
-  if (n < 1 || f == nullptr) Fatal_Error("Function #%d is not defined for this isoblob.", n);
-  return f->function;
-}
-
-}  // namespace
-
-SceneObject* Parse_Isoblob_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Isoblob* isoblob = Create_Isoblob();
-  double threshold = 1.0, accuracy = 1e-6;
-  int max_trace = 10, normal_mode = 0;
-  IsoblobFunction* functions = nullptr;
-  IsoblobFunction** tail = &functions;
-  IsoblobElement* list = nullptr;
-  int count = 0;
-  for (bool more = true; more;) {
-    Get_Token();
-    switch (CurrentToken.Token_Id) {
-      case FUNCTION_TOKEN: {
-        if (count > 0) Fatal_Error("Isoblob density functions must be specified before components");
-        FunctionRecord* f = Parse_Function();
-        f->sign = -1.0;
-        IsoblobFunction* entry = MEM_NEW(IsoblobFunction, "isoblob function");
-        entry->function = f;
-        entry->next = nullptr;
-        *tail = entry;
-        tail = &entry->next;
-        break;
-      }
-      case SPHERE_TOKEN: {
-        Expect_Open_Brace();
-        IsoblobElement* c = Create_Isoblob_Element();
-        c->next = list;
-        list = c;
-        count++;
-        c->kind = ISOBLOB_SPHERE;
-        Vector centre;
-        Parse_Vector(centre);
-        c->transform = Create_Transform();
-        Translation_Transform(c->transform, centre);
-        Skip_Optional_Comma();
-        const double radius = Parse_Float();
-        c->radius_squared = radius * radius;
-        Skip_Optional_Comma();
-        c->strength = parse_strength();
-        Skip_Optional_Comma();
-        c->function = parse_function_number(functions);
-        Parse_Isoblob_Element_Modifiers(c);
-        break;
-      }
-      case CYLINDER_TOKEN: {
-        Expect_Open_Brace();
-        IsoblobElement* c = Create_Isoblob_Element();
-        c->next = list;
-        list = c;
-        count++;
-        c->kind = ISOBLOB_CYLINDER;
-        Vector end1, end2;
-        Parse_Vector(end1);
-        Skip_Optional_Comma();
-        Parse_Vector(end2);
-        Skip_Optional_Comma();
-        const double radius = Parse_Float();
-        c->radius_squared = radius * radius;
-        Skip_Optional_Comma();
-        c->strength = parse_strength();
-        Vector axis;
-        VSub(axis, end2, end1);
-        c->length = VLength(axis);
-        if (c->length < 1e-10) Fatal_Error("Degenerate cylindrical component in isoblob.\n");
-        VScaleEq(axis, 1.0 / c->length);
-        c->transform = Create_Transform();
-        Axis_Align_Transform(c->transform, end1, axis, 1.0, 1.0);
-        c->function = parse_function_number(functions);
-        Parse_Isoblob_Element_Modifiers(c);
-        break;
-      }
-      case THRESHOLD_TOKEN:
-        threshold = Parse_Float();
-        break;
-      case ACCURACY_TOKEN:
-        accuracy = Parse_Float();
-        break;
-      case MAX_TRACE_TOKEN:
-        max_trace = static_cast<int>(Parse_Float());
-        break;
-      case NORMAL_TOKEN:
-        normal_mode = static_cast<int>(Allow_Float(1.0));
-        break;
-      default:
-        Unget_Token();
-        more = false;
-        break;
-    }
-  }
-  Create_Isoblob_Data(isoblob, list, count);
-  Parse_Object_Modifiers(isoblob);
-  Post_Textures(isoblob->Texture);
-  Compute_Isoblob(isoblob, threshold, accuracy, max_trace, normal_mode, functions, list, count);
-  return isoblob;
-}

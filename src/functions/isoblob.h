@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/objects.h"
+#include "shapes/blob.h"
 
 struct Ray;
 struct Texture;
@@ -56,7 +57,8 @@ struct IsoblobData {
   int normal_mode;
   IsoblobElement* elements;
   IsoblobInterval* intervals;
-  BSphereNode* tree;
+  BSphereNode* tree;    // over the components; null when hierarchy is off
+  BSphereNode* leaves;  // the tree's leaves, one per component
   IsoblobFunction* functions;
 };
 
@@ -71,14 +73,14 @@ extern const ObjectMethods Isoblob_Methods;
 void Init_Isoblob_Queue();
 void Free_Isoblob_Queue();
 
-SceneObject* Parse_Isoblob_Object();
-
 Isoblob* Create_Isoblob();
 IsoblobElement* Create_Isoblob_Element();
 void Create_Isoblob_Data(Isoblob* isoblob, IsoblobElement* first, int count);
 void Compute_Isoblob(Isoblob* isoblob, double threshold, double accuracy, int max_trace, int normal_mode,
                      IsoblobFunction* functions, IsoblobElement* first, int count);
 void Compute_Isoblob_BBox(Isoblob* isoblob);
+// The bounding-sphere tree over the components, built once for the shared data.
+void build_isoblob_hierarchy(Isoblob* isoblob);
 
 void Translate_Isoblob_Element(IsoblobElement* element, const Vector& v);
 void Rotate_Isoblob_Element(IsoblobElement* element, const Vector& v);
@@ -97,6 +99,5 @@ void Destroy_Isoblob(SceneObject* object);
 
 // The summed (unweighted) densities at a point of isoblob space.
 double calculate_isoblob_field_value(const Isoblob* isoblob, const Vector& point);
-// The component textures around a world point, weighted by density and normalised, in the
-// current shading lists; returns their number.
-int Determine_Isoblob_Textures(const Isoblob* isoblob, const Vector& point, Texture*** textures, double** weights);
+// Visits every element of the isoblob with its field at the world point.
+void Visit_Isoblob_Fields(const Isoblob* isoblob, const Vector& point, Element_Field_Visit visit, void* context);

@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/ray.h"
+#include "core/ray_state.h"
 #include "core/statistics.h"
 #include "functions/function.h"
 #include "functions/function_gradient.h"
@@ -15,16 +16,6 @@
 #include "functions/function_library.h"
 #include "functions/function_vm.h"
 #include "functions/isosurface_library.h"
-#include "parser/arrays.h"
-#include "parser/parse_error.h"
-#include "parser/strings.h"
-#include "parser/directives.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/reserved_words.h"
-#include "parser/tokenizer.h"
-#include "shading/lighting.h"
 #include "shapes/sphere.h"
 
 namespace {
@@ -409,6 +400,8 @@ void Transform_Isosurface(SceneObject* object, const Transform* t) {
 // leave them pointing at a freed record.
 void Destroy_Isosurface(SceneObject* object) {
   auto* iso = static_cast<Isosurface*>(object);
+  // Functions outlive the objects of their frame; only its own can point at this one.
+  if (iso->function != nullptr && iso->function->owner == iso) iso->function->owner = nullptr;
   if (iso->trans != nullptr) MEM_FREE(iso->trans);
   MEM_FREE(iso);
 }
@@ -449,190 +442,6 @@ Isosurface* Create_Isosurface() {
   iso->library = nullptr;
   iso->method = 0;
   iso->container_kind = ISOSURFACE_CONTAINER_BOX;
-  return iso;
-}
-
-namespace {
-
-void function_not_defined(const Isosurface* iso) {
-  if (iso->function == nullptr) Fatal_Error("'function' is not defined \n");
-}
-
-// "{" optional; returns whether it was given.
-bool optional_open_brace() {
-  Get_Token();
-  if (CurrentToken.Token_Id == LEFT_CURLY_TOKEN) return true;
-  Unget_Token();
-  return false;
-}
-
-void optional_close_brace(bool braced) {
-  if (!braced) return;
-  Get_Token();
-  if (CurrentToken.Token_Id != RIGHT_CURLY_TOKEN) Fatal_Error("No matching } in isosurface");
-}
-
-void parse_container_box(Isosurface* iso) {
-  const bool braced = optional_open_brace();
-  Vector a, b;
-  Parse_Vector(a);
-  Skip_Optional_Comma();
-  Parse_Vector(b);
-  for (int axis = X; axis <= Z; axis++) {
-    iso->container.Corner1[axis] = std::min(a[axis], b[axis]);
-    iso->container.Corner2[axis] = std::max(a[axis], b[axis]);
-  }
-  optional_close_brace(braced);
-  iso->container_kind = ISOSURFACE_CONTAINER_BOX;
-  Compute_Isosurface_BBox(iso);
-}
-
-void parse_container_sphere(Isosurface* iso) {
-  const bool braced = optional_open_brace();
-  Parse_Vector(iso->container.Corner1);
-  Skip_Optional_Comma();
-  const double radius = Parse_Float();
-  Make_Vector(iso->container.Corner2, radius, 0.0, 0.0);
-  optional_close_brace(braced);
-  iso->container_kind = ISOSURFACE_CONTAINER_SPHERE;
-  Compute_Isosurface_BBox(iso);
-}
-
-// library "kind" [, file name or array [, <parameters>]]
-IsosurfaceLibrary* parse_library_clause() {
-  Get_Token();
-  if (CurrentToken.Token_Id != STRING_LITERAL_TOKEN) Expected_Token_Error(STRING_LITERAL_TOKEN);
-  IsosurfaceLibrary* library = Create_Isosurface_Library();
-  Init_Isosurface_Library(library, CurrentToken.Token_String);
-  Get_Token();
-  if (CurrentToken.Token_Id == COMMA_TOKEN) {
-    Get_Token();
-    if (CurrentToken.Token_Id == ARRAY_ID_TOKEN && !Token_Is_Array_Element) {
-      library->array = static_cast<const ArrayIdentifier*>(CurrentToken.Data);
-      library->source_kind = LIBRARY_SOURCE_ARRAY;
-    } else {
-      Unget_Token();
-      library->file_name = Parse_C_String();
-    }
-    Get_Token();
-    if (CurrentToken.Token_Id == COMMA_TOKEN) {
-      int count = 0;
-      Parse_Float_List(0, &count);
-      library->parameters = static_cast<double*>(MEM_ALLOC(sizeof(double) * count, "isosurface lib_parm"));
-      for (int i = 0; i < count; i++) library->parameters[i] = FloatList[i];
-      library->parameter_count = count;
-    } else {
-      Unget_Token();
-    }
-  } else {
-    Unget_Token();
-  }
-  Load_Isosurface_Library(library);
-  return library;
-}
-
-}  // namespace
-
-SceneObject* Parse_Isosurface_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Isosurface* iso = Create_Isosurface();
-  bool contained = false;
-  for (bool more = true; more;) {
-    Get_Token();
-    switch (CurrentToken.Token_Id) {
-      case LIBRARY_TOKEN:
-        iso->library = parse_library_clause();
-        break;
-      case FUNCTION_TOKEN: {
-        FunctionRecord* f = Parse_Function();
-        if (f->library == nullptr) f->library = iso->library;
-        f->owner = iso;
-        Load_Function(f, f->name);
-        iso->function = f;
-        break;
-      }
-      case THRESHOLD_TOKEN:
-        function_not_defined(iso);
-        iso->function->threshold = Parse_Float();
-        break;
-      case MAX_GRADIENT_TOKEN:
-        function_not_defined(iso);
-        iso->function->max_gradient = Parse_Float();
-        iso->adapt_gradient = 0;
-        break;
-      case SIGN_TOKEN:
-        function_not_defined(iso);
-        iso->function->sign = Parse_Float();
-        break;
-      case ACCURACY_TOKEN:
-        iso->accuracy = Parse_Float();
-        break;
-      case MAX_TRACE_TOKEN:
-        iso->max_trace = static_cast<int>(Parse_Float());
-        break;
-      case ALL_INTERSECTIONS_TOKEN:
-        iso->max_trace = ISOSURFACE_MAXTRACE;
-        break;
-      case METHOD_TOKEN:
-        iso->method = static_cast<int>(15.0 - 10.0 * Parse_Float());
-        break;
-      case OPEN_TOKEN:
-        iso->closed = 0;
-        break;
-      case CLOSE_TOKEN:
-        iso->closed = 1;
-        break;
-      case NO_EVAL_TOKEN:
-        iso->eval_on = 0;
-        break;
-      case EVAL_TOKEN: {
-        iso->eval_on = 1;
-        Get_Token();
-        const bool listed = CurrentToken.Token_Id == LEFT_ANGLE_TOKEN;
-        Unget_Token();
-        if (listed) {
-          int count = 0;
-          Parse_Float_List(3, &count);
-          for (int i = 0; i < count; i++) iso->eval[i] = FloatList[i];
-        }
-        break;
-      }
-      case NORMAL_TOKEN:
-        Check_Unofficial_Version(30);
-        iso->normal_mode = static_cast<signed char>(Allow_Float(1.0));
-        break;
-      case CONTAINED_BY_TOKEN:
-        Expect_Open_Brace();
-        for (bool entries = true; entries;) {
-          Get_Token();
-          if (CurrentToken.Token_Id == BOX_TOKEN) {
-            parse_container_box(iso);
-          } else if (CurrentToken.Token_Id == SPHERE_TOKEN) {
-            parse_container_sphere(iso);
-          } else {
-            Unget_Token();
-            entries = false;
-          }
-        }
-        Expect_Close_Brace();
-        contained = true;
-        break;
-      default:
-        Unget_Token();
-        more = false;
-        break;
-    }
-  }
-  if (iso->function == nullptr) Fatal_Error("'function' is not defined");
-  if (!(iso->accuracy > 0.0)) Fatal_Error("isosurface component ACCURACY");
-  if (!(iso->function->max_gradient > 0.0)) Fatal_Error("isosurface component MAXGRADIENT");
-  if (iso->max_trace > ISOSURFACE_MAXTRACE) Fatal_Error("isosurface component MAXTRACE>(ISOSURFACE_MAXTRACE)");
-  if (iso->max_trace < 0) Fatal_Error("isosurface component MAXTRACE should be >1");
-  if (!contained) Fatal_Error("isosurface requires contained_by");
-  if (iso->function->name != nullptr && std::strcmp(iso->function->name, "imp_func") == 0) iso->method += 2;
-  if (iso->function->uses_other_functions) iso->method -= 3;
-  Parse_Object_Modifiers(iso);
   return iso;
 }
 

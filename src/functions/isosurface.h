@@ -50,9 +50,6 @@ void Scale_Isosurface(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Isosurface(SceneObject* object, const Transform* t);
 void Destroy_Isosurface(SceneObject* object);
 
-// The "isosurface" statement, after its keyword.
-SceneObject* Parse_Isosurface_Object();
-
 void Compute_Isosurface_BBox(Isosurface* iso);
 Isosurface* Create_Isosurface();
 

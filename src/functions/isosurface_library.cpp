@@ -8,11 +8,8 @@
 #include "core/frontend.h"
 #include "core/memory.h"
 #include "core/messages.h"
-#include "core/render.h"
-#include "core/render_main.h"
-#include "parser/arrays.h"
-#include "parser/reserved_words.h"
-#include "parser/tokenizer.h"
+#include "core/paths.h"
+#include "core/user_abort.h"
 
 IsosurfaceLibrary* IsosurfaceLibraryList = nullptr;
 
@@ -86,10 +83,10 @@ float* allocate_samples(IsosurfaceLibrary* library, int64_t n) {
 }
 
 void load_from_array(IsosurfaceLibrary* library, int64_t n) {
-  const ArrayIdentifier* array = library->array;
-  if (array == nullptr || array->element_kind != FLOAT_ID_TOKEN) Fatal_Error("Array data for i_dat3d is not numerical");
+  const LibraryArray* array = library->array;
+  if (array == nullptr || !array->numeric) Fatal_Error("Array data for i_dat3d is not numerical");
   float* samples = allocate_samples(library, n);
-  if (array->element_count < n) Fatal_Error("Array is smaller than i_dat3d sample dimensions");
+  if (array->count < n) Fatal_Error("Array is smaller than i_dat3d sample dimensions");
   for (int64_t i = 0; i < n; i++) {
     const void* element = array->elements[i];
     if (element == nullptr) Fatal_Error("Attempt to access uninitialized array element");

@@ -12,12 +12,6 @@
 #include "functions/function_gradient.h"
 #include "functions/function_interval.h"
 #include "functions/function_vm.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/parse_error.h"
-#include "parser/reserved_words.h"
-#include "parser/tokenizer.h"
 
 namespace {
 
@@ -28,7 +22,6 @@ constexpr double SLAB_TOLERANCE = 1e-6;
 constexpr int CELL_STACK_SIZE = 32;
 constexpr int NODE_LIMIT = 10000000;
 constexpr int MAX_PRECOMPUTE_DEPTH = 20;
-constexpr unsigned char OTHER_VARIABLES = 0x3F;  // x, y, z, r, s, t
 
 struct Cell {
   double ulo, uhi, vlo, vhi;
@@ -331,94 +324,3 @@ void Destroy_Precompute_Data(ParametricPrecompute* data) {
   MEM_FREE(data);
 }
 
-namespace {
-
-void parse_uv_pair(double& u, double& v) {
-  Get_Token();
-  if (CurrentToken.Token_Id != LEFT_ANGLE_TOKEN) Expected_Token_Error(LEFT_ANGLE_TOKEN);
-  u = Parse_Float();
-  Get_Token();
-  if (CurrentToken.Token_Id != COMMA_TOKEN) Expected_Token_Error(COMMA_TOKEN);
-  v = Parse_Float();
-  Get_Token();
-  if (CurrentToken.Token_Id != RIGHT_ANGLE_TOKEN) Expected_Token_Error(RIGHT_ANGLE_TOKEN);
-}
-
-FunctionRecord* parse_coordinate_function() {
-  Get_Token();
-  if (CurrentToken.Token_Id != FUNCTION_TOKEN) Expected_Token_Error(FUNCTION_TOKEN);
-  FunctionRecord* f = Parse_Function();
-  if (f->variable_mask & OTHER_VARIABLES) Fatal_Error("Parametric: other variables used than u,v");
-  return f;
-}
-
-}  // namespace
-
-SceneObject* Parse_Parametric_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Parametric* par = Create_Parametric();
-  for (int axis = X; axis <= Z; axis++) {
-    if (axis > X) Skip_Optional_Comma();
-    par->function[axis] = parse_coordinate_function();
-  }
-  double u1, v1, u2, v2;
-  parse_uv_pair(u1, v1);
-  Skip_Optional_Comma();
-  parse_uv_pair(u2, v2);
-  par->u_min = std::min(u1, u2);
-  par->u_max = std::max(u1, u2);
-  par->v_min = std::min(v1, v2);
-  par->v_max = std::max(v1, v2);
-  int flags = 0, depth = 0;
-  for (bool more = true; more;) {
-    Get_Token();
-    switch (CurrentToken.Token_Id) {
-      case ACCURACY_TOKEN:
-        par->accuracy = Parse_Float();
-        break;
-      case NORMAL_TOKEN:
-        par->normal_mode = static_cast<signed char>(Allow_Float(1.0));
-        break;
-      case PRECOMPUTE_TOKEN: {
-        depth = static_cast<int>(Parse_Float());
-        Skip_Optional_Comma();
-        Get_Token();
-        if (CurrentToken.Token_Id != LEFT_SQUARE_TOKEN) Expected_Token_Error(LEFT_SQUARE_TOKEN);
-        for (bool items = true; items;) {
-          Get_Token();
-          // The axis words are vector words of the language: their own id tells them apart.
-          switch (CurrentToken.Function_Id) {
-            case X_TOKEN: flags |= PRECOMPUTE_X; break;
-            case Y_TOKEN: flags |= PRECOMPUTE_Y; break;
-            case Z_TOKEN: flags |= PRECOMPUTE_Z; break;
-            default: Fatal_Error("Precompute: x, y or z expected");
-          }
-          Get_Token();
-          if (CurrentToken.Token_Id == RIGHT_SQUARE_TOKEN) items = false;
-          else if (CurrentToken.Token_Id != COMMA_TOKEN) Fatal_Error("Precompute: x, y or z expected");
-        }
-        break;
-      }
-      default:
-        if (Token_Starts_Expression()) {
-          Unget_Token();
-          Vector a, b;
-          Parse_Vector(a);
-          Skip_Optional_Comma();
-          Parse_Vector(b);
-          for (int axis = X; axis <= Z; axis++) {
-            par->corner1[axis] = std::min(a[axis], b[axis]);
-            par->corner2[axis] = std::max(a[axis], b[axis]);
-          }
-        } else {
-          Unget_Token();
-          more = false;
-        }
-        break;
-    }
-  }
-  Parse_Object_Modifiers(par);
-  if (flags != 0) par->precompute = Precompute_Parametric_Bounds(par, flags, depth);
-  return par;
-}

@@ -46,9 +46,6 @@ void Scale_Parametric(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Parametric(SceneObject* object, const Transform* t);
 void Destroy_Parametric(SceneObject* object);
 
-// The "parametric" statement, after its keyword.
-SceneObject* Parse_Parametric_Object();
-
 void Compute_Parametric_BBox(Parametric* par);
 Parametric* Create_Parametric();
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/messages.h"
-#include "core/render_main.h"
+#include "core/paths.h"
 #include "image/bmp.h"
 #include "image/image_file.h"
 #include "image/image_reader.h"

@@ -62,8 +62,6 @@ unsigned char Write_DF3_Voxel(const Colour& colour) {
 
 int Open_DF3_File(ImageFileHandle* handle, const char* name, int* width, int* height, int buffer_size, int mode) {
   Image_Set_Name(handle, name, mode);
-  // A density file cannot be read back; refusing here leaves an existing file untouched.
-  if (mode == IMAGE_READ) return 0;
   Df3State& s = state_of(handle);
   const OptionsRecord& o = Options;
 
@@ -90,7 +88,12 @@ int Open_DF3_File(ImageFileHandle* handle, const char* name, int* width, int* he
   if (s.bytes != nullptr) MEM_FREE(s.bytes);
   s.bytes = static_cast<unsigned char*>(MEM_CALLOC(static_cast<size_t>(*width), 1, "DF3 line buffer"));
 
-  if (Image_To_Stdout()) {
+  // Every mode opens the file the same way, except that reading never writes: the voxels
+  // cannot be read back (every line read fails), and a file opened for that must keep them.
+  if (mode == IMAGE_READ) {
+    if (Image_To_Stdout()) Image_Use_Stdout(handle);
+    else if (!Image_Open_Stream(handle, "rb", buffer_size, "DF3 file buffer")) return 0;
+  } else if (Image_To_Stdout()) {
     Image_Use_Stdout(handle);
     if (o.Frame_Number == o.Initial_Frame && std::fwrite(header, 1, sizeof header, stdout) != sizeof header)
       Image_Write_Failed(handle, DF3_WRITE_ERROR);
@@ -107,8 +110,11 @@ int Open_DF3_File(ImageFileHandle* handle, const char* name, int* width, int* he
       ok = std::fwrite(s.bytes, 1, static_cast<size_t>(*width), handle->file) == static_cast<size_t>(*width);
     if (!ok) Image_Write_Failed(handle, DF3_WRITE_ERROR);
   }
-  if (handle->file != stdout && std::fseek(handle->file, slice_offset(s), SEEK_SET) != 0)
-    Image_Write_Failed(handle, DF3_WRITE_ERROR);
+  if (handle->file != stdout && std::fseek(handle->file, slice_offset(s), SEEK_SET) != 0) {
+    if (mode != IMAGE_READ) Image_Write_Failed(handle, DF3_WRITE_ERROR);
+    Image_Close_Stream(handle);
+    return 0;
+  }
   print_frames(depth);
   return 1;
 }

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/hooks.h"
 #include "core/memory.h"
 #include "core/portable_math.h"
-#include "shading/pigment.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void apply_pattern_blur_effect(PostProcessEffect* effect, Colour** source, Colou
     for (int x = 0; x < width; x++) {
       Colour p{};
       const Vector point{static_cast<double>(x) / width, static_cast<double>(y) / height, 0.0};
-      Compute_Pigment(p, e->pigment, point, nullptr);
+      Shading_Hooks.Compute_Pigment(p, e->pigment, point, nullptr);
       const double s = p[pRED] * e->amount;
       // Every cell of the window counts, inside the image or not.
       double side = 0.0;
@@ -307,7 +307,7 @@ void apply_find_edges_effect(PostProcessEffect* effect, Colour** source, Colour*
         }
         Colour edge{};
         const Vector point{static_cast<double>(x) / width, 1.0 - static_cast<double>(y) / height, 0.0};
-        Compute_Pigment(edge, e->pigment, point, nullptr);
+        Shading_Hooks.Compute_Pigment(edge, e->pigment, point, nullptr);
         for (int c = 0; c < 3; c++)
           d[c] = u != 0.0 ? static_cast<float>(u * s[c] + (1.0 - u) * edge[c]) : edge[c];
       } else {
@@ -321,7 +321,7 @@ void apply_find_edges_effect(PostProcessEffect* effect, Colour** source, Colour*
 
 void destroy_find_edges_effect(PostProcessEffect* effect) {
   FindEdgesEffect* e = static_cast<FindEdgesEffect*>(effect);
-  Destroy_Pigment(e->pigment);
+  Shading_Hooks.Destroy_Pigment(e->pigment);
   e->pigment = nullptr;
 }
 
@@ -338,7 +338,7 @@ PostProcessEffect* Create_Blur_Matrix_Effect() {
 
 PostProcessEffect* Create_Pattern_Blur_Effect() {
   auto* e = new_effect<PatternBlurEffect>("pattern_blur post process", apply_pattern_blur_effect, Destroy_Effect_Pigment);
-  e->pigment = Create_Pigment();
+  e->pigment = Shading_Hooks.Create_Pigment();
   e->amount = 0.2;
   e->count_offset = 0.0;
   e->sum_offset = 0.0;
@@ -365,7 +365,7 @@ PostProcessEffect* Create_Cartoon_Effect() {
 
 PostProcessEffect* Create_Find_Edges_Effect() {
   auto* e = new_effect<FindEdgesEffect>("edges post process", apply_find_edges_effect, destroy_find_edges_effect);
-  e->pigment = Create_Pigment();
+  e->pigment = Shading_Hooks.Create_Pigment();
   e->depth_threshold = 0.6;
   e->normal_threshold = 0.6;
   e->colour_threshold = 0.6;

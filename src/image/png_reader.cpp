@@ -12,7 +12,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
-#include "core/render_main.h"
+#include "core/paths.h"
 #include "image/image_file.h"
 #include "image/image_reader.h"
 #include "image/png.h"

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/hooks.h"
 #include "core/memory.h"
 #include "core/portable_math.h"
 #include "core/random.h"
 #include "core/spline.h"
-#include "shading/pigment.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ void apply_math(const char* name, PostProcessEffect* effect, Colour** source, Co
     d = s;
     Colour p{};
     const Vector point{static_cast<double>(x) / width, 1.0 - static_cast<double>(y) / height, 0.0};
-    Compute_Pigment(p, pigment, point, nullptr);
+    Shading_Hooks.Compute_Pigment(p, pigment, point, nullptr);
     for (int c = pRED; c <= pBLUE; c++) d[c] = static_cast<float>(op(static_cast<double>(s[c]), static_cast<double>(p[c])));
   });
 }
@@ -206,7 +206,7 @@ MATH_APPLY(Apply_Max_Effect, "max", std::max(c, p))
 
 void Destroy_Effect_Pigment(PostProcessEffect* effect) {
   PigmentEffect* e = static_cast<PigmentEffect*>(effect);
-  Destroy_Pigment(e->pigment);
+  Shading_Hooks.Destroy_Pigment(e->pigment);
   e->pigment = nullptr;
 }
 
@@ -263,7 +263,7 @@ PostProcessEffect* Create_Color_Matrix_Effect() {
 
 PostProcessEffect* Create_Math_Effect() {
   auto* e = new_effect<MathEffect>("math post process", nullptr, Destroy_Effect_Pigment);
-  e->pigment = Create_Pigment();
+  e->pigment = Shading_Hooks.Create_Pigment();
   return e;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/display.h"
 #include "core/frame.h"
 #include "core/frontend.h"
 #include "core/memory.h"
@@ -13,8 +14,8 @@
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/paths.h"
-#include "core/render.h"
-#include "core/trace.h"
+#include "core/ray.h"
+#include "core/user_abort.h"
 #include "image/image_file.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 
 #include "core/memory.h"
 #include "core/messages.h"
@@ -13,7 +12,6 @@ constexpr const char* PPM_WRITE_ERROR = "Error writing PPM output data to %s.\n"
 
 struct PpmState {
   int counter;          // lines written or read since the open
-  long truncate_at;     // > 0: a partial last line was met there; cut it before appending
   unsigned char* bytes;  // one line of the file
 };
 
@@ -91,7 +89,6 @@ int open_write(ImageFileHandle* handle, int* width, int* height, int buffer_size
 }
 
 int open_append(ImageFileHandle* handle, int* width, int* height, int buffer_size) {
-  PpmState& s = state_of(handle);
   if (handle->width < 1 || handle->height < 1) {
     if (*width < 1 || *height < 1) return 0;
     handle->width = *width;
@@ -100,13 +97,6 @@ int open_append(ImageFileHandle* handle, int* width, int* height, int buffer_siz
   if (Image_To_Stdout()) {
     Image_Use_Stdout(handle);
   } else {
-    // A line cut short by a killed render is dropped, so the appended lines follow whole ones.
-    if (s.truncate_at > 0) {
-      std::error_code ec;
-      std::filesystem::resize_file(handle->name, static_cast<uintmax_t>(s.truncate_at), ec);
-      if (ec) return 0;
-      s.truncate_at = 0;
-    }
     if (!Image_Open_Stream(handle, "ab", buffer_size, "PPM file buffer")) return 0;
   }
   allocate_line(handle);
@@ -142,11 +132,9 @@ int Open_PPM_File(ImageFileHandle* handle, const char* name, int* width, int* he
   switch (mode) {
     case IMAGE_READ:
       s.counter = 0;
-      s.truncate_at = 0;
       return open_read(handle, width, height, buffer_size);
     case IMAGE_WRITE:
       s.counter = 0;
-      s.truncate_at = 0;
       return open_write(handle, width, height, buffer_size);
     case IMAGE_APPEND:
       // Writing goes on after the lines read back.
@@ -176,17 +164,11 @@ int Read_PPM_Line(ImageFileHandle* handle, Colour* line, int* line_number) {
   PpmState& s = state_of(handle);
   if (handle->file == nullptr || s.bytes == nullptr) return -1;
   if (s.counter >= handle->height) return 0;
-  const long start = std::ftell(handle->file);
   const int c = std::fgetc(handle->file);
   if (c == EOF) return 0;
   std::ungetc(c, handle->file);
   const size_t bytes = 3 * static_cast<size_t>(handle->width);
-  if (std::fread(s.bytes, 1, bytes, handle->file) != bytes) {
-    // The file ends inside this line: a render killed while writing it.  The whole lines
-    // before it stand; appending starts where it began.
-    s.truncate_at = start;
-    return 0;
-  }
+  if (std::fread(s.bytes, 1, bytes, handle->file) != bytes) return -1;
   const unsigned char* p = s.bytes;
   for (int x = 0; x < handle->width; x++, p += 3) {
     line[x][pRED] = p[0] / 255.0f;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/messages.h"
-#include "core/render_main.h"
+#include "core/paths.h"
 #include "image/image_file.h"
 #include "image/image_reader.h"
 

@@ -1,7 +1,6 @@
 #include "image/targa.h"
 
 #include <cstring>
-#include <filesystem>
 
 #include "core/memory.h"
 #include "core/messages.h"
@@ -14,7 +13,6 @@ constexpr int TGA_HEADER_SIZE = 18;
 struct TargaState {
   int counter;         // line number of the next line read
   int next_line;       // image line the next written row stands for
-  long truncate_at;    // > 0: a partial last line was met there; cut it before appending
   unsigned char* bytes;  // one encoded line
   Colour* padding;       // a blank line for lines skipped by the caller
 };
@@ -136,13 +134,6 @@ int open_append(ImageFileHandle* handle, int* width, int* height, int buffer_siz
   if (Image_To_Stdout()) {
     Image_Use_Stdout(handle);
   } else {
-    // A line cut short by a killed render is dropped, so the appended lines follow whole ones.
-    if (s.truncate_at > 0) {
-      std::error_code ec;
-      std::filesystem::resize_file(handle->name, static_cast<uintmax_t>(s.truncate_at), ec);
-      if (ec) return 0;
-      s.truncate_at = 0;
-    }
     if (!Image_Open_Stream(handle, "ab", buffer_size, "TGA file buffer")) return 0;
   }
   allocate_line(handle);
@@ -177,8 +168,8 @@ void decode_pixel(const unsigned char* p, bool alpha, Colour& c) {
   c[pTRANSM] = alpha ? 1.0f - p[3] / 255.0f : 0.0f;
 }
 
-// Reads one line: 1, 0 at the end of the file before its first byte, 2 when the file ends
-// inside it, -1 when a packet crosses the line end.
+// Reads one line: 1, 0 at the end of the file before its first byte, -1 when the file ends
+// inside it or a packet crosses the line end.
 int read_line(ImageFileHandle* handle, Colour* line) {
   FILE* file = handle->file;
   const bool alpha = alpha_output();
@@ -187,7 +178,7 @@ int read_line(ImageFileHandle* handle, Colour* line) {
   if (!run_length()) {
     for (int x = 0; x < handle->width; x++) {
       const int r = read_bytes(file, p, static_cast<size_t>(pixel_bytes));
-      if (r != 1) return (r == 0 && x == 0) ? 0 : 2;
+      if (r != 1) return (r == 0 && x == 0) ? 0 : -1;
       decode_pixel(p, alpha, line[x]);
     }
     return 1;
@@ -195,11 +186,11 @@ int read_line(ImageFileHandle* handle, Colour* line) {
   int x = 0;
   while (x < handle->width) {
     const int header = std::fgetc(file);
-    if (header == EOF) return x == 0 ? 0 : 2;
+    if (header == EOF) return x == 0 ? 0 : -1;
     const int count = (header & 0x7F) + 1;
     if (x + count > handle->width) return -1;
     if (header & 0x80) {
-      if (read_bytes(file, p, static_cast<size_t>(pixel_bytes)) != 1) return 2;
+      if (read_bytes(file, p, static_cast<size_t>(pixel_bytes)) != 1) return -1;
       Colour c = line[x];
       decode_pixel(p, alpha, c);
       for (int i = 0; i < count; i++) {
@@ -211,7 +202,7 @@ int read_line(ImageFileHandle* handle, Colour* line) {
       }
     } else {
       for (int i = 0; i < count; i++) {
-        if (read_bytes(file, p, static_cast<size_t>(pixel_bytes)) != 1) return 2;
+        if (read_bytes(file, p, static_cast<size_t>(pixel_bytes)) != 1) return -1;
         decode_pixel(p, alpha, line[x + i]);
       }
     }
@@ -287,11 +278,9 @@ int Open_Targa_File(ImageFileHandle* handle, const char* name, int* width, int* 
   switch (mode) {
     case IMAGE_READ:
       s.counter = 0;
-      s.truncate_at = 0;
       return open_read(handle, width, height, buffer_size);
     case IMAGE_WRITE:
       s.counter = 0;
-      s.truncate_at = 0;
       return open_write(handle, width, height, buffer_size);
     case IMAGE_APPEND:
       return open_append(handle, width, height, buffer_size);
@@ -323,14 +312,7 @@ int Read_Targa_Line(ImageFileHandle* handle, Colour* line, int* line_number) {
   TargaState& s = state_of(handle);
   if (handle->file == nullptr || s.bytes == nullptr) return -1;
   if (s.counter >= handle->height) return 0;
-  const long start = std::ftell(handle->file);
   const int r = read_line(handle, line);
-  if (r == 2) {
-    // The file ends inside this line: a render killed while writing it.  The whole lines
-    // before it stand; appending starts where it began.
-    s.truncate_at = start;
-    return 0;
-  }
   if (r != 1) return r;
   *line_number = s.counter++;
   return 1;

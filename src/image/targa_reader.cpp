@@ -5,7 +5,7 @@
 #include "core/colour.h"
 #include "core/messages.h"
 #include "core/options.h"
-#include "core/render_main.h"
+#include "core/paths.h"
 #include "image/image_file.h"
 #include "image/image_reader.h"
 

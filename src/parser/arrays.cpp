@@ -53,25 +53,9 @@ void expect(int id) {
 // trunc(value + 1e-8) for a subscript or size already known to lie in the int range.
 int index_of(double value) { return static_cast<int>(std::trunc(value + 1e-8)); }
 
-// The `{` of one initialiser level, with the brace bookkeeping of every statement so that a
-// missing `}` names the array.
-void open_initializer_brace() {
-  BraceTop += 1;
-  if (BraceTop >= BRACE_STACK_SIZE) {
-    Parse_Warning(0, "Too many nested '{' braces.\n");
-    BraceTop = BRACE_STACK_SIZE - 1;
-  }
-  BraceStack[BraceTop] = ARRAY_TOKEN;
-  Get_Token();
-  if (CurrentToken.Token_Id != LEFT_CURLY_TOKEN) {
-    Where_Error();
-    Error_Info("Missing { after %s, ", Token_Keyword_Text(ARRAY_TOKEN));
-    Found_Instead_Error();
-  }
-}
-
 void parse_array_initializer(int d, int first, ArrayIdentifier* array) {
-  open_initializer_brace();
+  // Each level opens a brace of its own, so that a missing `}` names the array.
+  Expect_Open_Brace_Of(ARRAY_TOKEN);
   if (d < array->last_dimension) {
     for (int i = 0; i < array->sizes[d]; i++) parse_array_initializer(d + 1, first + i * array->strides[d], array);
   } else {

@@ -9,22 +9,23 @@
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/noise.h"
 #include "core/objects.h"
 #include "core/options.h"
+#include "core/paths.h"
 #include "core/portable_math.h"
 #include "core/ray.h"
-#include "core/render_main.h"
+#include "core/transform.h"
 #include "parser/arrays.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/maps_statements.h"
 #include "parser/parse_error.h"
 #include "parser/pigment_statements.h"
 #include "parser/random_streams.h"
 #include "parser/splines.h"
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
-#include "core/transform.h"
-#include "shading/noise.h"
 #include "shapes/height_field.h"
 #include "shapes/hypercomplex.h"
 
@@ -148,6 +149,12 @@ void parse_vtransform(bool inverse, Vector& out) {
         Parse_Vector(v);
         Translation_Transform(&step, v);
         break;
+      case MATRIX_TOKEN: {
+        Matrix m;
+        Parse_Matrix_12(m);
+        Matrix_To_Transform(&step, m);
+        break;
+      }
       case TRANSFORM_ID_TOKEN:
         if (CurrentToken.Data == nullptr) {
           composed = false;
@@ -155,6 +162,12 @@ void parse_vtransform(bool inverse, Vector& out) {
         }
         step = *static_cast<Transform*>(CurrentToken.Data);
         break;
+      case TRANSFORM_TOKEN: {
+        Transform* block = Parse_Transform_Ref();
+        step = *block;
+        MEM_FREE(block);
+        break;
+      }
       default:
         composed = false;
         break;

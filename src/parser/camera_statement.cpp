@@ -11,7 +11,10 @@
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "core/portable_math.h"
+#include "parser/texture_statements.h"
 #include "parser/tokenizer.h"
+#include "shading/normal.h"
+#include "shading/pattern.h"
 
 namespace {
 
@@ -138,7 +141,15 @@ void Parse_Camera_Body(Camera** camera) {
         else Parse_Warning(0, "Illegal variance value. Default is used.");
         continue;
       }
-      // The camera's normal perturbation joins with the normal statement.
+      case NORMAL_TOKEN:
+        Expect_Open_Brace();
+        Parse_Normal_Body(&c->Tnormal);
+        Expect_Close_Brace();
+        // Completed at once, as an object's textures are when it is finished: the rays use
+        // it as it stands.  A second normal block changes the first, which is completed again.
+        c->Tnormal->flags &= static_cast<uint16_t>(~POST_DONE);
+        Post_Tnormal(c->Tnormal);
+        continue;
       case TRANSLATE_TOKEN: {
         Vector v;
         Parse_Vector(v);

@@ -8,14 +8,15 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
-#include "core/render_main.h"
+#include "core/paths.h"
 #include "parser/arrays.h"
 #include "parser/expressions.h"
 #include "parser/macros.h"
+#include "parser/maps_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
-#include "parser/strings.h"
 #include "parser/splines.h"
+#include "parser/strings.h"
 #include "parser/symbols.h"
 #include "parser/user_files.h"
 
@@ -632,6 +633,8 @@ void Parse_Directive(int after_hash) {
     case FCLOSE_TOKEN: close_user_file(); return;
     case READ_TOKEN: parse_read(); return;
     case WRITE_TOKEN: parse_write(); return;
+    // Directives are read inside any statement, so a default may change in the middle of one.
+    case DEFAULT_TOKEN: Parse_Default_Block(); return;
     case INIT_SPLINE_TOKEN: Parse_Named_Spline(); return;
     case INIT_3D_SPLINE_TOKEN: Parse_Named_3D_Spline(); return;
     default: break;

@@ -7,8 +7,10 @@
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/noise.h"
 #include "core/objects.h"
 #include "core/options.h"
+#include "core/ray_state.h"
 #include "image/image_file.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
@@ -17,11 +19,10 @@
 #include "parser/post_process_statement.h"
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
-#include "shading/noise.h"
-#include "shapes/string_encoding.h"
 #include "shading/texture.h"
-#include "shading/trace_services.h"
 #include "shading/trace_levels.h"
+#include "shading/trace_services.h"
+#include "shapes/string_encoding.h"
 
 double Blur_Clock_Delta = 0.0;
 int Reflection_Blur_Max = 5;

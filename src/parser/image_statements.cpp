@@ -9,7 +9,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
-#include "core/render.h"
+#include "core/user_abort.h"
 #include "image/image_file.h"
 #include "image/image_reader.h"
 #include "parser/directives.h"

@@ -7,7 +7,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
-#include "core/render_main.h"
+#include "core/paths.h"
 #include "parser/directives.h"
 #include "parser/parse_error.h"
 #include "parser/symbols.h"

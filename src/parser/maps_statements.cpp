@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/blend_map.h"
+#include "core/camera.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/objects.h"
@@ -122,12 +123,19 @@ Blend_Map* Parse_Colour_Map() {
 }
 
 void Parse_Default_Block() {
+  // A #default met inside another one's body hands the check back as it found it.
+  const short check_pigment_type = CheckPigmentType;
   CheckPigmentType = 0;
   Expect_Open_Brace();
   for (;;) {
     Get_Token();
     if (CurrentToken.Token_Id == CAMERA_TOKEN) {
-      Parse_Camera_Body(&DefaultCamera);
+      // Read into a copy: a #default met inside this camera body may replace the default
+      // camera itself.
+      Camera* camera = Copy_Camera(DefaultCamera);
+      Parse_Camera_Body(&camera);
+      Destroy_Camera(DefaultCamera);
+      DefaultCamera = camera;
       continue;
     }
     if (CurrentToken.Token_Id == PIGMENT_TOKEN) {
@@ -174,7 +182,7 @@ void Parse_Default_Block() {
     break;
   }
   Expect_Close_Brace();
-  CheckPigmentType = 1;
+  CheckPigmentType = check_pigment_type;
 }
 
 void Parse_Matrix_12(Matrix& matrix) {
@@ -206,9 +214,8 @@ Transform* Parse_Transform_Ref() {
 }
 
 Transform* Parse_Transform_Block() {
-  Expect_Open_Brace();
   // Reached through a reference the keyword is one token back: name the block for errors.
-  BraceStack[BraceTop] = TRANSFORM_TOKEN;
+  Expect_Open_Brace_Of(TRANSFORM_TOKEN);
   Transform* result = Create_Transform();
   bool inverse = false;
   Transform local;

@@ -15,7 +15,6 @@
 #include "parser/pigment_statements.h"
 #include "parser/strings.h"
 #include "parser/tokenizer.h"
-#include "shading/density_file.h"
 #include "shading/light_groups.h"
 #include "shading/media.h"
 #include "shading/pattern.h"
@@ -119,21 +118,6 @@ bool parse_density_transformation(Media* media) {
 
 }  // namespace
 
-void Parse_Density_File_Kind(TPATTERN* tpat) {
-  DensityFile* file = Create_Density_File();
-  // The pattern owns the file from here, so an error below frees it with the pattern.
-  if (tpat->type == DENSITY_FILE_PATTERN) Destroy_Density_File(tpat->Vals.Density_File);
-  Destroy_TPat_Kind_Data(tpat);  // a crackle cache, an object or a pigment of the old kind
-  tpat->type = DENSITY_FILE_PATTERN;
-  tpat->Vals.Density_File = file;
-  Get_Token();
-  if (CurrentToken.Token_Id != DF3_TOKEN) Expected_Token_Error(DF3_TOKEN);
-  char* name = Parse_String();
-  Set_Density_File_Name(file, name);
-  MEM_FREE(name);
-  Read_Density_File(file);
-}
-
 void Parse_Density_Body(Pigment** density) {
   Get_Token();
   Pigment* p = nullptr;
@@ -143,26 +127,12 @@ void Parse_Density_Body(Pigment** density) {
     Unget_Token();
     p = Create_Pigment();
   }
-  // The voxel grid kind is read here with its interpolation; the pattern body reads the rest.
-  DensityFile* file = p->type == DENSITY_FILE_PATTERN ? p->Vals.Density_File : nullptr;
-  Get_Token();
-  if (CurrentToken.Token_Id == DENSITY_FILE_TOKEN) {
-    Parse_Density_File_Kind(p);
-    file = p->Vals.Density_File;
-    for (;;) {
-      Get_Token();
-      if (CurrentToken.Token_Id != INTERPOLATE_TOKEN) break;
-      file->interpolation = parse_int();
-    }
-  }
-  Unget_Token();
-  Parse_Pattern_Body(p, DENSITY_MODE);
-  // Another kind given after it replaces the voxel grid.
-  if (file != nullptr && p->type != DENSITY_FILE_PATTERN) Destroy_Density_File(file);
+  // In the slot at once, so that a fatal error in the body frees it with the slot's list.
   TPATTERN* last = p;
   while (last->next != nullptr) last = last->next;
   last->next = *density;
   *density = p;
+  Parse_Pattern_Body(p, DENSITY_MODE);
 }
 
 void Parse_Media_Body(Media** slot) {
@@ -217,10 +187,12 @@ void Parse_Media_Body(Media** slot) {
       case ABSORPTION_TOKEN: Parse_Colour(media->absorption); continue;
       case EMISSION_TOKEN:
         Get_Token();
+        Unget_Token();
         if (CurrentToken.Token_Id == LEFT_CURLY_TOKEN) {
+          // The block's brace is counted like every other, so that its "}" closes only it.
+          Expect_Open_Brace_Of(EMISSION_TOKEN);
           parse_emission_block(media);
         } else {
-          Unget_Token();
           Parse_Colour(media->emission);
         }
         continue;

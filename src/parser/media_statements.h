@@ -11,7 +11,3 @@ void Parse_Media_Body(Media** media);
 // gives a copy, then a pattern of the density kind; the new density goes at the head of the
 // list in the slot.
 void Parse_Density_Body(Pigment** density);
-struct TPATTERN;
-// The kind data of a density_file pattern, read after the density_file keyword: the word
-// df3 and the file name, whose voxels are loaded at once into the pattern's density file.
-void Parse_Density_File_Kind(TPATTERN* tpat);

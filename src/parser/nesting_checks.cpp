@@ -60,6 +60,11 @@ void Check_Object_Nesting(SceneObject* object, bool copied) {
   check_at(levels - 1, patterns, copied ? Object_Nesting(object) : Measure_Object_Nesting(object));
 }
 
+void Check_Modified_Object(SceneObject* object, int depth_above) {
+  const Nesting_Context modify("modify");
+  check_at(levels + depth_above, patterns, Measure_Object_Nesting(object));
+}
+
 void Check_Pattern_Nesting(const Nesting_Depth& depth) { check_at(levels - 1, patterns - 1, depth); }
 
 void Measure_Blend_Map(Blend_Map* map) {

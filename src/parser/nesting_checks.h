@@ -48,6 +48,10 @@ class Nesting_Context {
   const char* outer_name_;
 };
 
+// A labelled object that modify changed, standing depth_above levels inside its frame-level
+// object: what its new modifiers hold counts from there.
+void Check_Modified_Object(SceneObject* object, int depth_above);
+
 // Fatal when a value would reach past a limit from where it is placed.  An object made (it is
 // measured, and keeps its depth) or copied (it keeps its original's) by the innermost object
 // statement stands at that statement's level; a pattern value (its own level counted) at the

@@ -13,23 +13,31 @@
 #include "functions/isoblob.h"
 #include "functions/isosurface.h"
 #include "functions/parametric.h"
+#include "parser/bezier_patch_statement.h"
+#include "parser/blob_statements.h"
+#include "parser/csg_statements.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/function_shape_statements.h"
 #include "parser/interior_statement.h"
 #include "parser/light_statement.h"
 #include "parser/maps_statements.h"
+#include "parser/mesh_statements.h"
 #include "parser/nesting_checks.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
-#include "parser/tokenizer.h"
+#include "parser/patch_fractal_text_statements.h"
 #include "parser/pigment_statements.h"
-#include "parser/texture_statements.h"
+#include "parser/shape_statements.h"
 #include "parser/strings.h"
+#include "parser/swept_shape_statements.h"
+#include "parser/texture_statements.h"
+#include "parser/tokenizer.h"
 #include "shading/interior.h"
 #include "shading/light_groups.h"
 #include "shading/light_source.h"
 #include "shading/pigment.h"
-#include "shading/shading_services.h"
+#include "shading/shape_textures.h"
 #include "shading/texture.h"
 #include "shapes/bicubic_patch.h"
 #include "shapes/blob.h"
@@ -382,6 +390,9 @@ SceneObject* parse_object_statement(int id) {
     case SUPERELLIPSOID_TOKEN: return Parse_Superellipsoid_Object();
     case JULIA_FRACTAL_TOKEN: return Parse_Julia_Fractal_Object();
     case BICUBIC_PATCH_TOKEN: return Parse_Bicubic_Patch_Object();
+    case BEZIER_PATCH_TOKEN:
+      Check_Unofficial_Version(30);
+      return Parse_Bezier_Patch_Object();
     case TEXT_TOKEN: return Parse_Text_Object();
     case MOTION_BLUR_TOKEN: {
       Check_Unofficial_Version(30);
@@ -502,10 +513,12 @@ void Parse_Object_Modifiers(SceneObject* object) {
         Invert_Object(object);
         continue;
       case LIGHT_SOURCE_TOKEN: Fatal_Error("Light source must be defined using new syntax.");
-      case NO_SHADOW_TOKEN:
-        object->Flags |= NO_SHADOW_FLAG;
+      case NO_SHADOW_TOKEN: {
         object->Photon_Flags |= PH_PASSTHRU_FLAG;
         object->Shadow_Group = 1;
+        // A named group limits the missing shadow to that group's lights: only the plain
+        // word switches every shadow of the object off.
+        bool named_group = false;
         for (;;) {
           Get_Token();
           const bool named = CurrentToken.Token_Id == STRING_LITERAL_TOKEN;
@@ -516,8 +529,11 @@ void Parse_Object_Modifiers(SceneObject* object) {
           object->Shadow_Group = Light_Group_Index(name, &negated);
           if (negated) object->Flags |= NO_SHADOW_GROUP_INVERTED_FLAG;
           MEM_FREE(name);
+          named_group = true;
         }
+        if (!named_group) object->Flags |= NO_SHADOW_FLAG;
         continue;
+      }
       case ROTATE_TOKEN:
       case SCALE_TOKEN:
       case TRANSLATE_TOKEN:

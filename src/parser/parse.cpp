@@ -17,6 +17,7 @@
 #include "parser/camera_statement.h"
 #include "parser/global_settings.h"
 #include "parser/glow_statement.h"
+#include "parser/label_statements.h"
 #include "parser/maps_statements.h"
 #include "parser/arrays.h"
 #include "parser/media_statements.h"
@@ -29,6 +30,7 @@
 #include "parser/tokenizer.h"
 #include "shading/atmosphere.h"
 #include "shading/glow.h"
+#include "shading/light_source.h"
 #include "shading/media.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
@@ -68,6 +70,18 @@ void Global_Setting_Outside_Warning(int keyword) {
           Token_Keyword_Text(keyword));
 }
 
+// A kept object outlives what it pointed at in its frame: the frame's glows, and the
+// object a light found blocking it last.
+void forget_frame(SceneObject* object) {
+  if (object->Glows != nullptr) MEM_FREE(object->Glows);
+  object->Glows = nullptr;
+  object->Glow_Count = 0;
+  if (object->Type & LIGHT_SOURCE_OBJECT) static_cast<LightSource*>(object)->Shadow_Cached_Object = nullptr;
+  if (object->Type & COMPOUND_OBJECT)
+    for (SceneObject* child = static_cast<CompoundObject*>(object)->Children; child != nullptr; child = child->Sibling)
+      forget_frame(child);
+}
+
 // The integer part of a float, held to the int range.
 int parse_int() {
   const double v = Parse_Float();
@@ -98,13 +112,15 @@ void Init_Frame_Defaults() {
   Frame.sky_sphere = nullptr;
 }
 
-void Expect_Open_Brace() {
+void Expect_Open_Brace() { Expect_Open_Brace_Of(CurrentToken.Token_Id); }
+
+void Expect_Open_Brace_Of(int keyword) {
   BraceTop += 1;
   if (BraceTop >= BRACE_STACK_SIZE) {
     Parse_Warning(0, "Too many nested '{' braces.\n");
     BraceTop = BRACE_STACK_SIZE - 1;
   }
-  BraceStack[BraceTop] = CurrentToken.Token_Id;
+  BraceStack[BraceTop] = keyword;
   Get_Token();
   if (CurrentToken.Token_Id != LEFT_CURLY_TOKEN) {
     Where_Error();
@@ -229,6 +245,14 @@ void Parse_Frame_Items() {
       case DEFAULT_TOKEN:
         Parse_Default_Block();
         continue;
+      case MODIFY_TOKEN:
+        Check_Unofficial_Version(30);
+        Parse_Modify_Block();
+        continue;
+      case DESTROY_TOKEN:
+        Check_Unofficial_Version(30);
+        Parse_Destroy_Block();
+        continue;
       default: {
         Unget_Token();
         SceneObject* object = Parse_Any_Object();
@@ -316,6 +340,7 @@ void Destroy_Frame_Contents(int destroy_all) {
       if (kept->Sibling != nullptr && kept->Sibling->Label == nullptr) Destroy_Single_Object(&kept->Sibling);
       else kept = kept->Sibling;
     }
+    for (SceneObject* kept = Frame.objects; kept != nullptr; kept = kept->Sibling) forget_frame(kept);
   }
   // The light list points into the objects: it is rebuilt by every frame.
   Frame.light_sources = nullptr;

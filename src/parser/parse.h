@@ -5,6 +5,9 @@ void Parse_Scene_Frame();
 void Destroy_Frame_Contents(int destroy_all);
 void Init_Frame_Defaults();
 void Expect_Open_Brace();
+// As Expect_Open_Brace, for a block whose keyword is not the current token (it was read
+// earlier, or the block has none of its own): a missing "}" later names that keyword.
+void Expect_Open_Brace_Of(int keyword);
 void Expect_Close_Brace();
 void Skip_Optional_Comma();
 void Skip_Optional_Semicolon();

@@ -78,7 +78,3 @@ void Compatibility_Note(int definitely) {
   Warning(0, " backwards compatable with earlier versions\n%s",
           "of Kelna. The #version directive or +MV switch will not help.\n\n");
 }
-
-void Out_Of_Memory_Error(const char* description, long size) {
-  Fatal_Error("Out of memory.  Cannot allocate %ld bytes for %s.\n", size, description);
-}

@@ -10,4 +10,3 @@ void Misplaced_Keyword_Warning(int found_id, int statement_id);
 [[noreturn]] void Keyword_Context_Error(const char* keyword, const char* statement);
 [[noreturn]] void Keyword_Conflict_Error(const char* keyword, const char* other);
 void Compatibility_Note(int definitely);
-[[noreturn]] void Out_Of_Memory_Error(const char* description, long size);

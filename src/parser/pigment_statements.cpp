@@ -3,8 +3,10 @@
 #include <cmath>
 #include <optional>
 
+#include "core/bbox.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/objects.h"
 #include "core/options.h"
 #include "core/transform.h"
 #include "functions/function.h"
@@ -13,22 +15,24 @@
 #include "parser/blob_pattern_statement.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/function_compiler.h"
 #include "parser/image_statements.h"
 #include "parser/maps_statements.h"
+#include "parser/media_statements.h"
 #include "parser/nesting_checks.h"
+#include "parser/strings.h"
 #include "parser/object_statements.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/splines.h"
-#include "parser/tokenizer.h"
 #include "parser/texture_statements.h"
-#include "core/bbox.h"
-#include "core/objects.h"
+#include "parser/tokenizer.h"
 #include "shading/colour_maps.h"
 #include "shading/crackle_pattern.h"
+#include "shading/density_file.h"
 #include "shading/fractal_patterns.h"
-#include "shading/object_patterns.h"
 #include "shading/normal.h"
+#include "shading/object_patterns.h"
 #include "shading/pattern.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
@@ -118,7 +122,8 @@ void parse_list_pattern(TPATTERN* tpat, int mode, int count, const Blend_Map* de
         static_cast<Tnormal*>(tpat)->accuracy = 0.02f;
       break;
     case TEXTURE_MODE: type = TEXTURE_TYPE; break;
-    // An eval_pattern argument takes no list; the lists of densities come with that statement.
+    case DENSITY_MODE: type = DENSITY_TYPE; break;
+    // An eval_pattern argument needs only the pattern's value: it takes no list.
     default: return;
   }
   Destroy_Blend_Map(tpat->blend_map);
@@ -203,6 +208,17 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
       Parse_Colour(static_cast<Pigment*>(tpat)->colour);
       return true;
     case AVERAGE_TOKEN: set(AVERAGE_PATTERN); return true;
+    case DENSITY_FILE_TOKEN: {
+      set(DENSITY_FILE_PATTERN);
+      // The pattern owns the file from here, so an error below frees it with the pattern.
+      DensityFile* file = tpat->Vals.Density_File = Create_Density_File();
+      expect(DF3_TOKEN);
+      char* name = Parse_String();
+      Set_Density_File_Name(file, name);
+      MEM_FREE(name);
+      Read_Density_File(file);
+      return true;
+    }
     case IMAGE_MAP_TOKEN:
       if (mode != PIGMENT_MODE && mode != DENSITY_MODE) Keyword_Context_Error("image_map", "pigment");
       tpat->frequency = 1.0f;
@@ -407,6 +423,27 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
   }
 }
 
+// A blend-map modifier: the one mode it belongs to, the map type it reads, and the kinds it
+// refuses (plain, image and list kinds always; average too for some).
+struct MapModifier {
+  int mode;
+  int type;
+  const char* keyword;
+  const char* statement;  // where the keyword belongs
+  const char* kinds;      // the kinds it cannot go with
+  bool refuses_average;
+};
+
+void parse_map_modifier(TPATTERN* tpat, int mode, const MapModifier& m) {
+  const int kind = tpat->type;
+  if (mode != m.mode) Keyword_Context_Error(m.keyword, m.statement);
+  if (kind == PLAIN_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind) ||
+      (m.refuses_average && kind == AVERAGE_PATTERN))
+    Keyword_Conflict_Error(m.keyword, m.kinds);
+  Destroy_Blend_Map(tpat->blend_map);
+  tpat->blend_map = Parse_Blend_Map(m.type, kind);
+}
+
 // The modifiers; false at the first token that is none (pushed back).
 bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
   Get_Token();
@@ -424,34 +461,20 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       tpat->blend_map = Parse_Colour_Map();
       return true;
     case PIGMENT_MAP_TOKEN:
-      if (mode != PIGMENT_MODE) Keyword_Context_Error("pigment_map", "pigment");
-      if (kind == PLAIN_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
-        Keyword_Conflict_Error("pigment_map", "this pigment type");
-      Destroy_Blend_Map(tpat->blend_map);
-      tpat->blend_map = Parse_Blend_Map(PIGMENT_TYPE, kind);
+      parse_map_modifier(tpat, mode, {PIGMENT_MODE, PIGMENT_TYPE, "pigment_map", "pigment", "this pigment type", false});
       return true;
     case NORMAL_MAP_TOKEN:
-      if (mode != NORMAL_MODE) Keyword_Context_Error("normal_map", "normal");
-      if (kind == PLAIN_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
-        Keyword_Conflict_Error("normal_map", "this normal type");
-      Destroy_Blend_Map(tpat->blend_map);
-      tpat->blend_map = Parse_Blend_Map(NORMAL_TYPE, kind);
+      parse_map_modifier(tpat, mode, {NORMAL_MODE, NORMAL_TYPE, "normal_map", "normal", "this normal type", false});
       return true;
     case SLOPE_MAP_TOKEN:
-      if (mode != NORMAL_MODE) Keyword_Context_Error("slope_map", "normal");
-      if (kind == PLAIN_PATTERN || kind == AVERAGE_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
-        Keyword_Conflict_Error("slope_map", "this normal type");
-      Destroy_Blend_Map(tpat->blend_map);
-      tpat->blend_map = Parse_Blend_Map(SLOPE_TYPE, kind);
+      parse_map_modifier(tpat, mode, {NORMAL_MODE, SLOPE_TYPE, "slope_map", "normal", "this normal type", true});
       return true;
     case TEXTURE_MAP_TOKEN:
-      if (mode != TEXTURE_MODE) Keyword_Context_Error("texture_map", "texture");
-      if (kind == PLAIN_PATTERN || kind == BITMAP_PATTERN || is_list_kind(kind))
-        Keyword_Conflict_Error("texture_map", "this pattern type");
-      Destroy_Blend_Map(tpat->blend_map);
-      tpat->blend_map = Parse_Blend_Map(TEXTURE_TYPE, kind);
+      parse_map_modifier(tpat, mode, {TEXTURE_MODE, TEXTURE_TYPE, "texture_map", "texture", "this pattern type", false});
       return true;
-    case DENSITY_MAP_TOKEN: Keyword_Context_Error("density_map", "density");
+    case DENSITY_MAP_TOKEN:
+      parse_map_modifier(tpat, mode, {DENSITY_MODE, DENSITY_TYPE, "density_map", "density", "this density type", false});
+      return true;
     case FREQUENCY_TOKEN: tpat->frequency = static_cast<float>(Parse_Float()); return true;
     case PHASE_TOKEN: tpat->phase = static_cast<float>(Parse_Float()); return true;
     case RAMP_WAVE_TOKEN: tpat->wave_type = RAMP_WAVE; return true;
@@ -561,8 +584,10 @@ bool parse_pattern_modifier(TPATTERN* tpat, int mode) {
       if (kind != QUILTED_PATTERN) Keyword_Conflict_Error("control1", "this normal");
       tpat->Vals.Quilted.Control1 = static_cast<float>(Parse_Float());
       return true;
-    // The modifiers of kinds this build cannot make yet reach their kind's restriction.
-    case INTERPOLATE_TOKEN: Keyword_Conflict_Error("interpolate", "non-density_file");
+    case INTERPOLATE_TOKEN:
+      if (kind != DENSITY_FILE_PATTERN) Keyword_Conflict_Error("interpolate", "non-density_file");
+      tpat->Vals.Density_File->interpolation = int_part(Parse_Float());
+      return true;
     case OFFSET_TOKEN:
       Check_Unofficial_Version(LEVEL_030);
       if (kind != CRACKLE_PATTERN) Keyword_Context_Error("offset", "crackle");
@@ -926,7 +951,7 @@ Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
   Get_Token();
   const int id = CurrentToken.Token_Id;
   if (id == COLOUR_MAP_ID_TOKEN || id == PIGMENT_MAP_ID_TOKEN || id == NORMAL_MAP_ID_TOKEN ||
-      id == SLOPE_MAP_ID_TOKEN || id == TEXTURE_MAP_ID_TOKEN) {
+      id == SLOPE_MAP_ID_TOKEN || id == TEXTURE_MAP_ID_TOKEN || id == DENSITY_MAP_ID_TOKEN) {
     Blend_Map* named = static_cast<Blend_Map*>(CurrentToken.Data);
     if (named->Type != type) Fatal_Error("Wrong identifier type\n");
     if (named->Nesting_Levels > 0) Check_Pattern_Nesting({named->Nesting_Levels, named->Nesting_Patterns});
@@ -935,7 +960,8 @@ Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
     return map;
   }
   Unget_Token();
-  if (type != PIGMENT_TYPE && type != NORMAL_TYPE && type != TEXTURE_TYPE && type != SLOPE_TYPE)
+  if (type != PIGMENT_TYPE && type != NORMAL_TYPE && type != TEXTURE_TYPE && type != SLOPE_TYPE &&
+      type != DENSITY_TYPE)
     Fatal_Error("Type not implemented yet.");
 
   EntryList list;
@@ -965,6 +991,11 @@ Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
         list.count++;
         e.Vals.Texture = Parse_Texture_Body();
         break;
+      case DENSITY_TYPE:
+        e.Vals.Pigment = nullptr;
+        list.count++;
+        Parse_Density_Body(&e.Vals.Pigment);
+        break;
       default:
         Parse_UV_Vector(e.Vals.Point_Slope);
         list.count++;
@@ -979,8 +1010,6 @@ Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
 }
 
 Blend_Map* Parse_Blend_List(int count, const Blend_Map* default_map, int type) {
-  if (type != PIGMENT_TYPE && type != COLOUR_TYPE && type != NORMAL_TYPE && type != TEXTURE_TYPE)
-    Fatal_Error("Type not implemented yet.");
   if (count > MAX_BLEND_MAP_ENTRIES) count = MAX_BLEND_MAP_ENTRIES;
   Get_Token();
   // A pigment list is one of colours unless it starts with a pigment.
@@ -1011,6 +1040,12 @@ Blend_Map* Parse_Blend_List(int count, const Blend_Map* default_map, int type) {
       Expect_Open_Brace();
       e.Vals.Texture = Parse_Texture_Body();
       Expect_Close_Brace();
+    } else if (type == DENSITY_TYPE && id == DENSITY_TOKEN) {
+      e.Vals.Pigment = nullptr;
+      list.count++;
+      Expect_Open_Brace();
+      Parse_Density_Body(&e.Vals.Pigment);
+      Expect_Close_Brace();
     } else if (type == COLOUR_TYPE && token_starts_colour()) {
       Unget_Token();
       Parse_Colour(e.Vals.Colour);
@@ -1038,6 +1073,11 @@ Blend_Map* Parse_Blend_List(int count, const Blend_Map* default_map, int type) {
         break;
       case NORMAL_TYPE: e.Vals.Tnormal = copy_of_default_normal(); break;
       case TEXTURE_TYPE: e.Vals.Texture = Copy_Textures(DefaultTexture); break;
+      // A density not given holds none of the medium there.
+      case DENSITY_TYPE:
+        e.Vals.Pigment = Create_Pigment();
+        e.Vals.Pigment->type = PLAIN_PATTERN;
+        break;
       default: e.Vals.Colour = fallback; break;
     }
   }

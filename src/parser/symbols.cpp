@@ -3,40 +3,43 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/memory.h"
-#include "core/messages.h"
-#include "core/vector.h"
-#include "core/colour.h"
 #include "core/blend_map.h"
 #include "core/camera.h"
+#include "core/colour.h"
+#include "core/memory.h"
+#include "core/messages.h"
 #include "core/objects.h"
-#include "core/transform.h"
 #include "core/spline.h"
+#include "core/transform.h"
+#include "core/vector.h"
 #include "functions/function.h"
 #include "parser/arrays.h"
+#include "parser/atmosphere_statements.h"
+#include "parser/bezier_patch_statement.h"
 #include "parser/camera_statement.h"
 #include "parser/directives.h"
-#include "parser/maps_statements.h"
-#include "parser/object_statements.h"
-#include "parser/pigment_statements.h"
-#include "parser/texture_statements.h"
+#include "parser/expressions.h"
+#include "parser/function_compiler.h"
 #include "parser/interior_statement.h"
+#include "parser/macros.h"
+#include "parser/maps_statements.h"
 #include "parser/media_statements.h"
-#include "parser/atmosphere_statements.h"
+#include "parser/object_statements.h"
+#include "parser/parse.h"
+#include "parser/parse_error.h"
+#include "parser/pigment_statements.h"
+#include "parser/splines.h"
+#include "parser/strings.h"
+#include "parser/texture_statements.h"
+#include "parser/tokenizer.h"
+#include "parser/user_files.h"
 #include "shading/atmosphere.h"
 #include "shading/interior.h"
 #include "shading/media.h"
 #include "shading/normal.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
-#include "parser/expressions.h"
-#include "parser/macros.h"
-#include "parser/parse.h"
-#include "parser/parse_error.h"
-#include "parser/splines.h"
-#include "parser/strings.h"
-#include "parser/tokenizer.h"
-#include "parser/user_files.h"
+#include "shapes/trim_shape.h"
 
 SymbolTable* SymbolTables[MAX_NUMBER_OF_TABLES];
 int SymbolTableLevel = -1;
@@ -494,20 +497,27 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     store_value(target, old_kind, kind_slot, data_slot, SPLINE_ID_TOKEN, spline);
     return 1;
   }
+  if (id == TRIMMED_BY_TOKEN) {
+    Check_Unofficial_Version(30);
+    store_value(old_kind, kind_slot, data_slot, TRIMMED_BY_ID_TOKEN, Parse_Trimmed_By());
+    return 1;
+  }
   if (id == CAMERA_TOKEN) {
     Camera* camera = Copy_Camera(DefaultCamera);
     Parse_Camera_Body(&camera);
     store_value(target, old_kind, kind_slot, data_slot, CAMERA_ID_TOKEN, camera);
     return 1;
   }
-  if (id == PIGMENT_MAP_TOKEN || id == NORMAL_MAP_TOKEN || id == SLOPE_MAP_TOKEN || id == TEXTURE_MAP_TOKEN) {
+  if (id == PIGMENT_MAP_TOKEN || id == NORMAL_MAP_TOKEN || id == SLOPE_MAP_TOKEN || id == TEXTURE_MAP_TOKEN ||
+      id == DENSITY_MAP_TOKEN) {
     struct MapKind {
       int keyword, type, identifier;
     };
     static constexpr MapKind kinds[] = {{PIGMENT_MAP_TOKEN, PIGMENT_TYPE, PIGMENT_MAP_ID_TOKEN},
                                         {NORMAL_MAP_TOKEN, NORMAL_TYPE, NORMAL_MAP_ID_TOKEN},
                                         {SLOPE_MAP_TOKEN, SLOPE_TYPE, SLOPE_MAP_ID_TOKEN},
-                                        {TEXTURE_MAP_TOKEN, TEXTURE_TYPE, TEXTURE_MAP_ID_TOKEN}};
+                                        {TEXTURE_MAP_TOKEN, TEXTURE_TYPE, TEXTURE_MAP_ID_TOKEN},
+                                        {DENSITY_MAP_TOKEN, DENSITY_TYPE, DENSITY_MAP_ID_TOKEN}};
     for (const MapKind& k : kinds) {
       if (k.keyword != id) continue;
       Blend_Map* map = Parse_Blend_Map(k.type, NO_PATTERN);
@@ -642,7 +652,7 @@ void* Copy_Identifier_Data(void* data, int kind) {
     case STRING_ID_TOKEN: return Mem_Strdup(static_cast<const char*>(data));
     case CAMERA_ID_TOKEN: return Copy_Camera(static_cast<const Camera*>(data));
     case COLOUR_MAP_ID_TOKEN: case PIGMENT_MAP_ID_TOKEN: case NORMAL_MAP_ID_TOKEN: case SLOPE_MAP_ID_TOKEN:
-    case TEXTURE_MAP_ID_TOKEN:
+    case TEXTURE_MAP_ID_TOKEN: case DENSITY_MAP_ID_TOKEN:
       return Copy_Blend_Map(static_cast<Blend_Map*>(data));
     case TRANSFORM_ID_TOKEN: return Copy_Transform(static_cast<const Transform*>(data));
     case OBJECT_ID_TOKEN: return Copy_Object(static_cast<SceneObject*>(data));
@@ -682,7 +692,7 @@ void Destroy_Identifier_Data(void* data, int kind) {
       Destroy_Camera(static_cast<Camera*>(data));
       break;
     case COLOUR_MAP_ID_TOKEN: case PIGMENT_MAP_ID_TOKEN: case NORMAL_MAP_ID_TOKEN: case SLOPE_MAP_ID_TOKEN:
-    case TEXTURE_MAP_ID_TOKEN:
+    case TEXTURE_MAP_ID_TOKEN: case DENSITY_MAP_ID_TOKEN:
       Destroy_Blend_Map(static_cast<Blend_Map*>(data));
       break;
     case OBJECT_ID_TOKEN:
@@ -711,6 +721,10 @@ void Destroy_Identifier_Data(void* data, int kind) {
       break;
     case SPLINE_ID_TOKEN:
       Destroy_Spline(static_cast<Spline*>(data));
+      break;
+    // The identifier is one of the shape's users, as every patch that holds it.
+    case TRIMMED_BY_ID_TOKEN:
+      Release_Trim(static_cast<TrimShape*>(data));
       break;
     case RAINBOW_ID_TOKEN:
       Destroy_Rainbow(static_cast<Rainbow*>(data));

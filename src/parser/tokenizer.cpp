@@ -9,8 +9,8 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
-#include "core/render.h"
-#include "core/render_main.h"
+#include "core/paths.h"
+#include "core/user_abort.h"
 #include "parser/arrays.h"
 #include "parser/directives.h"
 #include "parser/image_statements.h"
@@ -28,10 +28,7 @@ int DirectivesEnabled = 1;
 int RawTokenMode = 0;
 int Skipping = 0;
 int Ifdef_Name_Mode = 0;
-int UnofficialLevel = -1;
-int TokenCount = 0;
 long Total_Token_Count = 0;
-int ProgressDotColumn = 10;
 EchoRing Echo;
 
 namespace {
@@ -57,8 +54,8 @@ void set_token_source() {
 }
 bool end_of_source = false;
 bool eof_newline_pending = false;
-int remembered_line = 0;
-int remembered_position = 0;
+// The one position of Remember_File_Position.
+SourcePosition remembered = {nullptr, 0, 0};
 
 // ---- file sources ----
 
@@ -928,14 +925,18 @@ void Get_Token() {
   count_token();
 }
 
-void Remember_File_Position() {
-  remembered_line = CurrentSource->line;
-  remembered_position = CurrentSource->tell(CurrentSource);
+SourcePosition Current_Source_Position() {
+  return {CurrentSource, CurrentSource->tell(CurrentSource), CurrentSource->line};
 }
 
-void Restore_File_Position() {
-  if (CurrentSource->seek(CurrentSource, remembered_position) < 0)
-    Fatal_Error("Unable to seek in input file.\n");
-  CurrentSource->line = remembered_line;
+void Return_To_Source_Position(const SourcePosition& position) {
+  if (CurrentSource->seek(CurrentSource, position.offset) < 0) Fatal_Error("Unable to seek in input file.\n");
+  CurrentSource->line = position.line;
   Clear_End_Of_Source();
+  // A token pushed back was read after the position: it is read again from the text.
+  CurrentToken.Look_Ahead = 0;
 }
+
+void Remember_File_Position() { remembered = Current_Source_Position(); }
+
+void Restore_File_Position() { Return_To_Source_Position(remembered); }

@@ -48,10 +48,7 @@ extern int DirectivesEnabled;
 extern int RawTokenMode;
 extern int Skipping;
 extern int Ifdef_Name_Mode;  // #ifdef/#ifndef read their name without lookup
-extern int UnofficialLevel;
-extern int TokenCount;
 extern long Total_Token_Count;  // tokens produced since the scene was opened
-extern int ProgressDotColumn;
 
 void Init_Tokenizer();
 void Open_Scene_Input();
@@ -59,6 +56,16 @@ void Close_Scene_Input(int final);
 void Get_Token();
 void Unget_Token();
 void Write_Token(int id);
+// A place in the current source that a statement goes back to, to read a body once more.
+struct SourcePosition {
+  const InputSource* source;  // the source it was taken in
+  int offset;
+  int line;
+};
+SourcePosition Current_Source_Position();
+// Seeks the current source back to the position; a token pushed back is dropped.
+void Return_To_Source_Position(const SourcePosition& position);
+// One remembered position, for a statement that is not read inside another re-read.
 void Remember_File_Position();
 void Restore_File_Position();
 int Current_Unofficial_Version();

@@ -5,12 +5,12 @@
 
 #include "core/frame.h"
 #include "core/memory.h"
+#include "core/noise.h"
 #include "core/objects.h"
 #include "core/portable_math.h"
 #include "core/random.h"
 #include "core/ray.h"
 #include "shading/media.h"
-#include "shading/noise.h"
 #include "shading/pigment.h"
 #include "shading/trace_services.h"
 #include "shading/warp.h"

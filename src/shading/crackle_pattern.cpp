@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "core/memory.h"
+#include "core/noise.h"
 #include "core/portable_math.h"
 #include "shading/geometric_patterns.h"
-#include "shading/noise.h"
 
 namespace {
 

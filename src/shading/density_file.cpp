@@ -5,7 +5,7 @@
 
 #include "core/memory.h"
 #include "core/messages.h"
-#include "core/render_main.h"
+#include "core/paths.h"
 #include "shading/pattern.h"
 
 namespace {

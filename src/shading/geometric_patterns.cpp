@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/noise.h"
 #include "core/portable_math.h"
 #include "core/random.h"
-#include "shading/noise.h"
 #include "shading/warp.h"
 
 namespace {

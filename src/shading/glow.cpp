@@ -11,7 +11,6 @@
 #include "core/ray.h"
 #include "core/transform.h"
 #include "shading/pattern.h"
-#include "shading/shading_services.h"
 #include "shading/trace_services.h"
 #include "shading/warp.h"
 

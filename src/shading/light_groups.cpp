@@ -4,7 +4,7 @@
 
 #include "core/memory.h"
 #include "core/messages.h"
-#include "core/render_main.h"
+#include "core/paths.h"
 #include "shading/light_source.h"
 
 char** LightGroupTable = nullptr;

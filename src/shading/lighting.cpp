@@ -5,39 +5,25 @@
 #include <numbers>
 
 #include "core/frame.h"
+#include "core/noise.h"
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/portable_math.h"
 #include "core/random.h"
 #include "core/ray.h"
+#include "core/ray_state.h"
 #include "shading/interior.h"
 #include "shading/light_ray.h"
 #include "shading/light_source.h"
-#include "shading/noise.h"
 #include "shading/shading.h"
 #include "shading/shadows.h"
 #include "shading/texture.h"
 #include "shading/trace_services.h"
 
-int ShadowTestActive = 0;
 
 namespace {
 
 constexpr double BLACK_LEVEL = 0.003;
-
-// 0 below a, 1 at or above b, a smooth cubic between (a tested first, so a = b is safe).
-double smooth_step(double a, double b, double x) {
-  if (x < a) return 0.0;
-  if (x >= b) return 1.0;
-  const double t = (x - a) / (b - a);
-  return t * t * (3.0 - 2.0 * t);
-}
-
-// (d / fade distance) ^ power with the ratio taken positive, so a negative fade distance
-// cannot raise a negative number to a fractional power.
-double fade_ratio_power(double d, double fade_distance, double power) {
-  return kmath::pow(std::fabs(d / fade_distance), power);
-}
 
 bool all_dark(const Colour& c) {
   return std::fabs(c[pRED]) < BLACK_LEVEL && std::fabs(c[pGREEN]) < BLACK_LEVEL && std::fabs(c[pBLUE]) < BLACK_LEVEL;
@@ -66,31 +52,51 @@ double metallic_factor(double cosine) {
   return std::clamp(f, 0.0, 1.0);
 }
 
+double smooth_step(double a, double b, double x) {
+  if (x < a) return 0.0;
+  if (x >= b) return 1.0;
+  const double t = (x - a) / (b - a);
+  return t * t * (3.0 - 2.0 * t);
+}
+
+double Spot_Attenuation(const LightSource* light, double c) {
+  if (c <= 0.0) return 0.0;
+  double factor = kmath::pow(c, light->Tightness);
+  if (light->Radius > 0.0) factor *= smooth_step(light->Falloff, light->Radius, c);
+  return factor;
+}
+
+double Cylinder_Attenuation(const LightSource* light, double r) {
+  if (r >= light->Falloff) return 0.0;
+  // k runs from 1 on the axis to 0 at the falloff radius, so the light never exceeds its
+  // colour; inside the radius the smooth step is 1, easing to 0 at the falloff.
+  const double k = 1.0 - r / light->Falloff;
+  double factor = kmath::pow(k, light->Tightness);
+  if (light->Radius > 0.0) factor *= smooth_step(0.0, 1.0 - light->Radius / light->Falloff, k);
+  return factor;
+}
+
+double Light_Fade(const LightSource* light, double distance) {
+  if (!(light->Fade_Power > 0.0) || !(std::fabs(light->Fade_Distance) > 1e-10)) return 1.0;
+  // The ratio is taken positive, so a negative fade distance cannot raise a negative number
+  // to a fractional power.
+  return 2.0 / (1.0 + kmath::pow(std::fabs(distance / light->Fade_Distance), light->Fade_Power));
+}
+
 double Attenuate_Light(const LightSource* light, const Ray* light_ray, double distance) {
   double factor = 1.0;
   if (light->Light_Type == SPOT_SOURCE) {
-    const double c = -VDot(light->Direction, light_ray->Direction);
-    if (c <= 0.0) return 0.0;
-    factor = kmath::pow(c, light->Tightness);
-    if (light->Radius > 0.0) factor *= smooth_step(light->Falloff, light->Radius, c);
+    factor = Spot_Attenuation(light, -VDot(light->Direction, light_ray->Direction));
   } else if (light->Light_Type == CYLINDER_SOURCE) {
     Vector d, across;
     VSub(d, light_ray->Origin, light->Center);
     const double a = VDot(d, light->Direction);
     if (a <= 0.0) return 0.0;
     VAddScaled(across, d, -a, light->Direction);
-    const double r = VLength(across);
-    if (r >= light->Falloff) return 0.0;
-    // k runs from 1 on the axis to 0 at the falloff radius, so the light never exceeds its
-    // colour; inside the radius the smooth step is 1, easing to 0 at the falloff.
-    const double k = 1.0 - r / light->Falloff;
-    factor = kmath::pow(k, light->Tightness);
-    if (light->Radius > 0.0) factor *= smooth_step(0.0, 1.0 - light->Radius / light->Falloff, k);
+    factor = Cylinder_Attenuation(light, VLength(across));
   }
   if (!(factor > 0.0)) return factor;
-  if (light->Fade_Power > 0.0 && std::fabs(light->Fade_Distance) > 1e-10)
-    factor *= 2.0 / (1.0 + fade_ratio_power(distance, light->Fade_Distance, light->Fade_Power));
-  return factor;
+  return factor * Light_Fade(light, distance);
 }
 
 void light_direction_and_attenuation(const LightSource* light, double& distance, Ray* light_ray,

@@ -3,6 +3,7 @@
 // attenuation of each light (spotlight and cylinder cones, fading), and the diffuse,
 // phong, specular, microfacet and iridescence terms of a layer's finish.
 #include "core/colour.h"
+#include "core/ray_state.h"
 #include "core/vector.h"
 
 struct Finish;
@@ -11,9 +12,14 @@ struct LightSource;
 struct Ray;
 struct SceneObject;
 
-// 1 while a shadow test runs for the light terms.
-extern int ShadowTestActive;
-
+// 0 below a, 1 at or above b, a smooth cubic between (a tested first, so a = b is safe).
+double smooth_step(double a, double b, double x);
+// A spotlight's factor for the cosine between its direction and the way to the point, and
+// a cylinder light's for the distance from its axis (fading left out).
+double Spot_Attenuation(const LightSource* light, double cosine);
+double Cylinder_Attenuation(const LightSource* light, double off_axis);
+// The light's fading over a distance (1 without fade_power and fade_distance).
+double Light_Fade(const LightSource* light, double distance);
 // The light's factor at the point where the light ray starts (its direction towards the light).
 double Attenuate_Light(const LightSource* light, const Ray* light_ray, double distance);
 // The ray from the point towards the light, its length and the attenuated light colour.

@@ -15,8 +15,13 @@
 #include "shading/interior.h"
 #include "shading/light_source.h"
 #include "shading/media_light.h"
+#include "shading/photon_lighting.h"
+#include "shading/photon_map.h"
+#include "shading/photon_shooting.h"
 #include "shading/pattern.h"
 #include "shading/pigment.h"
+#include "shading/trace_levels.h"
+#include "shading/trace_services.h"
 
 long Media_Stacks_Size = 0;
 
@@ -233,8 +238,10 @@ SampleValue media_sample_point(const MediaContext& ctx, MediaInterval* iv, doubl
   if (ctx.method != 3)
     for (int ch = 0; ch < 3; ch++) iv->od[ch] += v.od[ch];
 
-  if (!ctx.light_ray && scatters && iv->lit)
-    media_in_scattering(E, point, s, ctx.lists, ctx.ranges, ctx.light_count, S, ctx.ray);
+  if (!ctx.light_ray && scatters) {
+    if (iv->lit) media_in_scattering(E, point, s, ctx.lists, ctx.ranges, ctx.light_count, S, ctx.ray);
+    if (Media_Photon_Map.Count > 0) Media_Photon_Scattering(E, point, ctx.lists, S, ctx.ray);
+  }
 
   double along;  // the fraction of the interval over which the sample's light is dimmed
   if (ctx.method == 3) {
@@ -570,20 +577,117 @@ void Render_Media(Media** lists, Ray* ray, Intersection* hit, Colour& colour, in
   for (int ch = 0; ch < 3; ch++) colour[ch] = static_cast<float>(T[ch] + kmath::exp(-D[ch]) * colour[ch] + E[ch]);
 }
 
-void Render_Interior_Media(Ray* ray, Intersection* hit, Colour& colour, int light_ray) {
-  if (!(Options.QualityFlags & Q_VOLUME) || ray->Index < 0) return;
+namespace {
+
+// The media lists of the interiors the ray is inside, into one of the level's lists; null
+// when media are off, the ray is inside nothing or inside something that is not hollow.
+Media** interior_media_lists(MediaLevel* level, const Ray* ray, bool shadow) {
+  if (!(Options.QualityFlags & Q_VOLUME) || ray->Index < 0) return nullptr;
   for (int i = 0; i <= ray->Index; i++)
-    if (!Interior_Is_Hollow(ray->Interiors[i])) return;
-  LevelGuard guard;
-  MediaLevel* level = guard.level;
+    if (!Interior_Is_Hollow(ray->Interiors[i])) return nullptr;
   const int needed = ray->Index + 1 + 2;
-  Media** list = light_ray ? ensure_list(level->shadow_list, level->shadow_capacity, needed)
-                           : ensure_list(level->layer_list, level->layer_capacity, needed);
+  Media** list = shadow ? ensure_list(level->shadow_list, level->shadow_capacity, needed)
+                        : ensure_list(level->layer_list, level->layer_capacity, needed);
   int count = 0;
   for (int i = 0; i <= ray->Index; i++)
     if (ray->Interiors[i]->media != nullptr) list[count++] = ray->Interiors[i]->media;
   list[count] = nullptr;
-  if (count > 0) Render_Media(list, ray, hit, colour, light_ray);
+  return count > 0 ? list : nullptr;
+}
+
+}  // namespace
+
+void Render_Interior_Media(Ray* ray, Intersection* hit, Colour& colour, int light_ray) {
+  if (!(Options.QualityFlags & Q_VOLUME) || ray->Index < 0) return;
+  LevelGuard guard;
+  Media** list = interior_media_lists(guard.level, ray, light_ray != 0);
+  if (list != nullptr) Render_Media(list, ray, hit, colour, light_ray);
+}
+
+void Photon_Interior_Media(Ray* ray, Intersection* hit, Colour& photon) {
+  if (!(Options.QualityFlags & Q_VOLUME) || ray->Index < 0) return;
+  LevelGuard guard;
+  Media** list = interior_media_lists(guard.level, ray, false);
+  if (list == nullptr) return;
+  // Only photons that reached the media after a bounce leave photons in them.
+  if (TraceLevel > 1 && !PhotonSpecular && Options.Photons.Media_Max_Steps >= 1) Photon_Media(list, ray, hit, photon);
+  else Render_Media(list, ray, hit, photon, 1);
+}
+
+void Photon_Media(Media** lists, Ray* ray, Intersection* hit, Colour& colour) {
+  LevelGuard guard;
+  MediaLevel* level = guard.level;
+  if (lists == nullptr || lists[0] == nullptr) return;
+
+  const Media* chosen = nullptr;
+  bool use_extinction = false, use_scattering = false;
+  int ignore = 1;
+  for (int l = 0; lists[l] != nullptr; l++) {
+    for (const Media* m = lists[l]; m != nullptr; m = m->next) {
+      if (chosen == nullptr || m->intervals > chosen->intervals) chosen = m;
+      if (m->use_extinction) use_extinction = true;
+      if (m->use_scattering) use_scattering = true;
+      ignore = ignore && m->ignore_photons;
+      if (Current_Light != nullptr && !media_lit_by(m, Current_Light)) ignore = 1;
+    }
+  }
+  if (!use_extinction) return;
+
+  const double depth = hit->Depth;
+  LitInterval& whole = level->lit_intervals[0];
+  whole.lit = 0;
+  whole.s0 = 0.0;
+  whole.s1 = depth;
+  whole.ds = depth;
+  const int count = chosen->intervals;
+  ensure_intervals(level, count);
+  media_intervals(level->intervals, level->lit_intervals, 1, count, chosen);
+
+  const PhotonSettings& settings = Options.Photons;
+  const int most = settings.Media_Max_Steps;
+  const double travelled = PhotonDistance, width = PhotonWidth;
+  const double jitter = settings.Jitter;
+  MediaContext ctx{lists, ray, 1, level->light_list, 0, 2, 0.0, NO_THRESHOLD, 1};
+  const Colour incoming = colour;
+  double before[3] = {0, 0, 0};  // optical depth of the intervals already crossed
+  MediaInterval* intervals = level->intervals;
+  for (int i = 0; i < count; i++) {
+    MediaInterval* iv = &intervals[i];
+    const double length = iv->ds;
+    const double step = settings.Media_Spacing_Factor * travelled * width;
+    // A photon that has not travelled yet has no spacing to keep: it takes the most steps.
+    const double wanted = step > 0.0 ? length / step : static_cast<double>(most);
+    int q;
+    double k;
+    if (wanted > most) {
+      q = most;
+      k = travelled * width > 0.0 ? length / (most * travelled * width) : settings.Media_Spacing_Factor;
+    } else {
+      q = static_cast<int>(wanted);
+      k = settings.Media_Spacing_Factor;
+    }
+    Stats[Media_Intervals]++;
+    Colour current = incoming;
+    for (int ch = 0; ch < 3; ch++) current[ch] = static_cast<float>(incoming[ch] * kmath::exp(-before[ch]));
+    for (int j = 0; j < q; j++) {
+      const double d = (next_fraction() * jitter + j + 0.5 - 0.5 * jitter) / q;
+      media_sample_point(ctx, iv, d);
+      if (!use_scattering || ignore) continue;
+      const double x = d * length + iv->s0;
+      Vector point;
+      VAddScaled(point, ray->Origin, x, ray->Direction);
+      Colour deposit;
+      Make_ColourA(deposit, 0, 0, 0, 0, 0);
+      for (int ch = 0; ch < 3; ch++)
+        deposit[ch] = static_cast<float>((x + travelled) * width * k * current[ch]);
+      Add_Media_Photon(point, ray, deposit, x);
+      for (int ch = 0; ch < 3; ch++)
+        current[ch] = static_cast<float>(incoming[ch] * kmath::exp(-before[ch] - iv->od[ch] / (2.0 * q)));
+    }
+    if (iv->samples > 0)
+      for (int ch = 0; ch < 3; ch++) before[ch] += iv->od[ch] / iv->samples;
+  }
+  for (int ch = 0; ch < 3; ch++) colour[ch] = static_cast<float>(colour[ch] * kmath::exp(-before[ch]));
 }
 
 void Init_Media_Levels() {

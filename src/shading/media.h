@@ -75,6 +75,12 @@ void Render_Media(Media** lists, Ray* ray, Intersection* hit, Colour& colour, in
 // the segment up to the hit (the layer shader's step with light_ray 0, the shadow filter's
 // with 1).
 void Render_Interior_Media(Ray* ray, Intersection* hit, Colour& colour, int light_ray);
+// A photon crossing the segment while photons are shot: it is dimmed in place and, where
+// the media scatter, leaves media photons behind.
+void Photon_Media(Media** lists, Ray* ray, Intersection* hit, Colour& colour);
+// The media of the hollow interiors the photon ray is inside, over the segment up to the
+// hit: photons that arrive after a bounce deposit media photons, the others are dimmed.
+void Photon_Interior_Media(Ray* ray, Intersection* hit, Colour& photon);
 // The light whose shadow test is running: light rays leave out media whose light group
 // excludes it.
 void Set_Media_Light(LightSource* light);

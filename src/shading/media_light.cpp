@@ -7,11 +7,11 @@
 #include "core/objects.h"
 #include "core/portable_math.h"
 #include "core/ray.h"
+#include "core/ray_state.h"
 #include "shading/light_source.h"
 #include "shading/lighting.h"
 #include "shading/media.h"
 #include "shading/shading.h"
-#include "shading/shading_services.h"
 #include "shading/shadows.h"
 #include "shading/trace_services.h"
 

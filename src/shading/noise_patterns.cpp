@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "core/noise.h"
 #include "core/portable_math.h"
-#include "shading/noise.h"
 #include "shading/warp.h"
 
 namespace {

@@ -3,19 +3,19 @@
 #include <cmath>
 
 #include "core/messages.h"
+#include "core/noise.h"
 #include "core/objects.h"
 #include "core/portable_math.h"
 #include "core/spline.h"
 #include "core/transform.h"
 #include "functions/function.h"
+#include "image/image_reader.h"
 #include "shading/blob_pattern.h"
 #include "shading/crackle_pattern.h"
-#include "shading/fractal_patterns.h"
-#include "image/image_reader.h"
 #include "shading/density_file.h"
+#include "shading/fractal_patterns.h"
 #include "shading/geometric_patterns.h"
 #include "shading/image_map.h"
-#include "shading/noise.h"
 #include "shading/noise_patterns.h"
 #include "shading/object_patterns.h"
 #include "shading/pigment.h"
@@ -197,6 +197,10 @@ void Destroy_TPat_Kind_Data(TPATTERN* tpat) {
       Destroy_Blob_Pattern_Components(tpat->Vals.Blob.blob_dat);
       tpat->Vals.Blob.blob_dat = nullptr;
       break;
+    case DENSITY_FILE_PATTERN:
+      Destroy_Density_File(tpat->Vals.Density_File);
+      tpat->Vals.Density_File = nullptr;
+      break;
     default: break;
   }
 }
@@ -214,10 +218,6 @@ void Destroy_TPat(TPATTERN* tpat) {
   Destroy_Spline(tpat->wave_spline);
   tpat->wave_spline = nullptr;
   Destroy_TPat_Kind_Data(tpat);
-  if (tpat->type == DENSITY_FILE_PATTERN) {
-    Destroy_Density_File(tpat->Vals.Density_File);
-    tpat->Vals.Density_File = nullptr;
-  }
 }
 
 void Translate_TPat(TPATTERN* tpat, const Vector& vector) {

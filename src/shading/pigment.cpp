@@ -8,7 +8,6 @@
 #include "shading/blob_pattern.h"
 #include "shading/colour_maps.h"
 #include "shading/image_map.h"
-#include "shading/shading_services.h"
 #include "shading/warp.h"
 
 namespace {

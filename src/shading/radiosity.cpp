@@ -10,15 +10,24 @@
 #include "core/options.h"
 #include "core/portable_math.h"
 #include "core/ray.h"
-#include "core/trace.h"
+#include "core/ray_state.h"
+#include "shading/photon_lighting.h"
 #include "shading/radiosity_cache.h"
 #include "shading/trace_levels.h"
+#include "shading/trace_ray.h"
 #include "shading/trace_services.h"
 
 int RadiosityTraceLevel = 1;
 int RadiosityPretraceFlag = 0;
 
 namespace {
+
+// Fewer global photons than this near a point leave its gather to the direction table.
+constexpr int MIN_IMPORTANCE_PHOTONS = 11;
+
+// The time step at the middle of the blur: the unshifted clock for an odd count, the
+// earlier of the two middle steps for an even one.
+int middle_time_step() { return (TimeStepCount + 1) / 2; }
 
 // The gather's directions: stratified in z² (a cosine-weighted spread) above a lowest
 // elevation, turned by the golden angle from one entry to the next so that any run of
@@ -167,17 +176,31 @@ void radiosity_gather(const Vector& point, const Vector& raw_normal, const Vecto
   int accepted = 0;
   int used = 0;
   bool axis_swapped = false;
+  // Enough global photons near the point steer the directions toward where light comes from.
+  bool importance = photon_direction_histogram(point, axis, b1, b2) >= MIN_IMPORTANCE_PHOTONS;
+  int drawn = 0;
   Ray ray;
   while (accepted < count) {
-    if (!axis_swapped && used > 5 * count) {
-      // The table's directions keep falling below the surface around a bent normal.
-      axis = raw_normal;
-      make_frame(axis, b1, b2);
-      axis_swapped = true;
-    }
     Vector s;
-    Unpack_Sample_Direction(direction_table().entries[used % RADIOSITY_DIRECTION_COUNT], s);
-    used++;
+    double sample_weight = 1.0;
+    if (importance && drawn > 5 * count) {
+      // Drawn directions keep falling below the surface around a bent normal: the table
+      // takes over.
+      importance = false;
+    }
+    if (importance) {
+      sample_weight = importance_direction(s);
+      drawn++;
+    } else {
+      if (!axis_swapped && used > 5 * count) {
+        // The table's directions keep falling below the surface around a bent normal.
+        axis = raw_normal;
+        make_frame(axis, b1, b2);
+        axis_swapped = true;
+      }
+      Unpack_Sample_Direction(direction_table().entries[used % RADIOSITY_DIRECTION_COUNT], s);
+      used++;
+    }
     Vector dir;
     if (std::fabs(axis[Z] - 1.0) < 0.001) {
       dir = s;
@@ -193,8 +216,18 @@ void radiosity_gather(const Vector& point, const Vector& raw_normal, const Vecto
     Colour c;
     TraceLevel++;
     RadiosityTraceLevel++;
-    double t = rs.Use_Motion_Blur ? Trace_Ray(&ray, c, ray_weight, nullptr)
-                                  : Trace_Ray_Once(&ray, c, ray_weight, nullptr);
+    // Without averaging over the time steps, a gather from a point that belongs to no
+    // step sees the scene at the middle one, not every motion-blur copy at once; the
+    // point's own step is back in force afterwards either way.
+    const int point_step = CurrentTimeStep;
+    double t;
+    if (rs.Use_Motion_Blur) {
+      t = Trace_Ray(&ray, c, ray_weight, nullptr);
+    } else {
+      if (CurrentTimeStep == 0 && TimeStepCount >= 2) CurrentTimeStep = middle_time_step();
+      t = Trace_Ray_Once(&ray, c, ray_weight, nullptr);
+    }
+    CurrentTimeStep = point_step;
     RadiosityTraceLevel--;
     TraceLevel--;
     if (rs.Max_Sample > 0.0) {
@@ -217,7 +250,7 @@ void radiosity_gather(const Vector& point, const Vector& raw_normal, const Vecto
       nearest = t;
       nearest_direction = dir;
     }
-    for (int ch = 0; ch < 3; ch++) colour_sum[ch] += c[ch];
+    for (int ch = 0; ch < 3; ch++) colour_sum[ch] += c[ch] * sample_weight;
     inverse_sum += 1.0 / t;
     accepted++;
   }

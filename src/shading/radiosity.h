@@ -1,35 +1,10 @@
 #pragma once
-// Radiosity settings of the scene (global_settings radiosity block), reset every frame.
+// Radiosity: the ambient light gathered from the scene and its sample cache (the settings
+// are core/frame_settings.h).
 #include <cstdio>
 
 #include "core/colour.h"
-
-constexpr int RADIOSITY_FILE_NAME_LENGTH = 260;
-
-struct RadiositySettings {
-  // The pretrace reads brightness, error bound, low error factor and the pretrace sizes
-  // (fractions of the larger image side).
-  int Radiosity_Block_Given = 0;  // the scene has a radiosity block
-  double Brightness = 1.0;
-  int Count = 35;
-  double Distance_Maximum = 0.0;
-  double Error_Bound = 1.8;
-  double Gray_Threshold = 0.0;
-  double Low_Error_Factor = 0.5;
-  double Minimum_Reuse = 0.015;
-  int Nearest_Count = 5;
-  int Recursion_Limit = 3;
-  double ADC_Bailout = 0.01;
-  double Max_Sample = -1.0;
-  double Pretrace_Start = 0.08;
-  double Pretrace_End = 0.04;
-  int Always_Sample = 1;
-  int Use_Normal = 0;
-  int Use_Media = 0;
-  int Use_Motion_Blur = 0;
-  char Load_File_Name[RADIOSITY_FILE_NAME_LENGTH] = {};  // empty: none
-  char Save_File_Name[RADIOSITY_FILE_NAME_LENGTH] = {};
-};
+#include "core/frame_settings.h"
 
 // Open, read, keep or remove the frame's cache files; 1 when all went well.
 int Radiosity_Start_Frame();

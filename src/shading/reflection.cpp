@@ -9,11 +9,11 @@
 #include "core/portable_math.h"
 #include "core/random.h"
 #include "core/ray.h"
+#include "core/ray_state.h"
 #include "core/statistics.h"
-#include "core/trace.h"
 #include "shading/interior.h"
-#include "shading/shading_services.h"
 #include "shading/trace_levels.h"
+#include "shading/trace_ray.h"
 #include "shading/trace_services.h"
 
 namespace {
@@ -172,6 +172,64 @@ void Reflected_Ray(const Vector& point, const Ray* ray, const Vector& normal, co
     for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] /= static_cast<float>(samples);
 }
 
+void Refraction_Ratios(Interior* interior, Ray* new_ray, double& n, double& d, int& count) {
+  const bool running = Disp_Elem > 0;
+  const double own_ior = ior_of(interior), own_disp = dispersion_of(interior);
+  auto widen_count = [running, &count](const Interior* outer) {
+    if (!running && outer->disp_nelems > count) count = outer->disp_nelems;
+  };
+  const int at = Find_Ray_Interior(new_ray, interior);
+  if (new_ray->Index < 0) {
+    // Entering from the atmosphere.
+    Push_Ray_Interior(new_ray, interior);
+    n = Frame.atmosphere_ior / own_ior;
+    d = Frame.atmosphere_dispersion / own_disp;
+  } else if (at < 0) {
+    // Entering from inside another interior.
+    const Interior* top = new_ray->Interiors[new_ray->Index];
+    n = ior_of(top) / own_ior;
+    d = dispersion_of(top) / own_disp;
+    widen_count(top);
+    Push_Ray_Interior(new_ray, interior);
+  } else {
+    // Leaving it.
+    Remove_Ray_Interior(new_ray, at);
+    if (new_ray->Index < 0) {
+      n = own_ior / Frame.atmosphere_ior;
+      d = own_disp / Frame.atmosphere_dispersion;
+    } else {
+      const Interior* top = new_ray->Interiors[new_ray->Index];
+      n = own_ior / ior_of(top);
+      d = own_disp / dispersion_of(top);
+      widen_count(top);
+    }
+  }
+}
+
+void Transmitted_Ray(Ray* new_ray, Colour& colour, double weight) {
+  Stats[Transmitted_Rays_Traced]++;
+  TraceLevel++;
+  Trace_Ray(new_ray, colour, weight, nullptr);
+  TraceLevel--;
+}
+
+double Facing_Normal(const Ray* ray, const Vector& normal, Vector& facing) {
+  const double c = VDot(ray->Direction, normal);
+  if (c > 0.0) {
+    VScale(facing, normal, -1.0);
+    return c;
+  }
+  facing = normal;
+  return -c;
+}
+
+int Dispersion_Sample() { return Disp_Elem; }
+int Dispersion_Count() { return Disp_Nelems; }
+void Set_Dispersion(int sample, int count) {
+  Disp_Elem = sample;
+  Disp_Nelems = count;
+}
+
 int Refracted_Ray(Interior* interior, const Vector& point, const Ray* ray, const Vector& normal,
                   const Vector& raw_normal, Colour& colour, double weight) {
   Ray new_ray;
@@ -180,53 +238,17 @@ int Refracted_Ray(Interior* interior, const Vector& point, const Ray* ray, const
   Copy_Ray_Interiors(&new_ray, ray);
   const bool running = Disp_Elem > 0;
   if (!running) Disp_Nelems = interior->disp_nelems;
-
-  const double own_ior = ior_of(interior), own_disp = dispersion_of(interior);
   double n, d;
-  auto widen_count = [running](const Interior* outer) {
-    if (!running && outer->disp_nelems > Disp_Nelems) Disp_Nelems = outer->disp_nelems;
-  };
-  const int at = Find_Ray_Interior(&new_ray, interior);
-  if (new_ray.Index < 0) {
-    // Entering from the atmosphere.
-    Push_Ray_Interior(&new_ray, interior);
-    n = Frame.atmosphere_ior / own_ior;
-    d = Frame.atmosphere_dispersion / own_disp;
-  } else if (at < 0) {
-    // Entering from inside another interior.
-    const Interior* top = new_ray.Interiors[new_ray.Index];
-    n = ior_of(top) / own_ior;
-    d = dispersion_of(top) / own_disp;
-    widen_count(top);
-    Push_Ray_Interior(&new_ray, interior);
-  } else {
-    // Leaving it.
-    Remove_Ray_Interior(&new_ray, at);
-    if (new_ray.Index < 0) {
-      n = own_ior / Frame.atmosphere_ior;
-      d = own_disp / Frame.atmosphere_dispersion;
-    } else {
-      const Interior* top = new_ray.Interiors[new_ray.Index];
-      n = own_ior / ior_of(top);
-      d = own_disp / dispersion_of(top);
-      widen_count(top);
-    }
-  }
+  Refraction_Ratios(interior, &new_ray, n, d, Disp_Nelems);
   if (Disp_Nelems <= 1) d = 1.0;
 
   if (std::fabs(n - 1.0) < 1e-10 && std::fabs(d - 1.0) < 1e-10) {
-    // The boundary does not bend the ray.
-    Stats[Transmitted_Rays_Traced]++;
-    TraceLevel++;
-    Trace_Ray(&new_ray, colour, weight, nullptr);
-    TraceLevel--;
+    Transmitted_Ray(&new_ray, colour, weight);
     return 0;
   }
 
-  double c = VDot(ray->Direction, normal);
-  Vector facing = normal;
-  if (c > 0.0) VScale(facing, normal, -1.0);
-  else c = -c;
+  Vector facing;
+  const double c = Facing_Normal(ray, normal, facing);
 
   if (!running && Disp_Nelems >= 2 && std::fabs(d - 1.0) >= 1e-10 && !RadiosityPretraceFlag) {
     // Split the ray into coloured samples spread over the dispersion.

@@ -25,6 +25,21 @@ void Reflected_Ray(const Vector& point, const Ray* ray, const Vector& normal, co
 int Refracted_Ray(Interior* interior, const Vector& point, const Ray* ray, const Vector& normal,
                   const Vector& raw_normal, Colour& colour, double weight);
 
+// Moves the new ray (a copy of the incoming one) across the boundary of the interior:
+// entering pushes the interior, leaving removes it.  n and d are the index and dispersion
+// ratios across it; unless a dispersion is running, count grows to the dispersion sample
+// count of the interior beyond when that is larger.
+void Refraction_Ratios(Interior* interior, Ray* new_ray, double& n, double& d, int& count);
+// Traces the new ray straight on through a boundary that does not bend it, one trace level
+// deeper, counted as a transmitted ray.
+void Transmitted_Ray(Ray* new_ray, Colour& colour, double weight);
+// The normal facing the ray, and the cosine between them (positive).
+double Facing_Normal(const Ray* ray, const Vector& normal, Vector& facing);
+// The dispersion sample being traced (0: none) and the sample count, and their setting.
+int Dispersion_Sample();
+int Dispersion_Count();
+void Set_Dispersion(int sample, int count);
+
 // One refracted ray with index ratio n; 1 after a total internal reflection.
 int refract_one(Colour& colour, double n, const Vector& point, const Vector& normal, const Vector& facing_normal,
                 double cosine, const Ray* ray, Ray* new_ray, double weight, const Vector& raw_normal);

@@ -12,37 +12,34 @@
 #include "core/options.h"
 #include "core/portable_math.h"
 #include "core/ray.h"
-#include "parser/tokenizer.h"
+#include "core/ray_state.h"
+#include "functions/isoblob.h"
 #include "shading/image_map.h"
 #include "shading/interior.h"
 #include "shading/light_source.h"
 #include "shading/lighting.h"
 #include "shading/media.h"
 #include "shading/normal.h"
+#include "shading/photon_lighting.h"
+#include "shading/photon_texture.h"
 #include "shading/pigment.h"
 #include "shading/radiosity.h"
-#include "shading/trace_services.h"
 #include "shading/reflection.h"
-#include "shading/shading_services.h"
 #include "shading/shadows.h"
+#include "shading/shape_textures.h"
 #include "shading/texture.h"
 #include "shading/trace_levels.h"
+#include "shading/trace_services.h"
 #include "shading/warp.h"
-#include "functions/isoblob.h"
 #include "shapes/blob.h"
 #include "shapes/csg.h"
 #include "shapes/mesh.h"
 
-// Ray recursion and ray-state globals shared with the render core.
+// Ray recursion globals shared with the trace entry.
 int TraceLevel = 0;
 int MaxTraceLevel = 5;
 int HighestTraceLevel = 0;
 double ADCBailout = 0.0;
-int ReflectedRayFlag = 0;
-int ShadowRayFlag = 0;
-int PhotonPassFlag = 0;
-int CurrentTimeStep = 0;
-int TimeStepCount = 1;
 double Total_Depth = 0.0;
 
 long Shading_Stacks_Size = 0;
@@ -152,28 +149,6 @@ void grow_weight_stack(int count) {
   set_current_lists();
 }
 
-// What the layer walk keeps of each layer for the reflection step after it.
-struct LayerReflection {
-  double exponent;
-  double weight;
-  double blur;
-  int samples;
-  Colour colour;
-};
-
-bool any_light(const Colour& c) { return c[pRED] != 0.0f || c[pGREEN] != 0.0f || c[pBLUE] != 0.0f; }
-
-// The interior's fade of light that travelled depth d inside it, times its refraction
-// amount.  The ratio is taken positive, so a negative fade distance cannot raise a negative
-// number to a fractional power.
-double refraction_fade(const Interior* interior, double d, int ch) {
-  const double r = interior->refraction;
-  const double fc = interior->fade_colour[ch];
-  if (interior->fade_power >= 1000.0f) return r * kmath::exp(-(1.0 - fc) * d / interior->fade_distance);
-  const double ratio = std::fabs(d / interior->fade_distance);
-  return r * ((1.0 - fc) / (1.0 + kmath::pow(ratio, interior->fade_power)) + fc);
-}
-
 // Layers of one plain texture on an ordinary ray.
 void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& point, const Vector& normal,
                           Ray* ray, double weight, Intersection* hit) {
@@ -211,23 +186,7 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
     } else {
       if (++layer_number > MAX_LAYERS) Fatal_Error("Too many texture layers.");
       reflection = &reflections[walked++];
-      reflection->exponent = finish->reflection_exponent;
-      reflection->blur = finish->reflection_blur;
-      reflection->samples = finish->reflection_samples;
-      reflection->weight = layer_weight * weight;
-      Make_ColourA(reflection->colour, 0, 0, 0, 0, 0);
-
-      const double c = -VDot(n, ray->Direction);
-      if (interior == nullptr && finish->reflection_type == 1)
-        Fatal_Error("Reflection_Type 1 used with no interior.\n");
-      reflection_colour(reflection->weight, reflection->colour, finish->reflection_max, finish->reflection_min,
-                        finish->reflection_type, finish->reflection_falloff, c, ray, interior);
-      if (finish->reflect_metallic != 0.0f) {
-        const double f = metallic_factor(c);
-        for (int ch = pRED; ch <= pBLUE; ch++)
-          reflection->colour[ch] = static_cast<float>(
-              reflection->colour[ch] * ((p[ch] - 1.0) * (1.0 - f) * finish->reflect_metallic + 1.0));
-      }
+      layer_reflection(*reflection, *finish, p, n, ray, interior, layer_weight * weight);
 
       const float m = std::max({p[pRED], p[pGREEN], p[pBLUE]});
       const double opacity = std::min(1.0, std::fabs(static_cast<double>(p[pFILTER]) * m) + p[pTRANSM]);
@@ -255,6 +214,10 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
       Make_ColourA(light, 0, 0, 0, 0, 0);
       add_light_sources(*finish, hit->IPoint, ray, n, p, light, k, object);
       for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += light[ch] * filter[ch];
+      if (!(object->Photon_Flags & PH_IGNORE_PHOTONS_FLAG)) {
+        photon_lighting(*finish, hit->IPoint, ray, n, normal, p, light, k, object);
+        for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += light[ch] * filter[ch];
+      }
     }
 
     if (got) {
@@ -288,7 +251,7 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
   if (quality & Q_REFLECT) {
     for (int i = 0; i < walked; i++) {
       const LayerReflection& r = reflections[i];
-      if (!any_light(r.colour)) continue;
+      if (!Any_Light(r.colour)) continue;
       Colour q;
       Reflected_Ray(hit->IPoint, ray, n, normal, q, r.weight, r.blur, r.samples);
       for (int ch = pRED; ch <= pBLUE; ch++) {
@@ -301,6 +264,21 @@ void shade_texture_layers(Colour& colour, const Texture* layers, const Vector& p
 
   // The media of the hollow interiors the ray crossed on its way to the hit.
   Render_Interior_Media(ray, hit, colour, 0);
+}
+
+// The photon's share of energy goes into each texture of the average by its weight.
+void photon_average_texture(Colour& photon, const Texture* texture, const Vector& point, const Vector& normal,
+                            Ray* ray, double weight, Intersection* hit) {
+  const Blend_Map* map = texture->blend_map;
+  double total = 0.0;
+  for (int i = 0; i < map->Number_Of_Entries; i++) total += map->Blend_Map_Entries[i].Value;
+  if (total == 0.0) return;
+  for (int i = 0; i < map->Number_Of_Entries; i++) {
+    const Blend_Map_Entry& e = map->Blend_Map_Entries[i];
+    Colour share = photon;
+    for (int ch = pRED; ch <= pBLUE; ch++) share[ch] = static_cast<float>(photon[ch] * e.Value / total);
+    do_texture_map(share, e.Vals.Texture, point, normal, ray, weight, hit, 0);
+  }
 }
 
 void average_texture(Colour& colour, const Texture* texture, const Vector& point, const Vector& normal, Ray* ray,
@@ -326,6 +304,35 @@ void average_texture(Colour& colour, const Texture* texture, const Vector& point
 }
 
 }  // namespace
+
+void layer_reflection(LayerReflection& r, const Finish& finish, const Colour& pigment, const Vector& n,
+                      const Ray* ray, const Interior* interior, double weight) {
+  r.exponent = finish.reflection_exponent;
+  r.blur = finish.reflection_blur;
+  r.samples = finish.reflection_samples;
+  r.weight = weight;
+  Make_ColourA(r.colour, 0, 0, 0, 0, 0);
+  const double c = -VDot(n, ray->Direction);
+  if (interior == nullptr && finish.reflection_type == 1) Fatal_Error("Reflection_Type 1 used with no interior.\n");
+  reflection_colour(r.weight, r.colour, finish.reflection_max, finish.reflection_min, finish.reflection_type,
+                    finish.reflection_falloff, c, ray, interior);
+  if (finish.reflect_metallic != 0.0f) {
+    const double f = metallic_factor(c);
+    for (int ch = pRED; ch <= pBLUE; ch++)
+      r.colour[ch] =
+          static_cast<float>(r.colour[ch] * ((pigment[ch] - 1.0) * (1.0 - f) * finish.reflect_metallic + 1.0));
+  }
+}
+
+double refraction_fade(const Interior* interior, double d, int ch) {
+  const double r = interior->refraction;
+  const double fc = interior->fade_colour[ch];
+  if (interior->fade_power >= 1000.0f) return r * kmath::exp(-(1.0 - fc) * d / interior->fade_distance);
+  // The ratio is taken positive, so a negative fade distance cannot raise a negative number
+  // to a fractional power.
+  const double ratio = std::fabs(d / interior->fade_distance);
+  return r * ((1.0 - fc) / (1.0 + kmath::pow(ratio, interior->fade_power)) + fc);
+}
 
 void Init_Shading_Stacks() {
   free_shading_levels();
@@ -454,14 +461,16 @@ void do_texture_map(Colour& colour, Texture* texture, const Vector& point, const
       Make_ColourA(colour, 1, 1, 1, 1, 1);
       return;
     case PLAIN_PATTERN:
-      if (shadow) shadow_texture_filter(colour, texture, point, normal, ray, hit);
+      if (PhotonPassFlag) photon_texture_layers(colour, texture, point, normal, ray, weight, hit);
+      else if (shadow) shadow_texture_filter(colour, texture, point, normal, ray, hit);
       else shade_texture_layers(colour, texture, point, normal, ray, weight, hit);
       return;
     case AVERAGE_PATTERN: {
       push_nested(texture);
       Vector p;
       Warp_Point(p, point, texture, 1);
-      average_texture(colour, texture, p, normal, ray, weight, hit, shadow);
+      if (PhotonPassFlag) photon_average_texture(colour, texture, p, normal, ray, weight, hit);
+      else average_texture(colour, texture, p, normal, ray, weight, hit, shadow);
       pop_nested();
       return;
     }
@@ -487,6 +496,18 @@ void do_texture_map(Colour& colour, Texture* texture, const Vector& point, const
       Search_Blend_Map(value, texture->blend_map, &prev, &cur);
       push_nested(texture);
       Warp_Point(p1, point, texture, 1);
+      if (PhotonPassFlag && prev != cur) {
+        // The photon's energy is split between the two textures by the blend.
+        const double f = (value - prev->Value) / (cur->Value - prev->Value);
+        Colour share = colour;
+        for (int ch = pRED; ch <= pBLUE; ch++) share[ch] = static_cast<float>(colour[ch] * f);
+        do_texture_map(share, cur->Vals.Texture, p1, normal, ray, weight, hit, shadow);
+        share = colour;
+        for (int ch = pRED; ch <= pBLUE; ch++) share[ch] = static_cast<float>(colour[ch] * (1.0 - f));
+        do_texture_map(share, prev->Vals.Texture, p1, normal, ray, weight, hit, shadow);
+        pop_nested();
+        return;
+      }
       do_texture_map(colour, cur->Vals.Texture, p1, normal, ray, weight, hit, shadow);
       if (prev != cur) {
         Colour c2;
@@ -502,6 +523,7 @@ void do_texture_map(Colour& colour, Texture* texture, const Vector& point, const
 }
 
 void Shade_Intersection(Intersection* hit, Colour& colour, Ray* ray, double weight) {
+  Photon_Gather_Reuse = 0;
   SceneObject* object = hit->Object;
   if (!PhotonPassFlag && CurrentTimeStep == 0 && object->Time_Step != 0) CurrentTimeStep = object->Time_Step;
   Total_Depth += hit->Depth;
@@ -525,17 +547,26 @@ void Shade_Intersection(Intersection* hit, Colour& colour, Ray* ray, double weig
 
   const int count = collect_textures(hit, d);
   const int level = Current_Level;
+  // The photon's energy before its textures take their shares.
+  const Colour photon = colour;
   for (int i = 0; i < count; i++) {
     // Deeper shading may move the lists: read them through the level each time.
     const double w = Levels[level].weights[i];
     if (w < BLACK_LEVEL) continue;
     Colour layer;
     Make_ColourA(layer, 0, 0, 0, 0, 1);
+    // A photon's texture takes its share of the photon's energy.
+    if (PhotonPassFlag)
+      for (int ch = pRED; ch <= pBLUE; ch++) layer[ch] = static_cast<float>(photon[ch] * w);
     do_texture_map(layer, Levels[level].textures[i], point, normal, ray, weight, hit, 0);
-    for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += static_cast<float>(layer[ch] * w);
+    if (!PhotonPassFlag)
+      for (int ch = pRED; ch <= pBLUE; ch++) colour[ch] += static_cast<float>(layer[ch] * w);
     colour[pTRANSM] *= layer[pTRANSM];
   }
 
   Pop_Shading_Level();
   Total_Depth -= hit->Depth;
+  // The hit's shared photon gather ends with it: the shading of the hit that traced this ray
+  // gathers again.
+  Photon_Gather_Reuse = 0;
 }

@@ -7,6 +7,8 @@
 #include "shading/shading_stacks.h"
 #include "shading/trace_services.h"
 
+struct Finish;
+struct Interior;
 struct Intersection;
 struct Ray;
 struct Texture;
@@ -45,6 +47,25 @@ void do_texture_map(Colour& colour, Texture* texture, const Vector& point, const
 // pattern (carried through the warps of the nested textures being walked).
 void layer_normal(Vector& result, const Texture* layer, const Vector& normal, const Vector& point,
                   Intersection* hit);
+
+// What the layer walk keeps of each layer for the reflection step after it.
+struct LayerReflection {
+  double exponent;
+  double weight;  // the weight of its reflected ray
+  double blur;
+  int samples;
+  Colour colour;
+};
+// The reflection of one layer seen along the ray with layer normal n: its finish's values
+// and reflection colour (tinted by the pigment where the finish is metallic); weight is the
+// layer's share of the ray's weight, scaled by the strongest reflected channel.
+void layer_reflection(LayerReflection& r, const Finish& finish, const Colour& pigment, const Vector& n,
+                      const Ray* ray, const Interior* interior, double weight);
+inline bool Any_Light(const Colour& c) { return c[pRED] != 0.0f || c[pGREEN] != 0.0f || c[pBLUE] != 0.0f; }
+
+// The interior's fade of light that travelled depth d inside it (channel ch), times its
+// refraction amount.
+double refraction_fade(const Interior* interior, double d, int ch);
 
 // Photon flags of the object being shaded, read by the shadow filter.
 extern int PhotonReceiverFlags;

@@ -4,20 +4,21 @@
 
 #include "core/bbox.h"
 #include "core/frame.h"
-#include "core/light_buffer.h"
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/portable_math.h"
 #include "core/ray.h"
+#include "core/ray_state.h"
 #include "core/statistics.h"
 #include "shading/area_light.h"
 #include "shading/interior.h"
+#include "shading/light_buffer.h"
 #include "shading/light_source.h"
 #include "shading/lighting.h"
 #include "shading/media.h"
+#include "shading/photon_lighting.h"
 #include "shading/pigment.h"
 #include "shading/shading.h"
-#include "shading/shading_services.h"
 #include "shading/texture.h"
 #include "shading/trace_services.h"
 
@@ -248,6 +249,11 @@ int shadow_hit_blocks(Intersection* hit, Ray* ray, Colour& colour, Istack* stack
 void filter_shadow_hit(Intersection* hit, Ray* ray, Colour& colour) {
   SceneObject* object = hit->Object;
   if (!PhotonPassFlag && CurrentTimeStep == 0 && object->Time_Step != 0) CurrentTimeStep = object->Time_Step;
+  // Light through a refracting photon target arrives as caustic photons instead.
+  if (Photon_Target_Shadows(object)) {
+    clear_colour(colour);
+    return;
+  }
   if (object->Flags & OPAQUE_FLAG) {
     clear_colour(colour);
     return;

@@ -4,8 +4,8 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "image/image_reader.h"
+#include "shading/normal.h"
 #include "shading/pigment.h"
-#include "shading/shading_services.h"
 
 namespace {
 

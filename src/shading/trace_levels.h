@@ -1,5 +1,5 @@
 #pragma once
-// Globals of the ray recursion shared by the render core and the shading code.
+// Globals of the ray recursion shared by the trace entry and the shading code.
 extern int TraceLevel;         // depth of the ray being traced
 extern int MaxTraceLevel;      // its limit
 extern int HighestTraceLevel;  // deepest level reached (printed by the statistics)

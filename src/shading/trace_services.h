@@ -1,6 +1,7 @@
 #pragma once
 // The shading operations and ray-path state that the trace entry and the camera rays call.
 #include "core/colour.h"
+#include "core/ray_state.h"
 #include "core/vector.h"
 
 struct Interior;
@@ -9,9 +10,6 @@ struct Intersection;
 struct Ray;
 struct Tnormal;
 
-// Motion blur: the time step being traced (0: none) and the number of steps (1: none).
-extern int CurrentTimeStep;
-extern int TimeStepCount;
 // Radiosity bounce level (1 for camera rays) and the pretrace flag.
 extern int RadiosityTraceLevel;
 extern int RadiosityPretraceFlag;
@@ -22,6 +20,8 @@ extern double Total_Depth;
 extern SceneObject* PhotonTarget;
 extern int PhotonHitTarget;
 extern int PhotonPassThrough;
+// 0 for a photon that may be stored where it lands (reset for every photon shot).
+extern int PhotonSpecular;
 
 // The colour seen along the ray at the hit.  Sets CurrentTimeStep to the hit object's time
 // step when none is current and no photons are shot.

@@ -3,9 +3,9 @@
 // carrying of normals through the pattern's transform warps.
 #include <cstdint>
 
+#include "core/noise.h"
 #include "core/transform.h"
 #include "core/vector.h"
-#include "shading/noise.h"
 
 struct Pigment;
 struct TPATTERN;

@@ -1,6 +1,8 @@
 // Bezier clipping: the ray is the meet of two planes; the patch's control points become
 // their signed distances from those planes, and the parameter rectangle is narrowed,
 // alternately along u and v, to the part whose convex hull can still hold a zero of both.
+#include "shapes/bezier_clip.h"
+
 #include <cmath>
 
 #include "core/ray.h"
@@ -18,91 +20,109 @@ constexpr int MAX_CLIP_DEPTH = 64;
 
 enum Direction { U_DIRECTION = 0, V_DIRECTION = 1 };
 
-// The distances of the sixteen control points from the two planes, index 4i + j.
-struct Nets {
-  double d[2][16];
-};
+// ---------------------------------------------------------------------------------------
+// Line operations, one per direction and degree.  Along u the lines are the rows (values
+// one slot apart), across in v they are the columns (values four slots apart).
 
-// The pass in progress: the ray, the patch and the stack of one All_Intersections call.
-struct ClipPass {
-  const Ray* ray;
-  BicubicPatch* patch;
-  Istack* stack;
-  int steps_left;
-};
-ClipPass pass;
-
-// Index of value k on line l of the direction: rows for u, columns for v.
-inline int at(int direction, int line, int k) { return direction == U_DIRECTION ? 4 * line + k : 4 * k + line; }
-
-void split_line(const double* in, int direction, int line, double t, double* lower, double* upper) {
+template <int N>
+void split_line(const double* in, int stride, double t, double* lower, double* upper) {
+  double p[N + 1];
+  for (int k = 0; k <= N; k++) p[k] = in[k * stride];
   const double s = 1.0 - t;
-  const double p0 = in[at(direction, line, 0)], p1 = in[at(direction, line, 1)];
-  const double p2 = in[at(direction, line, 2)], p3 = in[at(direction, line, 3)];
-  const double a = s * p0 + t * p1, b = s * p1 + t * p2, c = s * p2 + t * p3;
-  const double d = s * a + t * b, e = s * b + t * c;
-  const double m = s * d + t * e;
-  if (lower != nullptr) {
-    lower[at(direction, line, 0)] = p0;
-    lower[at(direction, line, 1)] = a;
-    lower[at(direction, line, 2)] = d;
-    lower[at(direction, line, 3)] = m;
-  }
-  if (upper != nullptr) {
-    upper[at(direction, line, 0)] = m;
-    upper[at(direction, line, 1)] = e;
-    upper[at(direction, line, 2)] = c;
-    upper[at(direction, line, 3)] = p3;
+  if (lower != nullptr) lower[0] = p[0];
+  if (upper != nullptr) upper[N * stride] = p[N];
+  for (int level = 1; level <= N; level++) {
+    for (int k = 0; k <= N - level; k++) p[k] = s * p[k] + t * p[k + 1];
+    if (lower != nullptr) lower[level * stride] = p[0];
+    if (upper != nullptr) upper[(N - level) * stride] = p[N - level];
   }
 }
 
-// Both nets split at t in the direction; either part may be omitted.
-void split_nets(const Nets& in, int direction, double t, Nets* lower, Nets* upper) {
+using SplitNets = void (*)(const BezierNets& in, int lines, double t, BezierNets* lower, BezierNets* upper);
+using ClipInterval = bool (*)(const double values[BEZIER_NET_SLOTS], int lines, double* tmin, double* tmax);
+
+template <int N, int DIRECTION>
+void split_nets(const BezierNets& in, int lines, double t, BezierNets* lower, BezierNets* upper) {
+  const int stride = DIRECTION == U_DIRECTION ? 1 : 4;
+  const int step = DIRECTION == U_DIRECTION ? 4 : 1;
   for (int plane = 0; plane < 2; plane++)
-    for (int line = 0; line < 4; line++)
-      split_line(in.d[plane], direction, line, t, lower ? lower->d[plane] : nullptr, upper ? upper->d[plane] : nullptr);
+    for (int line = 0; line < lines; line++)
+      split_line<N>(in.d[plane] + line * step, stride, t, lower ? lower->d[plane] + line * step : nullptr,
+                    upper ? upper->d[plane] + line * step : nullptr);
 }
 
-
-// The parameter interval of the lines' zeros; false when it is empty.
-bool clip_interval(const double values[16], int direction, double* tmin, double* tmax) {
-  constexpr int PAIRS[6][2] = {{0, 1}, {1, 2}, {0, 2}, {2, 3}, {0, 3}, {1, 3}};
-  constexpr double n = 3.0;
+// The parameter interval where the convex hulls of the lines can meet zero; false when
+// it is empty.  The k-th value of a line stands at k / N.
+template <int N, int DIRECTION>
+bool clip_interval(const double values[BEZIER_NET_SLOTS], int lines, double* tmin, double* tmax) {
+  const int stride = DIRECTION == U_DIRECTION ? 1 : 4;
+  const int step = DIRECTION == U_DIRECTION ? 4 : 1;
+  constexpr double n = N;
   double lo = 2.0, hi = -2.0;
   int first_below = 0, last_below = 0;
-  for (int line = 0; line < 4; line++) {
-    for (const auto& pair : PAIRS) {
-      const double da = values[at(direction, line, pair[0])], db = values[at(direction, line, pair[1])];
-      if ((da > 0.0) == (db > 0.0)) continue;
-      const double t = pair[0] / n + ((pair[1] - pair[0]) / n) * da / (da - db);
-      if (t < lo) lo = t;
-      if (t > hi) hi = t;
+  for (int line = 0; line < lines; line++) {
+    const double* v = values + line * step;
+    for (int a = 0; a < N; a++) {
+      for (int b = a + 1; b <= N; b++) {
+        const double da = v[a * stride], db = v[b * stride];
+        if ((da > 0.0) == (db > 0.0)) continue;
+        const double t = a / n + ((b - a) / n) * da / (da - db);
+        if (t < lo) lo = t;
+        if (t > hi) hi = t;
+      }
     }
-    if (values[at(direction, line, 0)] < 0.0) first_below++;
-    if (values[at(direction, line, 3)] < 0.0) last_below++;
+    if (v[0] < 0.0) first_below++;
+    if (v[N * stride] < 0.0) last_below++;
   }
-  if (first_below != 0 && first_below != 4) lo = 0.0;
-  if (last_below != 0 && last_below != 4) hi = 1.0;
+  if (first_below != 0 && first_below != lines) lo = 0.0;
+  if (last_below != 0 && last_below != lines) hi = 1.0;
   *tmin = lo;
   *tmax = hi;
   return lo <= hi;
 }
 
-bool bezier_clip_range_u(const double values[16], double* tmin, double* tmax) {
-  return clip_interval(values, U_DIRECTION, tmin, tmax);
-}
-bool bezier_clip_range_v(const double values[16], double* tmin, double* tmax) {
-  return clip_interval(values, V_DIRECTION, tmin, tmax);
-}
+constexpr SplitNets split_rows_deg1 = split_nets<1, U_DIRECTION>;
+constexpr SplitNets split_rows_deg2 = split_nets<2, U_DIRECTION>;
+constexpr SplitNets split_rows_deg3 = split_nets<3, U_DIRECTION>;
+constexpr SplitNets split_cols_deg1 = split_nets<1, V_DIRECTION>;
+constexpr SplitNets split_cols_deg2 = split_nets<2, V_DIRECTION>;
+constexpr SplitNets split_cols_deg3 = split_nets<3, V_DIRECTION>;
+constexpr ClipInterval clip_interval_deg1_u = clip_interval<1, U_DIRECTION>;
+constexpr ClipInterval clip_interval_deg2_u = clip_interval<2, U_DIRECTION>;
+constexpr ClipInterval clip_interval_deg3_u = clip_interval<3, U_DIRECTION>;
+constexpr ClipInterval clip_interval_deg1_v = clip_interval<1, V_DIRECTION>;
+constexpr ClipInterval clip_interval_deg2_v = clip_interval<2, V_DIRECTION>;
+constexpr ClipInterval clip_interval_deg3_v = clip_interval<3, V_DIRECTION>;
 
-// The minimum and maximum of each plane's values; false when a plane's values all lie on
-// one side of it.
-bool control_value_range(const Nets& nets, double ranges[4]) {
+// Indexed by degree - 1.
+constexpr SplitNets Split_Rows[3] = {split_rows_deg1, split_rows_deg2, split_rows_deg3};
+constexpr SplitNets Split_Cols[3] = {split_cols_deg1, split_cols_deg2, split_cols_deg3};
+constexpr ClipInterval Interval_U[3] = {clip_interval_deg1_u, clip_interval_deg2_u, clip_interval_deg3_u};
+constexpr ClipInterval Interval_V[3] = {clip_interval_deg1_v, clip_interval_deg2_v, clip_interval_deg3_v};
+
+// ---------------------------------------------------------------------------------------
+// The clipping of one pass.
+
+struct ClipState {
+  const BezierClipPass* pass;
+  int steps_left;
+  int last_row;    // 4 (rows - 1): the first slot of the last row
+  int last_place;  // columns - 1
+  SplitNets split[2];        // by direction
+  ClipInterval interval[2];  // by direction
+  int lines[2];              // lines of each direction: rows for u, columns for v
+};
+
+// The minimum and maximum of each plane's values over the used slots; false when a
+// plane's values all lie on one side of it.
+bool control_value_range(const ClipState& s, const BezierNets& nets, double ranges[4]) {
   for (int plane = 0; plane < 2; plane++) {
     double lo = nets.d[plane][0], hi = lo;
-    for (int k = 1; k < 16; k++) {
-      lo = std::fmin(lo, nets.d[plane][k]);
-      hi = std::fmax(hi, nets.d[plane][k]);
+    for (int i = 0; i <= s.last_row; i += 4) {
+      for (int j = 0; j <= s.last_place; j++) {
+        lo = std::fmin(lo, nets.d[plane][i + j]);
+        hi = std::fmax(hi, nets.d[plane][i + j]);
+      }
     }
     ranges[2 * plane] = lo;
     ranges[2 * plane + 1] = hi;
@@ -112,7 +132,7 @@ bool control_value_range(const Nets& nets, double ranges[4]) {
 }
 
 // A unit pair across the reference edge (a, b) + (c, e) of the projected net.
-bool clip_direction(const Nets& nets, int a, int b, int c, int e, double out[2]) {
+bool clip_direction(const BezierNets& nets, int a, int b, int c, int e, double out[2]) {
   const double e1 = (nets.d[0][b] - nets.d[0][a]) + (nets.d[0][e] - nets.d[0][c]);
   const double e2 = (nets.d[1][b] - nets.d[1][a]) + (nets.d[1][e] - nets.d[1][c]);
   const double len2 = e1 * e1 + e2 * e2;
@@ -122,90 +142,76 @@ bool clip_direction(const Nets& nets, int a, int b, int c, int e, double out[2])
   out[1] = -e1 / len;
   return true;
 }
-bool clip_direction_u(const Nets& nets, double out[2]) { return clip_direction(nets, 0, 12, 3, 15, out); }
-bool clip_direction_v(const Nets& nets, double out[2]) { return clip_direction(nets, 0, 3, 12, 15, out); }
+// For u the edges across the rows, at the first and the last place.
+bool clip_direction_u(const ClipState& s, const BezierNets& nets, double out[2]) {
+  return clip_direction(nets, 0, s.last_row, s.last_place, s.last_row + s.last_place, out);
+}
+// For v the edges along the rows, in the first and the last row.
+bool clip_direction_v(const ClipState& s, const BezierNets& nets, double out[2]) {
+  return clip_direction(nets, 0, s.last_place, s.last_row, s.last_row + s.last_place, out);
+}
 
-bool reference_line(const Nets& nets, int direction, double c[2]) {
+bool reference_line(const ClipState& s, const BezierNets& nets, int direction, double c[2]) {
   auto first = direction == U_DIRECTION ? clip_direction_u : clip_direction_v;
   auto second = direction == U_DIRECTION ? clip_direction_v : clip_direction_u;
-  if (first(nets, c)) return true;
+  if (first(s, nets, c)) return true;
   double t[2];
-  if (!second(nets, t)) return false;
+  if (!second(s, nets, t)) return false;
   c[0] = t[1];
   c[1] = -t[0];
   return true;
 }
 
-int bezier_clip_hit(double u, double v) {
-  if (u < 0.0 || u > 1.0 || v < 0.0 || v > 1.0) return 0;
-  BicubicPatch* patch = pass.patch;
-  Vector x, normal;
-  if (patch->Patch_Type == 3) evaluate_rational_patch_point(patch->Control_Points, patch->Weights, u, v, x, normal);
-  else evaluate_patch_point(patch->Control_Points, u, v, x, normal);
-  const Vector& o = pass.ray->Origin;
-  const Vector& d = pass.ray->Direction;
-  double t;
-  if (std::fabs(d[X]) > 0.5) t = (x[X] - o[X]) / d[X];
-  else if (std::fabs(d[Y]) > 0.5) t = (x[Y] - o[Y]) / d[Y];
-  else t = (x[Z] - o[Z]) / d[Z];
-  if (t < 4.0 * patch->Accuracy) return 0;
-  Intersection& entry = pass.stack->Entries[pass.stack->Top];
-  entry.Depth = t;
-  entry.IPoint = x;
-  entry.INormal = normal;
-  entry.Object = patch;
-  Projective_UV_Map(UV_Vector{{u, v}}, patch->UV_Map, entry.Iuv);
-  Push_Intersection(pass.stack);
-  return 1;
-}
-
-int bezier_clip_recursive(Nets nets, double us, double ul, double vs, double vl, double ranges[4], int depth) {
-  const double accuracy = pass.patch->Accuracy;
+int clip_recursive(ClipState& s, BezierNets nets, double us, double ul, double vs, double vl, double ranges[4],
+                   int depth) {
+  const double accuracy = s.pass->accuracy;
   for (;;) {
     if (ranges[3] - ranges[2] < accuracy && ranges[1] - ranges[0] < accuracy)
-      return bezier_clip_hit(us + ul * 0.5, vs + vl * 0.5);
-    if (--pass.steps_left < 0) return 0;
+      return s.pass->hit(s.pass->context, us + ul * 0.5, vs + vl * 0.5);
+    if (--s.steps_left < 0) return 0;
     const int direction = ul > vl ? U_DIRECTION : V_DIRECTION;
     double c[2];
-    const bool has_line = reference_line(nets, direction, c);
+    const bool has_line = reference_line(s, nets, direction, c);
     double tmin = 0.0, tmax = 1.0;
     if (has_line) {
-      double combined[16];
-      for (int k = 0; k < 16; k++) combined[k] = c[0] * nets.d[0][k] + c[1] * nets.d[1][k];
-      const bool found = direction == U_DIRECTION ? bezier_clip_range_u(combined, &tmin, &tmax)
-                                                  : bezier_clip_range_v(combined, &tmin, &tmax);
-      if (!found) return 0;
+      double combined[BEZIER_NET_SLOTS] = {};
+      for (int i = 0; i <= s.last_row; i += 4)
+        for (int j = 0; j <= s.last_place; j++)
+          combined[i + j] = c[0] * nets.d[0][i + j] + c[1] * nets.d[1][i + j];
+      if (!s.interval[direction](combined, s.lines[direction], &tmin, &tmax)) return 0;
     }
+    const SplitNets split = s.split[direction];
+    const int lines = s.lines[direction];
     if (!has_line || tmax - tmin > HALVING_LIMIT) {
       if (depth >= MAX_CLIP_DEPTH) return 0;
-      Nets lower, upper;
-      split_nets(nets, direction, 0.5, &lower, &upper);
+      BezierNets lower, upper;
+      split(nets, lines, 0.5, &lower, &upper);
       double lower_ranges[4], upper_ranges[4];
       int result = 0;
       if (direction == U_DIRECTION) {
         const double half = ul * 0.5;
-        if (control_value_range(lower, lower_ranges))
-          result |= bezier_clip_recursive(lower, us, half, vs, vl, lower_ranges, depth + 1);
-        if (control_value_range(upper, upper_ranges))
-          result |= bezier_clip_recursive(upper, us + half, half, vs, vl, upper_ranges, depth + 1);
+        if (control_value_range(s, lower, lower_ranges))
+          result |= clip_recursive(s, lower, us, half, vs, vl, lower_ranges, depth + 1);
+        if (control_value_range(s, upper, upper_ranges))
+          result |= clip_recursive(s, upper, us + half, half, vs, vl, upper_ranges, depth + 1);
       } else {
         const double half = vl * 0.5;
-        if (control_value_range(lower, lower_ranges))
-          result |= bezier_clip_recursive(lower, us, ul, vs, half, lower_ranges, depth + 1);
-        if (control_value_range(upper, upper_ranges))
-          result |= bezier_clip_recursive(upper, us, ul, vs + half, half, upper_ranges, depth + 1);
+        if (control_value_range(s, lower, lower_ranges))
+          result |= clip_recursive(s, lower, us, ul, vs, half, lower_ranges, depth + 1);
+        if (control_value_range(s, upper, upper_ranges))
+          result |= clip_recursive(s, upper, us, ul, vs + half, half, upper_ranges, depth + 1);
       }
       return result;
     }
-    Nets part, clipped;
+    BezierNets part, clipped;
     if (tmin >= 0.5) {
-      split_nets(nets, direction, tmax, &part, nullptr);
-      split_nets(part, direction, tmin / tmax, nullptr, &clipped);
+      split(nets, lines, tmax, &part, nullptr);
+      split(part, lines, tmin / tmax, nullptr, &clipped);
     } else {
-      split_nets(nets, direction, tmin, nullptr, &part);
-      split_nets(part, direction, (tmax - tmin) / (1.0 - tmin), &clipped, nullptr);
+      split(nets, lines, tmin, nullptr, &part);
+      split(part, lines, (tmax - tmin) / (1.0 - tmin), &clipped, nullptr);
     }
-    if (!control_value_range(clipped, ranges)) return 0;
+    if (!control_value_range(s, clipped, ranges)) return 0;
     nets = clipped;
     if (direction == U_DIRECTION) {
       us += tmin * ul;
@@ -215,6 +221,39 @@ int bezier_clip_recursive(Nets nets, double us, double ul, double vs, double vl,
       vl *= tmax - tmin;
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// The bicubic patch's use: a 4 x 4 net, plain or weighted.
+
+struct BicubicHit {
+  const Ray* ray;
+  BicubicPatch* patch;
+  Istack* stack;
+};
+
+int bezier_clip_hit(void* context, double u, double v) {
+  if (u < 0.0 || u > 1.0 || v < 0.0 || v > 1.0) return 0;
+  const BicubicHit& h = *static_cast<const BicubicHit*>(context);
+  BicubicPatch* patch = h.patch;
+  Vector x, normal;
+  if (patch->Patch_Type == 3) evaluate_rational_patch_point(patch->Control_Points, patch->Weights, u, v, x, normal);
+  else evaluate_patch_point(patch->Control_Points, u, v, x, normal);
+  const Vector& o = h.ray->Origin;
+  const Vector& d = h.ray->Direction;
+  double t;
+  if (std::fabs(d[X]) > 0.5) t = (x[X] - o[X]) / d[X];
+  else if (std::fabs(d[Y]) > 0.5) t = (x[Y] - o[Y]) / d[Y];
+  else t = (x[Z] - o[Z]) / d[Z];
+  if (t < 4.0 * patch->Accuracy) return 0;
+  Intersection& entry = h.stack->Entries[h.stack->Top];
+  entry.Depth = t;
+  entry.IPoint = x;
+  entry.INormal = normal;
+  entry.Object = patch;
+  Projective_UV_Map(UV_Vector{{u, v}}, patch->UV_Map, entry.Iuv);
+  Push_Intersection(h.stack);
+  return 1;
 }
 
 // de Casteljau of four homogeneous points at t, with the two points of the last level.
@@ -280,6 +319,55 @@ void Compute_Ray_Planes(const Vector& origin, const Vector& d, Vector& n1, doubl
   *d2 = -VDot(n2, origin);
 }
 
+bool Bezier_Nets_Straddle(const BezierNets& nets, int columns, int rows) {
+  for (int plane = 0; plane < 2; plane++) {
+    double lo = 1e300, hi = -1e300;
+    for (int i = 0; i < rows; i++) {
+      for (int j = 0; j < columns; j++) {
+        lo = std::fmin(lo, nets.d[plane][4 * i + j]);
+        hi = std::fmax(hi, nets.d[plane][4 * i + j]);
+      }
+    }
+    if (lo > 0.0 || hi < 0.0) return false;
+  }
+  return true;
+}
+
+int Bezier_Clip(const BezierClipPass& pass, const BezierNets& nets, double u_length, double v_length) {
+  ClipState s;
+  s.pass = &pass;
+  s.steps_left = MAX_CLIP_STEPS;
+  s.last_row = 4 * (pass.rows - 1);
+  s.last_place = pass.columns - 1;
+  s.split[U_DIRECTION] = Split_Rows[pass.columns - 2];
+  s.split[V_DIRECTION] = Split_Cols[pass.rows - 2];
+  s.interval[U_DIRECTION] = Interval_U[pass.columns - 2];
+  s.interval[V_DIRECTION] = Interval_V[pass.rows - 2];
+  s.lines[U_DIRECTION] = pass.rows;
+  s.lines[V_DIRECTION] = pass.columns;
+  double ranges[4] = {-1e100, 1e100, -1e100, 1e100};
+  return clip_recursive(s, nets, 0.0, u_length, 0.0, v_length, ranges, 0);
+}
+
+void Split_Bezier_Values(const double* values, int degree, double t, double* lower, double* upper) {
+  switch (degree) {
+    case 1: split_line<1>(values, 1, t, lower, upper); break;
+    case 2: split_line<2>(values, 1, t, lower, upper); break;
+    default: split_line<3>(values, 1, t, lower, upper); break;
+  }
+}
+
+double Bezier_Value(const double* values, int stride, int degree, double t, double* last_lower, double* last_upper) {
+  double p[4];
+  for (int k = 0; k <= degree; k++) p[k] = values[k * stride];
+  const double s = 1.0 - t;
+  for (int level = 1; level < degree; level++)
+    for (int k = 0; k <= degree - level; k++) p[k] = s * p[k] + t * p[k + 1];
+  *last_lower = p[0];
+  *last_upper = p[1];
+  return s * p[0] + t * p[1];
+}
+
 void evaluate_patch_point(const Vector points[16], double u, double v, Vector& point, Vector& normal) {
   evaluate(points, nullptr, u, v, point, normal);
 }
@@ -293,21 +381,16 @@ int intersect_patch_by_clipping(const Ray* ray, BicubicPatch* patch, Istack* sta
   Vector n[2];
   double dist[2];
   Compute_Ray_Planes(ray->Origin, ray->Direction, n[0], &dist[0], n[1], &dist[1]);
-  Nets nets;
+  BezierNets nets;
   for (int plane = 0; plane < 2; plane++) {
-    double lo = 1e300, hi = -1e300;
     for (int k = 0; k < 16; k++) {
       double value = VDot(n[plane], patch->Control_Points[k]) + dist[plane];
       if (patch->Patch_Type == 3 && patch->Weights != nullptr) value *= patch->Weights[k];
       nets.d[plane][k] = value;
-      lo = std::fmin(lo, value);
-      hi = std::fmax(hi, value);
     }
-    if (lo > 0.0 || hi < 0.0) return 0;
   }
-  pass = {ray, patch, stack, MAX_CLIP_STEPS};
-  double ranges[4] = {-1e100, 1e100, -1e100, 1e100};
-  const int result = bezier_clip_recursive(nets, 0.0, 1.0, 0.0, 1.0, ranges, 0);
-  pass = {};
-  return result;
+  if (!Bezier_Nets_Straddle(nets, 4, 4)) return 0;
+  BicubicHit context{ray, patch, stack};
+  const BezierClipPass pass{4, 4, patch->Accuracy, bezier_clip_hit, &context};
+  return Bezier_Clip(pass, nets, 1.0, 1.0);
 }

@@ -7,12 +7,6 @@
 #include "core/messages.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/directives.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/parse_error.h"
-#include "parser/tokenizer.h"
 
 namespace {
 
@@ -312,37 +306,6 @@ void bernstein(double t, double b[4], double db[4]) {
   db[3] = 3.0 * t * t;
 }
 
-bool starts_float(int id) {
-  return id == FLOAT_FUNCT_TOKEN || id == DASH_TOKEN || id == LEFT_PAREN_TOKEN || id == PLUS_TOKEN;
-}
-
-void check_bicubic_parameter(const BicubicPatch* patch, bool for_clipping) {
-  const bool clipping_type = patch->Patch_Type == 2 || patch->Patch_Type == 3;
-  if (clipping_type != for_clipping) Parse_Warning(150, "This parameter is useless with current bicubic type");
-}
-
-int parse_steps(const char* keyword) {
-  const double value = std::trunc(Parse_Float());
-  if (value > MAX_BICUBIC_STEPS) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s is limited to %d.", keyword, MAX_BICUBIC_STEPS);
-    Parse_Warning(0, text);
-    return MAX_BICUBIC_STEPS;
-  }
-  return value >= 0.0 ? static_cast<int>(value) : 0;
-}
-
-int parse_type() {
-  const double value = std::trunc(Parse_Float());
-  if (value > 1000.0) return 1000;
-  return value >= -1.0 ? static_cast<int>(value) : -1;
-}
-
-double checked_accuracy(double value) {
-  // A width of 0 or less is never reached: the clipping would halve without end.
-  return value >= MIN_BICUBIC_ACCURACY ? value : MIN_BICUBIC_ACCURACY;
-}
-
 }  // namespace
 
 const ObjectMethods Bicubic_Patch_Methods = {
@@ -350,101 +313,6 @@ const ObjectMethods Bicubic_Patch_Methods = {
     Copy_Bicubic_Patch,              Translate_Bicubic_Patch, Rotate_Bicubic_Patch, Scale_Bicubic_Patch,
     Transform_Bicubic_Patch,         Do_Nothing,            Destroy_Bicubic_Patch,
 };
-
-SceneObject* Parse_Bicubic_Patch_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  BicubicPatch* patch = Create_Bicubic_Patch();
-  for (bool more = true; more;) {
-    Get_Token();
-    switch (CurrentToken.Token_Id) {
-      case TYPE_TOKEN: patch->Patch_Type = parse_type(); break;
-      case FLATNESS_TOKEN: {
-        const double value = Parse_Float();
-        check_bicubic_parameter(patch, false);
-        patch->Flatness = value;
-        break;
-      }
-      case U_STEPS_TOKEN: {
-        const int value = parse_steps("u_steps");
-        check_bicubic_parameter(patch, false);
-        patch->U_Steps = value;
-        break;
-      }
-      case V_STEPS_TOKEN: {
-        const int value = parse_steps("v_steps");
-        check_bicubic_parameter(patch, false);
-        patch->V_Steps = value;
-        break;
-      }
-      case ACCURACY_TOKEN: {
-        Check_Unofficial_Version(30);
-        const double value = Parse_Float();
-        check_bicubic_parameter(patch, true);
-        patch->Accuracy = checked_accuracy(value);
-        break;
-      }
-      default:
-        if (starts_float(CurrentToken.Token_Id)) {
-          Unget_Token();
-          Parse_Warning(150, "Should use keywords for bicubic parameters.");
-          // Commas between the numbers are optional, as between any values.
-          patch->Patch_Type = parse_type();
-          Skip_Optional_Comma();
-          if (patch->Patch_Type == 2 || patch->Patch_Type == 3) {
-            patch->Flatness = Parse_Float();
-            Skip_Optional_Comma();
-          } else {
-            patch->Flatness = 0.1;
-          }
-          patch->U_Steps = parse_steps("u_steps");
-          Skip_Optional_Comma();
-          patch->V_Steps = parse_steps("v_steps");
-        } else {
-          Unget_Token();
-        }
-        more = false;
-        break;
-    }
-  }
-  if (patch->Patch_Type > 3) {
-    patch->Patch_Type = 1;
-    Parse_Warning(0, "Patch type no longer supported. Using type 1.");
-  }
-  if (patch->Patch_Type < 0) Fatal_Error("Undefined bicubic patch type.");
-
-  Skip_Optional_Comma();
-  if (patch->Patch_Type == 3) patch->Weights = MEM_NEW_ARRAY(double, 16, "bicubic patch");
-  for (int k = 0; k < 16; k++) {
-    if (patch->Patch_Type == 3) {
-      Vector_4D p;
-      Parse_Vector4D(p);
-      Make_Vector(patch->Control_Points[k], p[0], p[1], p[2]);
-      patch->Weights[k] = p[3];
-    } else {
-      Parse_Vector(patch->Control_Points[k]);
-    }
-    if (k < 15) Skip_Optional_Comma();
-  }
-
-  Get_Token();
-  const bool keyword = CurrentToken.Token_Id == UV_VECTORS_TOKEN;
-  if (keyword || starts_float(CurrentToken.Token_Id)) {
-    if (!keyword) Unget_Token();
-    Check_Unofficial_Version(30);
-    for (int k = 0; k < 4; k++) {
-      Parse_UV_Vector(patch->UV_Corners[k]);
-      if (k < 3) Skip_Optional_Comma();
-    }
-  } else {
-    Unget_Token();
-  }
-  Projective_UV_From_Corners(patch->UV_Corners, patch->UV_Map);
-  Compute_Bicubic_Patch(patch);
-  Compute_Bicubic_Patch_BBox(patch);
-  Parse_Object_Modifiers(patch);
-  return patch;
-}
 
 void Compute_Bicubic_Patch(BicubicPatch* patch) {
   if (patch->Patch_Type != 1) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/objects.h"
+#include "shapes/bezier_clip.h"
 
 struct Ray;
 
@@ -45,7 +46,6 @@ struct BicubicPatch : SceneObject {
 
 extern const ObjectMethods Bicubic_Patch_Methods;
 
-SceneObject* Parse_Bicubic_Patch_Object();
 BicubicPatch* Create_Bicubic_Patch();
 void Compute_Bicubic_Patch(BicubicPatch* patch);
 void Compute_Bicubic_Patch_BBox(BicubicPatch* patch);
@@ -64,8 +64,6 @@ void bicubic_patch_normal(Vector& result, const Vector points[16], double u, dou
 
 // Bezier clipping (types 2 and 3): 1 when at least one hit was pushed.
 int intersect_patch_by_clipping(const Ray* ray, BicubicPatch* patch, Istack* stack);
-// The two planes whose meet is the ray: n . x + d = 0.
-void Compute_Ray_Planes(const Vector& origin, const Vector& direction, Vector& n1, double* d1, Vector& n2, double* d2);
 // Point and unit normal Tv x Tu of a 4 x 4 patch (weighted when weights are given).
 void evaluate_patch_point(const Vector points[16], double u, double v, Vector& point, Vector& normal);
 void evaluate_rational_patch_point(const Vector points[16], const double weights[16], double u, double v,

@@ -5,30 +5,19 @@
 #include <initializer_list>
 
 #include "core/bsphere.h"
+#include "core/hooks.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/polynomial.h"
 #include "core/ray.h"
 #include "core/statistics.h"
 #include "core/transform.h"
-#include "parser/expressions.h"
-#include "parser/maps_statements.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/pigment_statements.h"
-#include "parser/reserved_words.h"
-#include "parser/texture_statements.h"
-#include "parser/tokenizer.h"
-#include "shading/shading.h"
-#include "shading/texture.h"
 
-BSphereNode** BlobQueue = nullptr;
-int BlobQueueSize = 1024;
+BSphereQueue BlobQueue = {nullptr, 1024, "blob queue", "Blob queue overflow!\n"};
 
 namespace {
 
 constexpr int MAX_BLOB_ELEMENTS = 1000000;
-constexpr int MAX_QUEUE_SIZE = 1073741823;
 constexpr double BLOB_MIN_DEPTH = 0.01;       // nearer roots belong to the surface the ray left
 constexpr double START_TOLERANCE = 0.001;     // a first entry this near is taken as the origin
 constexpr double MAX_DISTANCE = 1.0e7;
@@ -38,49 +27,15 @@ constexpr double GRAZE_TOLERANCE = 1.0e-10;
 constexpr double INSIDE_TOLERANCE = 1.0e-6;
 constexpr double LIMIT_HUGE = 2.0e10;
 
-void insert_blob_queue(BSphereNode* node, int* top) {
-  if (BlobQueue == nullptr) Init_Blob_Queue();
-  if (*top >= BlobQueueSize) {
-    if (BlobQueueSize >= MAX_QUEUE_SIZE) Fatal_Error("Blob queue overflow!\n");
-    BlobQueueSize *= 2;
-    BlobQueue = static_cast<BSphereNode**>(
-        MEM_REALLOC(BlobQueue, sizeof(BSphereNode*) * static_cast<size_t>(BlobQueueSize), "blob queue"));
-  }
-  BlobQueue[(*top)++] = node;
-}
-
-// Visits the elements a test lets through: down the sphere tree when there is one, where
-// passes(node) decides which children are pushed, else every element in order.
 template <typename Passes, typename Visit>
 void walk_elements(const BlobData* data, Passes&& passes, Visit&& visit) {
-  if (data->Tree == nullptr) {
-    for (int i = 0; i < data->Count; i++) visit(&data->Elements[i]);
-    return;
-  }
-  int top = 0;
-  insert_blob_queue(data->Tree, &top);
-  while (top > 0) {
-    BSphereNode* node = BlobQueue[--top];
-    if (node->Child_Count == 0) {
-      visit(static_cast<BlobElement*>(node->Element));
-      continue;
-    }
-    for (int i = 0; i < node->Child_Count; i++)
-      if (passes(node->Node[i])) insert_blob_queue(node->Node[i], &top);
-  }
+  Walk_Elements(BlobQueue, data->Tree, data->Elements, data->Count, passes, visit);
 }
 
 // A walk for a point: children whose sphere holds it.
 template <typename Visit>
 void walk_point(const BlobData* data, const Vector& p, Visit&& visit) {
-  walk_elements(
-      data,
-      [&p](const BSphereNode* node) {
-        Vector d;
-        VSub(d, node->Centre, p);
-        return VDot(d, d) <= node->Radius_Squared;
-      },
-      visit);
+  walk_elements(data, [&p](const BSphereNode* node) { return BSphere_Holds(node, p); }, visit);
 }
 
 double field(const BlobElement* e, double d) { return e->Coeffs[2] + d * (e->Coeffs[1] + e->Coeffs[0] * d); }
@@ -461,18 +416,11 @@ void get_element_bounding_sphere(const BlobElement* e, Vector& centre, double* r
 
 void build_blob_hierarchy(Blob* blob) {
   BlobData* data = blob->Data;
-  const int count = data->Count;
-  data->Leaves = MEM_NEW_ARRAY(BSphereNode, static_cast<size_t>(count), "blob bounding hierarchy");
-  BSphereNode** list = MEM_NEW_ARRAY(BSphereNode*, 2 * static_cast<size_t>(count), "blob bounding hierarchy");
-  for (int i = 0; i < count; i++) {
-    BSphereNode* leaf = &data->Leaves[i];
-    leaf->Child_Count = 0;
-    get_element_bounding_sphere(&data->Elements[i], leaf->Centre, &leaf->Radius_Squared);
-    leaf->Element = &data->Elements[i];
-    list[i] = leaf;
-  }
-  Build_Bounding_Sphere_Tree(&data->Tree, count, &list);
-  MEM_FREE(list);
+  Build_Leaf_Sphere_Tree(&data->Tree, &data->Leaves, data->Count, "blob bounding hierarchy",
+                         [data](int k, BSphereNode& leaf) {
+                           get_element_bounding_sphere(&data->Elements[k], leaf.Centre, &leaf.Radius_Squared);
+                           leaf.Element = &data->Elements[k];
+                         });
 }
 
 int count_elements(const BlobComponent* first, int count) {
@@ -490,40 +438,6 @@ void make_component_ellipsoid(BlobComponent* c) {
   c->Trans = Create_Transform();
 }
 
-// pigment, normal and finish into the top layer of the component's texture.
-void parse_component_texture_parts(BlobComponent* c) {
-  if (c->Texture == nullptr) c->Texture = Copy_Textures(DefaultTexture);
-  else if (c->Texture->type != PLAIN_PATTERN) Layer_Texture(&c->Texture, Copy_Textures(DefaultTexture));
-  for (;;) {
-    switch (CurrentToken.Token_Id) {
-      case PIGMENT_TOKEN:
-        Expect_Open_Brace();
-        Parse_Pigment_Body(&c->Texture->pigment);
-        Expect_Close_Brace();
-        break;
-      case NORMAL_TOKEN:
-        Expect_Open_Brace();
-        Parse_Normal_Body(&c->Texture->normal);
-        Expect_Close_Brace();
-        break;
-      default:
-        Parse_Finish_Body(&c->Texture->finish);
-        break;
-    }
-    Get_Token();
-    const int id = CurrentToken.Token_Id;
-    if (id != PIGMENT_TOKEN && id != FINISH_TOKEN && id != NORMAL_TOKEN) break;
-  }
-  Unget_Token();
-}
-
-// "strength" is optional before the strength value.
-double parse_strength() {
-  Get_Token();
-  if (CurrentToken.Token_Id != STRENGTH_TOKEN) Unget_Token();
-  return Parse_Float();
-}
-
 }  // namespace
 
 const ObjectMethods Blob_Methods = {
@@ -531,147 +445,9 @@ const ObjectMethods Blob_Methods = {
     Rotate_Blob,            Scale_Blob,    Transform_Blob, Toggle_Inverted, Destroy_Blob,
 };
 
-void Init_Blob_Queue() {
-  if (BlobQueue == nullptr)
-    BlobQueue = MEM_NEW_ARRAY(BSphereNode*, static_cast<size_t>(BlobQueueSize), "blob queue");
-}
+void Init_Blob_Queue() { Init_BSphere_Queue(BlobQueue); }
 
-void Free_Blob_Queue() {
-  if (BlobQueue != nullptr) MEM_FREE(BlobQueue);
-  BlobQueue = nullptr;
-}
-
-SceneObject* Parse_Blob_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Blob* blob = Create_Blob();
-  double threshold = 1.0;
-  BlobComponent* list = nullptr;
-  int count = 0;
-  auto add = [&](BlobComponent* c, int16_t type) {
-    c->Type = type;
-    c->Next = list;
-    list = c;
-    count++;
-  };
-  for (bool more = true; more;) {
-    Get_Token();
-    switch (CurrentToken.Token_Id) {
-      case THRESHOLD_TOKEN:
-        threshold = Parse_Float();
-        break;
-      case COMPONENT_TOKEN: {
-        BlobComponent* c = Create_Blob_Element();
-        add(c, BLOB_SPHERE);
-        c->Coeffs[2] = Parse_Float();
-        Skip_Optional_Comma();
-        const double r = Parse_Float();
-        c->Rad2 = r * r;
-        Skip_Optional_Comma();
-        Parse_Vector(c->Center);
-        break;
-      }
-      case SPHERE_TOKEN: {
-        BlobComponent* c = Create_Blob_Element();
-        add(c, BLOB_SPHERE);
-        Expect_Open_Brace();
-        Parse_Vector(c->Center);
-        Skip_Optional_Comma();
-        const double r = Parse_Float();
-        c->Rad2 = r * r;
-        Skip_Optional_Comma();
-        c->Coeffs[2] = parse_strength();
-        Parse_Blob_Component_Modifiers(c);
-        break;
-      }
-      case CYLINDER_TOKEN: {
-        BlobComponent* c = Create_Blob_Element();
-        add(c, BLOB_CYLINDER);
-        c->Trans = Create_Transform();
-        Expect_Open_Brace();
-        Vector base, apex;
-        Parse_Vector(base);
-        Skip_Optional_Comma();
-        Parse_Vector(apex);
-        Skip_Optional_Comma();
-        const double r = Parse_Float();
-        c->Rad2 = r * r;
-        Skip_Optional_Comma();
-        c->Coeffs[2] = parse_strength();
-        Vector axis;
-        VSub(axis, apex, base);
-        c->Len = VLength(axis);
-        if (c->Len < GRAZE_TOLERANCE) Fatal_Error("Degenerate cylindrical component in blob.\n");
-        VScaleEq(axis, 1.0 / c->Len);
-        Axis_Align_Transform(c->Trans, base, axis, 1.0, 1.0);
-        Parse_Blob_Component_Modifiers(c);
-        break;
-      }
-      default:
-        Unget_Token();
-        more = false;
-        break;
-    }
-  }
-  Create_Blob_Data(blob, list, count);
-  Parse_Object_Modifiers(blob);
-  Post_Textures(blob->Texture);
-  Compute_Blob(blob, threshold, list, count);
-  return blob;
-}
-
-void Parse_Blob_Component_Modifiers(BlobComponent* c) {
-  for (;;) {
-    Get_Token();
-    Transform local;
-    Vector v;
-    switch (CurrentToken.Token_Id) {
-      case PIGMENT_TOKEN:
-      case NORMAL_TOKEN:
-      case FINISH_TOKEN:
-        parse_component_texture_parts(c);
-        continue;
-      case TEXTURE_TOKEN: {
-        Expect_Open_Brace();
-        Texture* texture = Parse_Texture_Body();
-        Expect_Close_Brace();
-        Layer_Texture(&c->Texture, texture);
-        continue;
-      }
-      case TRANSLATE_TOKEN:
-        Parse_Vector(v);
-        Translate_Blob_Element(c, v);
-        continue;
-      case ROTATE_TOKEN:
-        Parse_Vector(v);
-        Rotate_Blob_Element(c, v);
-        continue;
-      case SCALE_TOKEN:
-        Parse_Scale_Vector(v);
-        Scale_Blob_Element(c, v);
-        continue;
-      case TRANSFORM_TOKEN: {
-        Transform* t = Parse_Transform_Ref();
-        Transform_Blob_Element(c, t);
-        MEM_FREE(t);
-        continue;
-      }
-      case MATRIX_TOKEN: {
-        Matrix m;
-        Parse_Matrix_12(m);
-        Matrix_To_Transform(&local, m);
-        Transform_Blob_Element(c, &local);
-        continue;
-      }
-      default:
-        Unget_Token();
-        break;
-    }
-    break;
-  }
-  Expect_Close_Brace();
-  Post_Textures(c->Texture);
-}
+void Free_Blob_Queue() { Free_BSphere_Queue(BlobQueue); }
 
 void Translate_Blob_Element(BlobComponent* c, const Vector& v) {
   Transform t;
@@ -681,7 +457,7 @@ void Translate_Blob_Element(BlobComponent* c, const Vector& v) {
     return;
   }
   VAddEq(c->Center, v);
-  Transform_Textures(c->Texture, &t);
+  Shading_Hooks.Transform_Textures(c->Texture, &t);
 }
 
 void Rotate_Blob_Element(BlobComponent* c, const Vector& v) {
@@ -692,7 +468,7 @@ void Rotate_Blob_Element(BlobComponent* c, const Vector& v) {
     return;
   }
   Transform_Point(c->Center, c->Center, &t);
-  Transform_Textures(c->Texture, &t);
+  Shading_Hooks.Transform_Textures(c->Texture, &t);
 }
 
 void Scale_Blob_Element(BlobComponent* c, const Vector& v) {
@@ -705,13 +481,13 @@ void Scale_Blob_Element(BlobComponent* c, const Vector& v) {
   }
   VScaleEq(c->Center, v[X]);
   c->Rad2 *= v[X] * v[X];
-  Transform_Textures(c->Texture, &t);
+  Shading_Hooks.Transform_Textures(c->Texture, &t);
 }
 
 void Transform_Blob_Element(BlobComponent* c, const Transform* t) {
   make_component_ellipsoid(c);
   Compose_Transform(c->Trans, t);
-  Transform_Textures(c->Texture, t);
+  Shading_Hooks.Transform_Textures(c->Texture, t);
 }
 
 Blob* Create_Blob() {
@@ -737,7 +513,7 @@ void Create_Blob_Data(Blob* blob, BlobComponent* first, int count) {
   int i = 0;
   for (const BlobComponent* c = first; c != nullptr; c = c->Next) {
     const int copies = (c->Type == BLOB_CYLINDER) ? 3 : 1;
-    for (int k = 0; k < copies; k++) blob->Element_Textures[i++] = Copy_Textures(c->Texture);
+    for (int k = 0; k < copies; k++) blob->Element_Textures[i++] = Shading_Hooks.Copy_Textures(c->Texture);
   }
 }
 
@@ -772,7 +548,7 @@ void Compute_Blob(Blob* blob, double threshold, BlobComponent* first, int count)
       default:
         Fatal_Error("Unknown blob component.\n");
     }
-    Destroy_Textures(c->Texture);
+    Shading_Hooks.Destroy_Textures(c->Texture);
     MEM_FREE(c);
   }
   for (int k = 0; k < data->Count; k++) data->Elements[k].Index = k;
@@ -906,7 +682,7 @@ SceneObject* Copy_Blob(SceneObject* object) {
   copy->Data->Users++;
   const int n = source->Data->Count;
   copy->Element_Textures = MEM_NEW_ARRAY(Texture*, static_cast<size_t>(n), "blob texture list");
-  for (int i = 0; i < n; i++) copy->Element_Textures[i] = Copy_Textures(source->Element_Textures[i]);
+  for (int i = 0; i < n; i++) copy->Element_Textures[i] = Shading_Hooks.Copy_Textures(source->Element_Textures[i]);
   return copy;
 }
 
@@ -920,7 +696,7 @@ void Transform_Blob(SceneObject* object, const Transform* t) {
   Recompute_BBox(&blob->BBox, t);
   Compose_Transform(blob->Trans, t);
   if (blob->Data != nullptr && blob->Element_Textures != nullptr)
-    for (int i = 0; i < blob->Data->Count; i++) Transform_Textures(blob->Element_Textures[i], t);
+    for (int i = 0; i < blob->Data->Count; i++) Shading_Hooks.Transform_Textures(blob->Element_Textures[i], t);
 }
 
 void Destroy_Blob(SceneObject* object) {
@@ -929,7 +705,7 @@ void Destroy_Blob(SceneObject* object) {
   BlobData* data = blob->Data;
   if (blob->Element_Textures != nullptr) {
     const int n = data != nullptr ? data->Count : 0;
-    for (int i = 0; i < n; i++) Destroy_Textures(blob->Element_Textures[i]);
+    for (int i = 0; i < n; i++) Shading_Hooks.Destroy_Textures(blob->Element_Textures[i]);
     MEM_FREE(blob->Element_Textures);
   }
   if (data != nullptr && --data->Users == 0) {
@@ -954,44 +730,8 @@ double Blob_Field_Value(const SceneObject* object, const Vector& point) {
   return calculate_field_value(static_cast<const Blob*>(object)->Data, point);
 }
 
-int Determine_Blob_Textures(const Blob* blob, const Vector& point, Texture*** textures, double** weights) {
-  const BlobData* data = blob->Data;
-  Grow_Weight_Lists(data->Count, textures, weights);
+void Visit_Blob_Fields(const Blob* blob, const Vector& point, Element_Field_Visit visit, void* context) {
   Vector p = point;
   if (blob->Trans != nullptr) Inverse_Transform_Point(p, point, blob->Trans);
-  int count = 0;
-  Texture** list = *textures;
-  double* w = *weights;
-  walk_point(data, p, [&](const BlobElement* e) {
-    const double x = std::fabs(calculate_element_field(e, p));
-    if (!(x > 0.0)) return;
-    Texture* texture = blob->Element_Textures[e->Index];
-    if (texture == nullptr) texture = blob->Texture;
-    // An element without a texture of its own inside an object without one adds nothing.
-    if (texture == nullptr) return;
-    for (int i = 0; i < count; i++)
-      if (list[i] == texture) {
-        w[i] += x;
-        return;
-      }
-    list[count] = texture;
-    w[count] = x;
-    count++;
-  });
-  if (count > 0) {
-    double sum = 0.0;
-    for (int i = 0; i < count; i++) sum += w[i];
-    if (sum > 0.0)
-      for (int i = 0; i < count; i++) w[i] /= sum;
-  }
-  return count;
-}
-
-void Test_Blob_Opacity(Blob* blob) {
-  if (blob->Texture == nullptr || Test_Opacity(blob->Texture)) blob->Flags |= OPAQUE_FLAG;
-  if (!(blob->Flags & MULTITEXTURE_FLAG) || blob->Element_Textures == nullptr) return;
-  for (int i = 0; i < blob->Data->Count; i++) {
-    const Texture* t = blob->Element_Textures[i];
-    if (t != nullptr && !Test_Opacity(t)) blob->Flags &= ~OPAQUE_FLAG;
-  }
+  walk_point(blob->Data, p, [&](const BlobElement* e) { visit(context, e->Index, calculate_element_field(e, p)); });
 }

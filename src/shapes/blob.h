@@ -8,6 +8,7 @@
 #include "core/objects.h"
 
 struct BSphereNode;
+struct BSphereQueue;
 struct Ray;
 struct Texture;
 
@@ -62,14 +63,9 @@ struct Blob : SceneObject {
 extern const ObjectMethods Blob_Methods;
 
 // The work stack of every walk of a blob's sphere tree, made for each frame.
-extern BSphereNode** BlobQueue;
-extern int BlobQueueSize;
+extern BSphereQueue BlobQueue;
 void Init_Blob_Queue();
 void Free_Blob_Queue();
-
-// The "blob" statement, after its keyword.
-SceneObject* Parse_Blob_Object();
-void Parse_Blob_Component_Modifiers(BlobComponent* component);
 
 Blob* Create_Blob();
 BlobComponent* Create_Blob_Element();
@@ -95,8 +91,9 @@ void Destroy_Blob(SceneObject* object);
 
 // The summed field at a point of blob space (the blob's own transform is not applied).
 double Blob_Field_Value(const SceneObject* object, const Vector& point);
-// The textures of the elements around a world point, weighted by field strength and
-// normalised to sum 1, written to the current shading lists; returns their number.
-int Determine_Blob_Textures(const Blob* blob, const Vector& point, Texture*** textures, double** weights);
-// Sets or clears OPAQUE_FLAG from the blob's texture and its elements' textures.
-void Test_Blob_Opacity(Blob* blob);
+
+// A visit of the elements of a blob or an isoblob around a point: the element's index and
+// its field there.
+using Element_Field_Visit = void (*)(void* context, int element, double field);
+// Visits the elements whose bounding sphere holds the world point.
+void Visit_Blob_Fields(const Blob* blob, const Vector& point, Element_Field_Visit visit, void* context);

@@ -7,9 +7,6 @@
 #include "core/messages.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
 
 namespace {
 
@@ -78,30 +75,17 @@ bool push_hit(SceneObject* object, const Ray* ray, double depth, int side, Istac
   return true;
 }
 
-void order_corners(Box* box) {
+}  // namespace
+
+void Order_Box_Corners(Box* box) {
   for (int a = 0; a < 3; a++)
     if (box->Corner1[a] > box->Corner2[a]) std::swap(box->Corner1[a], box->Corner2[a]);
 }
-
-}  // namespace
 
 const ObjectMethods Box_Methods = {
     All_Box_Intersections, Inside_Box, Box_Normal,    Box_UVCoord,     Copy_Box,   Translate_Box,
     Rotate_Box,            Scale_Box,  Transform_Box, Toggle_Inverted, Destroy_Box,
 };
-
-SceneObject* Parse_Box_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Box* box = Create_Box();
-  Parse_Vector(box->Corner1);
-  Skip_Optional_Comma();
-  Parse_Vector(box->Corner2);
-  order_corners(box);  // the corners may be given in any order
-  Compute_Box_BBox(box);
-  Parse_Object_Modifiers(box);
-  return box;
-}
 
 int Intersect_Box(const Ray* ray, const Box* box, double* depth1, double* depth2, int* side1, int* side2) {
   Vector p = ray->Origin, d = ray->Direction;
@@ -235,7 +219,7 @@ void Scale_Box(SceneObject* object, const Vector& v, const Transform* t) {
   }
   VEvaluate(box->Corner1, box->Corner1, v);
   VEvaluate(box->Corner2, box->Corner2, v);
-  order_corners(box);  // a negative scale mirrors the box
+  Order_Box_Corners(box);  // a negative scale mirrors the box
   Compute_Box_BBox(box);
 }
 

@@ -31,8 +31,7 @@ void Scale_Box(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Box(SceneObject* object, const Transform* t);
 void Destroy_Box(SceneObject* object);
 
-// The "box" statement, after its keyword.
-SceneObject* Parse_Box_Object();
-
 void Compute_Box_BBox(Box* box);
 Box* Create_Box();
+// Swaps the corners' coordinates where Corner1 is not the lower one.
+void Order_Box_Corners(Box* box);

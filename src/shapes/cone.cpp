@@ -8,11 +8,6 @@
 #include "core/messages.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/reserved_words.h"
-#include "parser/tokenizer.h"
 
 namespace {
 
@@ -54,53 +49,12 @@ Cone* create_record() {
   return cone;
 }
 
-// "open" after the dimensions removes the caps.
-void parse_open(Cone* cone) {
-  Get_Token();
-  if (CurrentToken.Token_Id == OPEN_TOKEN) cone->Flags &= ~CLOSED_FLAG;
-  else Unget_Token();
-}
-
 }  // namespace
 
 const ObjectMethods Cone_Methods = {
     All_Cone_Intersections, Inside_Cone, Cone_Normal,    Default_UVCoord, Copy_Cone,   Translate_Cone,
     Rotate_Cone,            Scale_Cone,  Transform_Cone, Toggle_Inverted, Destroy_Cone,
 };
-
-SceneObject* Parse_Cylinder_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Cone* cone = Create_Cylinder();
-  Parse_Vector(cone->Base);
-  Skip_Optional_Comma();
-  Parse_Vector(cone->Apex);
-  Skip_Optional_Comma();
-  cone->Base_Radius = cone->Apex_Radius = Parse_Float();
-  parse_open(cone);
-  Compute_Cylinder_Data(cone);
-  Compute_Cone_BBox(cone);
-  Parse_Object_Modifiers(cone);
-  return cone;
-}
-
-SceneObject* Parse_Cone_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Cone* cone = Create_Cone();
-  Parse_Vector(cone->Base);
-  Skip_Optional_Comma();
-  cone->Base_Radius = Parse_Float();
-  Skip_Optional_Comma();
-  Parse_Vector(cone->Apex);
-  Skip_Optional_Comma();
-  cone->Apex_Radius = Parse_Float();
-  parse_open(cone);
-  Compute_Cone_Data(cone);
-  Compute_Cone_BBox(cone);
-  Parse_Object_Modifiers(cone);
-  return cone;
-}
 
 int intersect_cone(const Ray* ray, const Cone* cone, Cone_Hit* hits) {
   Stats[Ray_Cone_Tests]++;

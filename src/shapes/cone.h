@@ -42,10 +42,6 @@ void Scale_Cone(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Cone(SceneObject* object, const Transform* t);
 void Destroy_Cone(SceneObject* object);
 
-// The "cone" and "cylinder" statements, after their keywords.
-SceneObject* Parse_Cone_Object();
-SceneObject* Parse_Cylinder_Object();
-
 // Build Trans and Dist from the end points and radii; coinciding end points are fatal.
 void Compute_Cone_Data(Cone* cone);
 void Compute_Cylinder_Data(Cone* cone);

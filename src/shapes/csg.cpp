@@ -7,10 +7,6 @@
 #include "core/options.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/parse_error.h"
-#include "shading/shading.h"
 #include "shapes/plane.h"
 #include "shapes/quadric.h"
 
@@ -154,23 +150,6 @@ const ObjectMethods CSG_Intersection_Methods = {
     Copy_CSG,                        Translate_CSG,           Rotate_CSG,    Scale_CSG,
     Transform_CSG,                   Invert_CSG_Intersection, Destroy_CSG,
 };
-
-SceneObject* Parse_Csg_Object(int kind_bits) {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  CSG* csg = (kind_bits & CSG_UNION_TYPE)   ? Create_CSG_Union()
-             : (kind_bits & CSG_MERGE_TYPE) ? Create_CSG_Merge()
-                                            : Create_CSG_Intersection();
-  int count = 0;
-  while (SceneObject* child = Parse_Any_Object()) {
-    if (Add_CSG_Child(csg, child, kind_bits, ++count)) Parse_Warning(0, "Patch objects not allowed in intersection.");
-  }
-  Mark_CSG_Lights_Only(csg);
-  if (count < 2 && Options.LanguageVersion >= 150) Parse_Warning(150, "Should have at least 2 objects in csg.");
-  Compute_CSG_BBox(csg);
-  Parse_Object_Modifiers(csg);
-  return csg;
-}
 
 int All_CSG_Union_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
   auto* csg = static_cast<CSG*>(object);
@@ -338,36 +317,3 @@ CSG* Create_CSG_Union() {
 CSG* Create_CSG_Merge() { return create_csg(&CSG_Merge_Methods, "merge"); }
 
 CSG* Create_CSG_Intersection() { return create_csg(&CSG_Intersection_Methods, "intersection"); }
-
-namespace {
-
-// Walks the components of a CSG object that contain point, in list order, descending into
-// compound children (but not into motion-blur containers, whose copies are one object), and
-// hands each textured one to visit.
-template <typename Visit>
-void walk_textured_components(const CompoundObject* compound, const Vector& point, Visit&& visit) {
-  for (SceneObject* child = compound->Children; child != nullptr; child = child->Sibling) {
-    if (!Inside_Object(point, child)) continue;
-    if (!(child->Type & COMPOUND_OBJECT)) {
-      if (child->Texture != nullptr) visit(child->Texture);
-    } else if (!(child->Type & MOTION_BLUR_OBJECT)) {
-      walk_textured_components(static_cast<const CompoundObject*>(child), point, visit);
-    }
-  }
-}
-
-}  // namespace
-
-int Determine_CSG_Textures(const CSG* csg, const Vector& point, Texture*** textures, double** weights) {
-  int count = 0;
-  walk_textured_components(csg, point, [&count](Texture*) { count++; });
-  if (count == 0) Fatal_Error("No textures in multi-texture CSG object.");
-  Grow_Weight_Lists(count, textures, weights);
-  int i = 0;
-  walk_textured_components(csg, point, [&](Texture* texture) {
-    (*textures)[i] = texture;
-    (*weights)[i] = 1.0 / count;
-    i++;
-  });
-  return count;
-}

@@ -38,10 +38,6 @@ void Invert_CSG_Union(SceneObject* object);
 void Invert_CSG_Intersection(SceneObject* object);
 void Destroy_CSG(SceneObject* object);
 
-// The CSG statements, after their keyword, with the kind bits above: union 1,
-// intersection 2, difference 6, merge 8.
-SceneObject* Parse_Csg_Object(int kind_bits);
-
 // Recomputes the box from the children; keeps the current one (with a warning) when the
 // children give none.
 void Compute_CSG_BBox(SceneObject* object);
@@ -51,9 +47,6 @@ void Compute_CSG_BBox(SceneObject* object);
 // and puts it at the head of the list.  Returns true when the statement has intersection
 // rules and the child is a patch (the statement warns; the child is still added).
 bool Add_CSG_Child(CSG* csg, SceneObject* child, int kind_bits, int child_number);
-// Cutaway textures: the textures of the components of csg that contain point, each with
-// the same weight, written to the current shading level's lists; returns their count.
-int Determine_CSG_Textures(const CSG* csg, const Vector& point, Texture*** textures, double** weights);
 // Marks a CSG object whose children are all light sources, or which has none.
 void Mark_CSG_Lights_Only(CSG* csg);
 

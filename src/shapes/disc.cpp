@@ -6,11 +6,6 @@
 #include "core/messages.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/reserved_words.h"
-#include "parser/tokenizer.h"
 #include "shapes/clipped_hit.h"
 
 namespace {
@@ -19,18 +14,7 @@ namespace {
 constexpr double DEPTH_TOLERANCE = 1.0e-3;
 constexpr double MAX_DISTANCE = 1.0e7;
 constexpr double PARALLEL_TOLERANCE = 1.0e-10;
-// A shorter normal has no direction to speak of.
-constexpr double NORMAL_TOLERANCE = 1.0e-10;
 constexpr double HALF_THICKNESS = 1.0e-3;
-
-// Only a float value or function, a sign or a parenthesis starts a hole radius: the
-// modifiers that may follow never do.
-bool float_follows() {
-  Get_Token();
-  const int id = CurrentToken.Token_Id;
-  Unget_Token();
-  return id == FLOAT_FUNCT_TOKEN || id == PLUS_TOKEN || id == DASH_TOKEN || id == LEFT_PAREN_TOKEN;
-}
 
 }  // namespace
 
@@ -38,30 +22,6 @@ const ObjectMethods Disc_Methods = {
     All_Disc_Intersections, Inside_Disc, Disc_Normal,    Default_UVCoord, Copy_Disc,   Translate_Disc,
     Rotate_Disc,            Scale_Disc,  Transform_Disc, Toggle_Inverted, Destroy_Disc,
 };
-
-SceneObject* Parse_Disc_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Disc* disc = Create_Disc();
-  Parse_Vector(disc->Center);
-  Skip_Optional_Comma();
-  Parse_Vector(disc->Normal);
-  const double len = VLength(disc->Normal);
-  if (len < NORMAL_TOLERANCE) Fatal_Error("Degenerate disc normal.");
-  VScaleEq(disc->Normal, 1.0 / len);
-  Skip_Optional_Comma();
-  const double radius = Parse_Float();
-  disc->oradius2 = radius * radius;
-  Skip_Optional_Comma();
-  while (float_follows()) {
-    const double hole = Parse_Float();
-    disc->iradius2 = hole * hole;
-    Skip_Optional_Comma();
-  }
-  Compute_Disc(disc);
-  Parse_Object_Modifiers(disc);
-  return disc;
-}
 
 int intersect_disc(const Ray* ray, const Disc* disc, double* depth) {
   Stats[Ray_Disc_Tests]++;

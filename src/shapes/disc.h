@@ -31,9 +31,6 @@ void Scale_Disc(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Disc(SceneObject* object, const Transform* t);
 void Destroy_Disc(SceneObject* object);
 
-// The "disc" statement, after its keyword.
-SceneObject* Parse_Disc_Object();
-
 // Builds Trans from Center and Normal, then the box.
 void Compute_Disc(Disc* disc);
 void Compute_Disc_BBox(Disc* disc);

@@ -8,9 +8,6 @@
 #include "core/ray.h"
 #include "core/statistics.h"
 #include "image/image_reader.h"
-#include "parser/image_statements.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
 #include "shapes/box.h"
 
 namespace {
@@ -359,21 +356,6 @@ const ObjectMethods HField_Methods = {
     All_HField_Intersections, Inside_HField,   HField_Normal,    Default_UVCoord, Copy_HField,    Translate_HField,
     Rotate_HField,            Scale_HField,    Transform_HField, Toggle_Inverted, Destroy_HField,
 };
-
-SceneObject* Parse_HField_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  HField* field = Create_HField();
-  Image* image = Parse_Image_Spec(HFIELD_IMAGE_TYPES);
-  // A single row or column has no cell to cover and nothing to scale onto the unit square.
-  if (image->iwidth < 2 || image->iheight < 2) Fatal_Error("Height field image must be at least 2 x 2 pixels.");
-  Size_HField(field, image->iwidth, image->iheight);
-  Parse_Object_Modifiers(field);
-  Compute_HField(field, image);
-  Compute_HField_BBox(field);
-  Destroy_Image(image);
-  return field;
-}
 
 void Size_HField(HField* field, int width, int height) {
   const double W = width, H = height;

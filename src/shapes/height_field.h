@@ -53,9 +53,6 @@ extern const ObjectMethods HField_Methods;
 // Image kinds a height field reads, with 16-bit grey samples asked of the readers.
 constexpr int HFIELD_IMAGE_TYPES = 16 | 64 | 128 | 256 | 0x800;
 
-// The "height_field" statement, after its keyword.
-SceneObject* Parse_HField_Object();
-
 HField* Create_HField();
 // The container over a grid of width x height samples (both at least 2) and the scaling of
 // that grid onto the unit cube, before the modifiers.

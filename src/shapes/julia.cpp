@@ -8,11 +8,6 @@
 #include "core/portable_math.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/parse_error.h"
-#include "parser/tokenizer.h"
 #include "shapes/sphere.h"
 
 double* Iteration_X = nullptr;
@@ -28,7 +23,6 @@ namespace {
 constexpr double START_TOLERANCE = 1.0e-7;  // nearest depth the march starts from
 constexpr double BISECT_TOLERANCE = 1.0e-7;
 constexpr double INSIDE_STEP = 2.0e-7;  // first step of a march that starts inside the set
-constexpr double SLICE_TOLERANCE = 1.0e-10;
 
 const ObjectMethods* methods() { return &Julia_Fractal_Methods; }
 
@@ -162,87 +156,6 @@ void Lift_Julia_Point(double q[4], const Vector& point, const JuliaFractal* frac
   q[1] = point[Y];
   q[2] = point[Z];
   q[3] = (fractal->Slice_Distance - point[X] * s[0] - point[Y] * s[1] - point[Z] * s[2]) / s[3];
-}
-
-SceneObject* Parse_Julia_Fractal_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  JuliaFractal* fractal = Create_Julia_Fractal();
-  Parse_Vector4_Padded(fractal->Julia_Constant);
-  for (;;) {
-    Get_Token();
-    const int id = CurrentToken.Token_Id;
-    if (id == FLOAT_FUNCT_TOKEN) {
-      switch (CurrentToken.Function_Id) {
-        case SQR_TOKEN: fractal->Function_Type = SQR_STYPE; continue;
-        case CUBE_TOKEN: fractal->Function_Type = CUBE_STYPE; continue;
-        case EXP_TOKEN: fractal->Function_Type = EXP_STYPE; continue;
-        case LOG_TOKEN: fractal->Function_Type = LOG_STYPE; continue;
-        case SIN_TOKEN: fractal->Function_Type = SIN_STYPE; continue;
-        case ASIN_TOKEN: fractal->Function_Type = ASIN_STYPE; continue;
-        case COS_TOKEN: fractal->Function_Type = COS_STYPE; continue;
-        case ACOS_TOKEN: fractal->Function_Type = ACOS_STYPE; continue;
-        case ATAN_TOKEN: fractal->Function_Type = ATAN_STYPE; continue;
-        case SINH_TOKEN: fractal->Function_Type = SINH_STYPE; continue;
-        case ASINH_TOKEN: fractal->Function_Type = ASINH_STYPE; continue;
-        case COSH_TOKEN: fractal->Function_Type = COSH_STYPE; continue;
-        case ACOSH_TOKEN: fractal->Function_Type = ACOSH_STYPE; continue;
-        case TANH_TOKEN: fractal->Function_Type = TANH_STYPE; continue;
-        case ATANH_TOKEN: fractal->Function_Type = ATANH_STYPE; continue;
-        default: Expected_Error("fractal keyword");
-      }
-    }
-    switch (id) {
-      case QUATERNION_TOKEN: fractal->Algebra = QUATERNION_TYPE; continue;
-      case HYPERCOMPLEX_TOKEN: fractal->Algebra = HYPERCOMPLEX_TYPE; continue;
-      case RECIPROCAL_TOKEN: fractal->Function_Type = RECIPROCAL_STYPE; continue;
-      case PWR_TOKEN: {
-        fractal->Function_Type = PWR_STYPE;
-        double a, b;
-        Parse_Float_Param2(&a, &b);
-        fractal->Power[0] = a;
-        fractal->Power[1] = b;
-        continue;
-      }
-      case MAX_ITERATION_TOKEN: {
-        const double value = std::floor(Parse_Float());
-        if (value > MAX_JULIA_ITERATION) {  // also before the conversion to int
-          Parse_Warning(0, "max_iteration is limited to 10000.");
-          fractal->Max_Iteration = MAX_JULIA_ITERATION;
-        } else {
-          fractal->Max_Iteration = value >= 1.0 ? static_cast<int>(value) : 1;
-        }
-        continue;
-      }
-      case PRECISION_TOKEN: {
-        double value = Parse_Float();
-        if (!(value >= 1.0)) value = 1.0;
-        if (value > MAX_JULIA_PRECISION) {
-          Parse_Warning(0, "precision is limited to 100000.");
-          value = MAX_JULIA_PRECISION;
-        }
-        fractal->Precision = 1.0 / value;
-        continue;
-      }
-      case SLICE_TOKEN: {
-        Vector_4D s;
-        Parse_Vector4D(s);
-        Skip_Optional_Comma();
-        fractal->Slice_Distance = Parse_Float();
-        const double len2 = s[0] * s[0] + s[1] * s[1] + s[2] * s[2] + s[3] * s[3];
-        if (len2 < SLICE_TOLERANCE) Fatal_Error("Slice vector is zero.\n");
-        if (std::fabs(s[3]) < SLICE_TOLERANCE) Fatal_Error("Slice t component is zero.\n");
-        const double len = std::sqrt(len2);
-        for (int i = 0; i < 4; i++) fractal->Slice[i] = s[i] / len;
-        continue;
-      }
-      default: Unget_Token(); break;
-    }
-    break;
-  }
-  Parse_Object_Modifiers(fractal);
-  Compute_Julia_Fractal(fractal);
-  return fractal;
 }
 
 void Compute_Julia_Fractal(JuliaFractal* fractal) {

@@ -61,7 +61,6 @@ extern double FractalPrecision;
 // A point lifted onto the slicing hyperplane: (x, y, z, w).
 void Lift_Julia_Point(double q[4], const Vector& point, const JuliaFractal* fractal);
 
-SceneObject* Parse_Julia_Fractal_Object();
 void Compute_Julia_Fractal(JuliaFractal* fractal);
 void Compute_Julia_Fractal_BBox(JuliaFractal* fractal);
 void Allocate_Iteration_Stack(int n);

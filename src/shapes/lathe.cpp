@@ -10,11 +10,6 @@
 #include "core/portable_math.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/reserved_words.h"
-#include "parser/tokenizer.h"
 #include "shapes/bounding_cylinders.h"
 
 namespace {
@@ -162,13 +157,6 @@ const ObjectMethods Lathe_Methods = {
     Rotate_Lathe,            Scale_Lathe,     Transform_Lathe, Toggle_Inverted, Destroy_Lathe,
 };
 
-int Parse_Int_Count() {
-  const double v = Parse_Float();
-  if (!(v > -2147483648.0)) return -2147483647 - 1;
-  if (v >= 2147483647.0) return 2147483647;
-  return static_cast<int>(v);
-}
-
 void Spline_Segment_Coefficients(int32_t spline_type, const UV_Vector* q, UV_Vector k[4]) {
   for (int c = 0; c < 2; c++) {
     double k3 = 0.0, k2 = 0.0, k1 = 0.0, k0 = 0.0;
@@ -200,54 +188,6 @@ void Spline_Segment_Coefficients(int32_t spline_type, const UV_Vector* q, UV_Vec
     k[2][c] = k1;
     k[3][c] = k0;
   }
-}
-
-SceneObject* Parse_Lathe_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Lathe* lathe = Create_Lathe();
-  for (bool more = true; more;) {
-    Get_Token();
-    switch (CurrentToken.Token_Id) {
-      case LINEAR_SPLINE_TOKEN: lathe->spline_type = LINEAR_SPLINE; break;
-      case QUADRATIC_SPLINE_TOKEN: lathe->spline_type = QUADRATIC_SPLINE; break;
-      case CUBIC_SPLINE_TOKEN: lathe->spline_type = CUBIC_SPLINE; break;
-      case BEZIER_SPLINE_TOKEN: lathe->spline_type = BEZIER_SPLINE; break;
-      default:
-        Unget_Token();
-        more = false;
-        break;
-    }
-  }
-  const int n = Parse_Int_Count();
-  lathe->number = n;
-  switch (lathe->spline_type) {
-    case LINEAR_SPLINE:
-      if (n < 2) Fatal_Error("Lathe with linear splines must have at least two points.");
-      break;
-    case QUADRATIC_SPLINE:
-      if (n < 3) Fatal_Error("Lathe with quadratic splines must have at least three points.");
-      break;
-    case CUBIC_SPLINE:
-      if (n < 4) Fatal_Error("Lathe with cubic splines must have at least four points.");
-      break;
-    default:
-      // A count of 0 or less has no segment either.
-      if (n <= 0 || n % 4 != 0) Fatal_Error("Lathe with Bezier splines must have four points per segment.");
-      break;
-  }
-  auto* points = MEM_NEW_ARRAY(UV_Vector, n, "temporary lathe points");
-  for (int i = 0; i < n; i++) {
-    Skip_Optional_Comma();
-    Parse_UV_Vector(points[i]);
-    // The first and the last point may be control points off the curve.
-    if (i > 0 && i < n - 1 && points[i][X] < 0.0) Fatal_Error("Incorrect point in lathe.");
-  }
-  Compute_Lathe(lathe, points);
-  Compute_Lathe_BBox(lathe);
-  Parse_Object_Modifiers(lathe);
-  MEM_FREE(points);
-  return lathe;
 }
 
 void Compute_Lathe(Lathe* lathe, const UV_Vector* q) {

@@ -46,9 +46,6 @@ void Scale_Lathe(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Lathe(SceneObject* object, const Transform* t);
 void Destroy_Lathe(SceneObject* object);
 
-// The "lathe" statement, after its keyword.
-SceneObject* Parse_Lathe_Object();
-
 Lathe* Create_Lathe();
 // Segments, ranges and bounding cylinders from lathe->number points.
 void Compute_Lathe(Lathe* lathe, const UV_Vector* points);
@@ -58,5 +55,3 @@ void Compute_Lathe_BBox(Lathe* lathe);
 // K3, K2, K1, K0 of one piece from its points q (two for linear, three for quadratic, four
 // for cubic and Bezier pieces).
 void Spline_Segment_Coefficients(int32_t spline_type, const UV_Vector* q, UV_Vector k[4]);
-// The integer part of a float expression, saturated to the 32-bit range.
-int Parse_Int_Count();

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "core/bbox.h"
+#include "core/hooks.h"
 #include "core/memory.h"
 #include "core/ray.h"
 #include "core/statistics.h"
 #include "core/transform.h"
-#include "shading/texture.h"
 #include "shapes/triangle.h"
 
 PriorityQueue* MeshQueue = nullptr;
@@ -212,8 +212,6 @@ void Init_Mesh_Queue() {
 void Free_Mesh_Queue() {
   Destroy_Priority_Queue(MeshQueue);
   MeshQueue = nullptr;
-  // A statement stopped by an error leaves its tables behind.
-  Free_Mesh_Hash_Tables();
 }
 
 Mesh* Create_Mesh() {
@@ -397,7 +395,7 @@ SceneObject* Copy_Mesh(SceneObject* object) {
   if (source->Texture_List != nullptr) {
     copy->Texture_List =
         MEM_NEW_ARRAY(Texture*, static_cast<size_t>(source->Texture_Count), "triangle mesh data");
-    for (int i = 0; i < source->Texture_Count; i++) copy->Texture_List[i] = Copy_Textures(source->Texture_List[i]);
+    for (int i = 0; i < source->Texture_Count; i++) copy->Texture_List[i] = Shading_Hooks.Copy_Textures(source->Texture_List[i]);
   }
   return copy;
 }
@@ -412,14 +410,14 @@ void Transform_Mesh(SceneObject* object, const Transform* t) {
   Recompute_BBox(&mesh->BBox, t);
   Compose_Transform(mesh->Trans, t);
   if (!(mesh->Flags & UV_FLAG))
-    for (int i = 0; i < mesh->Texture_Count; i++) Transform_Textures(mesh->Texture_List[i], t);
+    for (int i = 0; i < mesh->Texture_Count; i++) Shading_Hooks.Transform_Textures(mesh->Texture_List[i], t);
 }
 
 void Destroy_Mesh(SceneObject* object) {
   auto* mesh = static_cast<Mesh*>(object);
   if (mesh->Trans != nullptr) MEM_FREE(mesh->Trans);
   if (mesh->Texture_List != nullptr) {
-    for (int i = 0; i < mesh->Texture_Count; i++) Destroy_Textures(mesh->Texture_List[i]);
+    for (int i = 0; i < mesh->Texture_Count; i++) Shading_Hooks.Destroy_Textures(mesh->Texture_List[i]);
     MEM_FREE(mesh->Texture_List);
   }
   MeshData* data = mesh->Data;
@@ -456,9 +454,3 @@ int Mesh_Texture_Weights(Vector& result, const Vector& point, const Mesh* mesh, 
   return 1;
 }
 
-void Test_Mesh_Opacity(Mesh* mesh) {
-  if (mesh->Texture == nullptr || Test_Opacity(mesh->Texture)) mesh->Flags |= OPAQUE_FLAG;
-  if (!(mesh->Flags & MULTITEXTURE_FLAG)) return;
-  for (int i = 0; i < mesh->Texture_Count; i++)
-    if (!Test_Opacity(mesh->Texture_List[i])) mesh->Flags &= ~OPAQUE_FLAG;
-}

@@ -87,12 +87,4 @@ const MeshTriangle* Mesh_Hit_Triangle(const Mesh* mesh, const Intersection* hit)
 // The weights of the three vertex textures of a triangle at a world point; 0 (nothing
 // written) for a triangle without vertex textures.
 int Mesh_Texture_Weights(Vector& result, const Vector& point, const Mesh* mesh, const MeshTriangle* triangle);
-// Sets or clears OPAQUE_FLAG from the mesh's textures.
-void Test_Mesh_Opacity(Mesh* mesh);
 
-// The "mesh" and "mesh2" statements, after their keywords.
-SceneObject* Parse_Mesh_Object();
-SceneObject* Parse_Mesh2_Object();
-// The parse-time hash tables of the "mesh" statement; freeing accepts tables never made.
-void Init_Mesh_Hash_Tables();
-void Free_Mesh_Hash_Tables();

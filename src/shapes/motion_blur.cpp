@@ -4,19 +4,13 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/ray.h"
+#include "core/ray_state.h"
 #include "core/statistics.h"
-#include "parser/directives.h"
-#include "parser/global_settings.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/tokenizer.h"
-#include "shading/trace_services.h"
 #include "shapes/csg.h"
 
 namespace {
 
 constexpr int32_t MOTION_BLUR_TYPE = COMPOUND_OBJECT | MOTION_BLUR_OBJECT;
-constexpr int32_t INHERITED_TYPE_BITS = MOTION_BLUR_OBJECT | PATCH_OBJECT | TEXTURED_OBJECT;
 constexpr double LIMIT_HUGE = 2.0e10;
 constexpr double MAX_BOX_SIDE = 1.0e6;
 
@@ -34,44 +28,6 @@ const ObjectMethods Motion_Blur_Methods = {
     Copy_Motion_Blur,              Translate_CSG,      Rotate_CSG,       Scale_CSG,
     Transform_CSG,                 Invert_Motion_Blur, Destroy_Motion_Blur,
 };
-
-SceneObject* Parse_Motion_Blur_Object() {
-  Remember_File_Position();
-  MotionBlur* blur = Create_Motion_Blur();
-  const double saved_clock = Options.Clock;
-  double step = 0.0;
-  if (TimeStepCount >= 2) {
-    Options.Clock -= Blur_Clock_Delta / 2.0;
-    step = Blur_Clock_Delta / (TimeStepCount - 1);
-  }
-  const int level = CondLevel;
-  const int steps = TimeStepCount >= 1 ? TimeStepCount : 1;
-  for (int i = 1; i <= steps; i++) {
-    Restore_File_Position();
-    Expect_Open_Brace();
-    SceneObject* child = Parse_Any_Object();
-    if (child != nullptr) {
-      blur->Type |= child->Type & INHERITED_TYPE_BITS;
-      if (child->Type & MOTION_BLUR_OBJECT) Fatal_Error("motion_blur objects cannot be nested\n");
-      child->Time_Step = i;
-      child->Type |= CHILD_OBJECT;
-      child->Sibling = blur->Children;
-      blur->Children = child;
-      Parse_Object_Modifiers(child);
-    } else {
-      // A step whose body made no object still ends at the body's closing brace.
-      Expect_Close_Brace();
-    }
-    Options.Clock += step;
-    if (CondLevel != level)
-      Fatal_Error("close brace for motion_blur cannot be enclosed in an #if, #case, or #while block.\n");
-  }
-  if (blur->Children == nullptr) Fatal_Error("No object inside motion_blur.");
-  blur->Type |= MOTION_BLUR_OBJECT;
-  Options.Clock = saved_clock;
-  Compute_Motion_Blur_BBox(blur);
-  return blur;
-}
 
 int All_Motion_Blur_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
   auto* blur = static_cast<MotionBlur*>(object);

@@ -11,7 +11,6 @@ struct MotionBlur : CompoundObject {};  // Children: newest first, linked by Sib
 
 extern const ObjectMethods Motion_Blur_Methods;
 
-SceneObject* Parse_Motion_Blur_Object();
 MotionBlur* Create_Motion_Blur();
 void Compute_Motion_Blur_BBox(SceneObject* object);
 

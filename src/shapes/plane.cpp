@@ -6,9 +6,6 @@
 #include "core/messages.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
 #include "shapes/clipped_hit.h"
 
 namespace {
@@ -18,8 +15,6 @@ constexpr double MAX_DISTANCE = 1.0e7;
 constexpr double PARALLEL_TOLERANCE = 1.0e-10;
 // Points this close in front of the plane still count as inside.
 constexpr double INSIDE_TOLERANCE = 1.0e-10;
-// A shorter normal has no direction to speak of.
-constexpr double NORMAL_TOLERANCE = 1.0e-10;
 
 }  // namespace
 
@@ -27,22 +22,6 @@ const ObjectMethods Plane_Methods = {
     All_Plane_Intersections, Inside_Plane, Flat_Normal,     Default_UVCoord, Copy_Plane,    Translate_Plane,
     Rotate_Plane,            Scale_Plane,  Transform_Plane, Invert_Plane,    Destroy_Plane,
 };
-
-SceneObject* Parse_Plane_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Plane* plane = Create_Plane();
-  Parse_Vector(plane->Normal_Vector);
-  Skip_Optional_Comma();
-  const double distance = Parse_Float();
-  const double len = VLength(plane->Normal_Vector);
-  if (len < NORMAL_TOLERANCE) Fatal_Error("Degenerate plane normal.");
-  VScaleEq(plane->Normal_Vector, 1.0 / len);
-  plane->Distance = -distance;
-  Set_Unbounded_BBox(plane);
-  Parse_Object_Modifiers(plane);
-  return plane;
-}
 
 int Intersect_Plane(const Ray* ray, const Plane* plane, double* depth) {
   Stats[Ray_Plane_Tests]++;

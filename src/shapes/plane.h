@@ -24,9 +24,6 @@ void Transform_Plane(SceneObject* object, const Transform* t);
 void Invert_Plane(SceneObject* object);
 void Destroy_Plane(SceneObject* object);
 
-// The "plane" statement, after its keyword.
-SceneObject* Parse_Plane_Object();
-
 // The box of an unbounded shape: infinite, or the box of its first clipping object.
 void Set_Unbounded_BBox(SceneObject* object);
 Plane* Create_Plane();

@@ -8,12 +8,6 @@
 #include "core/polynomial.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/parse_error.h"
-#include "parser/reserved_words.h"
-#include "parser/tokenizer.h"
 #include "shapes/clipped_hit.h"
 #include "shapes/plane.h"
 
@@ -156,34 +150,6 @@ const ObjectMethods Poly_Methods = {
     All_Poly_Intersections, Inside_Poly, Poly_Normal,    Default_UVCoord, Copy_Poly,   Translate_Poly,
     Rotate_Poly,            Scale_Poly,  Transform_Poly, Toggle_Inverted, Destroy_Poly,
 };
-
-SceneObject* Parse_Poly_Object(int order) {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  if (order == 0) {
-    const double value = Parse_Float();
-    Skip_Optional_Comma();
-    if (!(value >= MIN_POLY_ORDER && value < MAX_POLY_ORDER + 1)) Fatal_Error("Order of poly is out of range.");
-    order = static_cast<int>(value);
-  }
-  Poly* poly = Create_Poly(order);
-  parse_poly_coefficients(Poly_Term_Count(order), poly->Coeffs);
-  Set_Unbounded_BBox(poly);
-  Parse_Object_Modifiers(poly);
-  return poly;
-}
-
-void parse_poly_coefficients(int count, double* coeffs) {
-  Get_Token();
-  if (CurrentToken.Token_Id != LEFT_ANGLE_TOKEN) Expected_Token_Error(LEFT_ANGLE_TOKEN);
-  coeffs[0] = Parse_Float();
-  for (int i = 1; i < count; i++) {
-    Skip_Optional_Comma();
-    coeffs[i] = Parse_Float();
-  }
-  Get_Token();
-  if (CurrentToken.Token_Id != RIGHT_ANGLE_TOKEN) Expected_Token_Error(RIGHT_ANGLE_TOKEN);
-}
 
 int All_Poly_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
   auto* poly = static_cast<Poly*>(object);

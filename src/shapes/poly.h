@@ -33,10 +33,4 @@ void Scale_Poly(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Poly(SceneObject* object, const Transform* t);
 void Destroy_Poly(SceneObject* object);
 
-// The "poly" statement (order 0: the order is read from the statement), "cubic" (3) and
-// "quartic" (4), after their keywords.
-SceneObject* Parse_Poly_Object(int order);
-// The coefficient list: "<", count floats with optional commas between, ">".
-void parse_poly_coefficients(int count, double* coeffs);
-
 Poly* Create_Poly(int order);

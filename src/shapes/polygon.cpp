@@ -7,10 +7,6 @@
 #include "core/messages.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/parse_error.h"
 #include "shapes/clipped_hit.h"
 
 namespace {
@@ -18,19 +14,9 @@ namespace {
 constexpr double DEPTH_TOLERANCE = 1.0e-8;
 constexpr double MAX_DISTANCE = 1.0e7;
 constexpr double PARALLEL_TOLERANCE = 1.0e-10;
-// Points this close count as the same; squared lengths below it as no length at all.
-constexpr double POINT_TOLERANCE = 1.0e-10;
 constexpr double PLANE_TOLERANCE = 1.0e-10;
 // A box thinner than this on an axis gets this much on either side.
 constexpr double MIN_BOX_SIDE = 1.0e-3;
-// The most points a statement may give: their count must fit the records' ints.
-constexpr double MAX_POINTS = 2147483646.0;
-constexpr size_t INITIAL_POINTS = 64;
-
-bool same_point(const Vector& a, const Vector& b) {
-  return std::fabs(a[X] - b[X]) < POINT_TOLERANCE && std::fabs(a[Y] - b[Y]) < POINT_TOLERANCE &&
-         std::fabs(a[Z] - b[Z]) < POINT_TOLERANCE;
-}
 
 // The frame of the plane: world = o + x X + y Y + z N.
 void set_frame(Transform* t, const Vector& o, const Vector& ax, const Vector& ay, const Vector& an) {
@@ -70,52 +56,6 @@ const ObjectMethods Polygon_Methods = {
     Transform_Polygon,         Do_Nothing,      Destroy_Polygon,
 };
 
-SceneObject* Parse_Polygon_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Polygon* polygon = Create_Polygon();
-  const double wanted = Parse_Float();
-  if (!(wanted >= 3.0)) Fatal_Error("Polygon needs at least three points.");
-  const int count = static_cast<int>(std::min(wanted, MAX_POINTS));
-  // The array grows as the points arrive, so that a count far beyond the points written
-  // ends in the parse error at the missing point, not in a huge allocation.
-  size_t room = std::min<size_t>(static_cast<size_t>(count) + 1, INITIAL_POINTS);
-  Vector* points = MEM_NEW_ARRAY(Vector, room, "temporary polygon points");
-  for (int i = 0; i < count; i++) {
-    Skip_Optional_Comma();
-    if (static_cast<size_t>(i) + 1 >= room) {
-      room = std::min<size_t>(2 * room, static_cast<size_t>(count) + 1);
-      points = static_cast<Vector*>(MEM_REALLOC(points, room * sizeof(Vector), "temporary polygon points"));
-    }
-    Parse_Vector(points[i]);
-  }
-  int start = 0;
-  bool last_closes = false;  // whether the last point read closed a loop
-  for (int i = 1; i < count; i++) {
-    last_closes = false;
-    if (same_point(points[i], points[start])) {
-      // The end of a loop repeats its start exactly, so that the crossing test, which
-      // finds loop ends by equality, sees it too.
-      points[i] = points[start];
-      last_closes = true;
-      start = i + 1;
-      if (start < count) {
-        i++;  // the next loop's first point is not compared with itself
-        last_closes = false;
-      }
-    }
-  }
-  int total = count;
-  if (!last_closes) {
-    Parse_Warning(0, "Polygon not closed. Closing it.");
-    points[total++] = points[start];
-  }
-  Compute_Polygon(polygon, total, points);
-  MEM_FREE(points);
-  Parse_Object_Modifiers(polygon);
-  return polygon;
-}
-
 void Compute_Polygon(Polygon* polygon, int n, const Vector* points) {
   if (polygon->Data != nullptr) Fatal_Error("Polygon data already computed.");
   PolygonData* data = MEM_NEW(PolygonData, "polygon points");
@@ -129,14 +69,14 @@ void Compute_Polygon(Polygon* polygon, int n, const Vector* points) {
   int j = 1;
   for (; j < n; j++) {
     VSub(u, points[j], o);
-    if (VDot(u, u) > POINT_TOLERANCE) break;
+    if (VDot(u, u) > POLYGON_POINT_TOLERANCE) break;
   }
   bool found = false;
   for (int i = j + 1; i < n && j < n; i++) {
     VSub(w, points[i], o);
-    if (VDot(w, w) <= POINT_TOLERANCE) continue;
+    if (VDot(w, w) <= POLYGON_POINT_TOLERANCE) continue;
     VCross(cross, u, w);
-    if (VDot(cross, cross) > POINT_TOLERANCE) {
+    if (VDot(cross, cross) > POLYGON_POINT_TOLERANCE) {
       found = true;
       break;
     }

@@ -18,6 +18,9 @@ struct Polygon : FlatObject {  // Normal_Vector: the unit world normal, read by 
   PolygonData* Data;           // null until computed
 };
 
+// Points this close count as the same; squared lengths below it as no length at all.
+constexpr double POLYGON_POINT_TOLERANCE = 1.0e-10;
+
 extern const ObjectMethods Polygon_Methods;
 
 // Builds Data, Trans, Normal_Vector and the box from the points; loops end where a point
@@ -37,8 +40,5 @@ void Rotate_Polygon(SceneObject* object, const Vector& v, const Transform* t);
 void Scale_Polygon(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Polygon(SceneObject* object, const Transform* t);
 void Destroy_Polygon(SceneObject* object);
-
-// The "polygon" statement, after its keyword.
-SceneObject* Parse_Polygon_Object();
 
 Polygon* Create_Polygon();

@@ -10,12 +10,6 @@
 #include "core/polynomial.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/parse_error.h"
-#include "parser/reserved_words.h"
-#include "parser/tokenizer.h"
 #include "shapes/lathe.h"
 
 namespace {
@@ -28,10 +22,6 @@ constexpr double HUGE_EXTENT = 2.0e10;
 double eval(double k3, double k2, double k1, double k0, double t) { return ((k3 * t + k2) * t + k1) * t + k0; }
 double x_at(const PrismSegment& s, double t) { return eval(s.A[X], s.B[X], s.C[X], s.D[X], t); }
 double y_at(const PrismSegment& s, double t) { return eval(s.A[Y], s.B[Y], s.C[Y], s.D[Y], t); }
-
-bool same_point(const UV_Vector& a, const UV_Vector& b) {
-  return std::fabs(a[X] - b[X]) < EPSILON && std::fabs(a[Y] - b[Y]) < EPSILON;
-}
 
 int degree_of(int32_t spline_type) {
   switch (spline_type) {
@@ -219,98 +209,14 @@ void piece_extent(double k3, double k2, double k1, double k0, double& lo, double
 
 }  // namespace
 
+bool Prism_Same_Point(const UV_Vector& a, const UV_Vector& b) {
+  return std::fabs(a[X] - b[X]) < EPSILON && std::fabs(a[Y] - b[Y]) < EPSILON;
+}
+
 const ObjectMethods Prism_Methods = {
     All_Prism_Intersections, Inside_Prism, Prism_Normal,    Default_UVCoord, Copy_Prism,   Translate_Prism,
     Rotate_Prism,            Scale_Prism,  Transform_Prism, Toggle_Inverted, Destroy_Prism,
 };
-
-SceneObject* Parse_Prism_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Prism* prism = Create_Prism();
-  for (bool more = true; more;) {
-    Get_Token();
-    switch (CurrentToken.Token_Id) {
-      case LINEAR_SPLINE_TOKEN: prism->spline_type = LINEAR_SPLINE; break;
-      case QUADRATIC_SPLINE_TOKEN: prism->spline_type = QUADRATIC_SPLINE; break;
-      case CUBIC_SPLINE_TOKEN: prism->spline_type = CUBIC_SPLINE; break;
-      case BEZIER_SPLINE_TOKEN: prism->spline_type = BEZIER_SPLINE; break;
-      case LINEAR_SWEEP_TOKEN: prism->sweep_type = LINEAR_SWEEP; break;
-      case CONIC_SWEEP_TOKEN: prism->sweep_type = CONIC_SWEEP; break;
-      default:
-        Unget_Token();
-        more = false;
-        break;
-    }
-  }
-  prism->height1 = Parse_Float();
-  Skip_Optional_Comma();
-  prism->height2 = Parse_Float();
-  Skip_Optional_Comma();
-  if (prism->height1 > prism->height2) std::swap(prism->height1, prism->height2);
-
-  const int n = Parse_Int_Count();
-  switch (prism->spline_type) {
-    case LINEAR_SPLINE:
-      if (n < 3) Fatal_Error("Prism with linear splines must have at least three points.");
-      break;
-    case QUADRATIC_SPLINE:
-      if (n < 5) Fatal_Error("Prism with quadratic splines must have at least five points.");
-      break;
-    case CUBIC_SPLINE:
-      if (n < 6) Fatal_Error("Prism with cubic splines must have at least six points.");
-      break;
-    default:
-      // A count of 0 or less has no segment either.
-      if (n <= 0 || n % 4 != 0) Fatal_Error("Prism with Bezier splines must have four points per segment.");
-      break;
-  }
-  prism->number = n;
-  auto* points = MEM_NEW_ARRAY(UV_Vector, static_cast<size_t>(n) + 1, "temporary prism points");
-  for (int i = 0; i < n; i++) {
-    Skip_Optional_Comma();
-    Parse_UV_Vector(points[i]);
-  }
-  Get_Token();
-  if (CurrentToken.Token_Id == OPEN_TOKEN) prism->Flags &= ~CLOSED_FLAG;
-  else Unget_Token();
-
-  bool closed = false;
-  int first = 0;
-  if (prism->spline_type == BEZIER_SPLINE) {
-    closed = same_point(points[0], points[n - 1]);
-    for (int k = 1; k < n / 4; k++)
-      if (!same_point(points[4 * k], points[4 * k - 1])) closed = false;
-  } else {
-    first = prism->spline_type == LINEAR_SPLINE ? 0 : 1;
-    const int next = prism->spline_type == LINEAR_SPLINE ? 1 : (prism->spline_type == QUADRATIC_SPLINE ? 2 : 3);
-    for (int i = first + 1; i < n;) {
-      closed = same_point(points[i], points[first]);
-      if (closed) {
-        first = i + next;
-        i = first + 1;
-      } else {
-        i++;
-      }
-    }
-  }
-  if (!closed) {
-    if (prism->spline_type == LINEAR_SPLINE) {
-      points[n] = points[first];
-      prism->number = n + 1;
-      Parse_Warning(0, "Linear prism not closed. Closing it.");
-    } else {
-      prism->Flags |= DEGENERATE_FLAG;
-      Parse_Warning(0, "Prism not closed. Ignoring it.");
-    }
-  }
-
-  Compute_Prism(prism, points);
-  Compute_Prism_BBox(prism);
-  Parse_Object_Modifiers(prism);
-  MEM_FREE(points);
-  return prism;
-}
 
 void Compute_Prism(Prism* prism, const UV_Vector* q) {
   if (prism->data != nullptr) Fatal_Error("Prism segments are already defined.\n");
@@ -359,7 +265,7 @@ void Compute_Prism(Prism* prism, const UV_Vector* q) {
 
     switch (kind) {
       case LINEAR_SPLINE:
-        if (same_point(q[o + 1], f)) {
+        if (Prism_Same_Point(q[o + 1], f)) {
           o += 2;
           if (o < n) f = q[o];
         } else {
@@ -367,7 +273,7 @@ void Compute_Prism(Prism* prism, const UV_Vector* q) {
         }
         break;
       case QUADRATIC_SPLINE:
-        if (same_point(q[o + 2], f)) {
+        if (Prism_Same_Point(q[o + 2], f)) {
           o += 3;
           if (o + 1 < n) f = q[o + 1];
         } else {
@@ -375,7 +281,7 @@ void Compute_Prism(Prism* prism, const UV_Vector* q) {
         }
         break;
       case CUBIC_SPLINE:
-        if (same_point(q[o + 2], f)) {
+        if (Prism_Same_Point(q[o + 2], f)) {
           o += 4;
           if (o + 1 < n) f = q[o + 1];
         } else {

@@ -47,6 +47,10 @@ struct Prism : SceneObject {
 
 extern const ObjectMethods Prism_Methods;
 
+// Two outline points closer than the prism's tolerance on both axes (a closed outline
+// repeats its first point).
+bool Prism_Same_Point(const UV_Vector& a, const UV_Vector& b);
+
 int All_Prism_Intersections(SceneObject* object, const Ray* ray, Istack* stack);
 int Inside_Prism(const Vector& point, SceneObject* object);
 void Prism_Normal(Vector& result, SceneObject* object, Intersection* hit);
@@ -56,9 +60,6 @@ void Rotate_Prism(SceneObject* object, const Vector& v, const Transform* t);
 void Scale_Prism(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Prism(SceneObject* object, const Transform* t);
 void Destroy_Prism(SceneObject* object);
-
-// The "prism" statement, after its keyword.
-SceneObject* Parse_Prism_Object();
 
 Prism* Create_Prism();
 // Segments, boxes and the hit list from prism->number points.

@@ -6,9 +6,6 @@
 #include "core/memory.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
 #include "shapes/clipped_hit.h"
 #include "shapes/plane.h"
 
@@ -80,24 +77,6 @@ const ObjectMethods Quadric_Methods = {
     Copy_Quadric,              Translate_Quadric, Rotate_Quadric,    Scale_Quadric,
     Transform_Quadric,         Invert_Quadric,    Destroy_Quadric,
 };
-
-SceneObject* Parse_Quadric_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Quadric* q = Create_Quadric();
-  Parse_Vector(q->Square_Terms);
-  Skip_Optional_Comma();
-  Parse_Vector(q->Mixed_Terms);
-  Skip_Optional_Comma();
-  Parse_Vector(q->Terms);
-  Skip_Optional_Comma();
-  q->Constant = Parse_Float();
-  const Vector lower{{-LIMIT_HUGE, -LIMIT_HUGE, -LIMIT_HUGE}};
-  const Vector upper{{LIMIT_HUGE, LIMIT_HUGE, LIMIT_HUGE}};
-  Compute_Quadric_BBox(q, lower, upper);
-  Parse_Object_Modifiers(q);
-  return q;
-}
 
 int Intersect_Quadric(const Ray* ray, const Quadric* q, double* depth1, double* depth2) {
   Stats[Ray_Quadric_Tests]++;

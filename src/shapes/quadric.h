@@ -40,7 +40,4 @@ bool Compute_Quadric_BBox(Quadric* quadric, const Vector& lower, const Vector& u
 // The box limits implied by a plane whose normal is an axis (+-1e10 on the other axes).
 void quadric_plane_box(const Plane* plane, Vector& lower, Vector& upper);
 
-// The "quadric" statement, after its keyword.
-SceneObject* Parse_Quadric_Object();
-
 Quadric* Create_Quadric();

@@ -10,11 +10,6 @@
 #include "core/portable_math.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/reserved_words.h"
-#include "parser/tokenizer.h"
 #include "shapes/bounding_cylinders.h"
 #include "shapes/lathe.h"
 
@@ -123,31 +118,6 @@ const ObjectMethods Sor_Methods = {
     All_Sor_Intersections, Inside_Sor,    Sor_Normal,    Sor_UVCoord,     Copy_Sor,   Translate_Sor,
     Rotate_Sor,            Scale_Sor,     Transform_Sor, Toggle_Inverted, Destroy_Sor,
 };
-
-SceneObject* Parse_Sor_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Sor* sor = Create_Sor();
-  const int n = Parse_Int_Count();
-  if (n < 4) Fatal_Error("Surface of revolution must have at least four points.");
-  auto* points = MEM_NEW_ARRAY(UV_Vector, n, "temporary surface of revolution points");
-  for (int i = 0; i < n; i++) {
-    Skip_Optional_Comma();
-    Parse_UV_Vector(points[i]);
-    // The heights of all but the first and the last point must rise.
-    if (points[i][X] < 0.0 || (i >= 2 && i <= n - 2 && points[i][Y] <= points[i - 1][Y]))
-      Fatal_Error("Incorrect point in surface of revolution.");
-  }
-  Get_Token();
-  if (CurrentToken.Token_Id == OPEN_TOKEN) sor->Flags &= ~CLOSED_FLAG;
-  else Unget_Token();
-  sor->number = n - 3;
-  Compute_Sor(sor, points);
-  Compute_Sor_BBox(sor);
-  Parse_Object_Modifiers(sor);
-  MEM_FREE(points);
-  return sor;
-}
 
 void Compute_Sor(Sor* sor, const UV_Vector* q) {
   if (sor->data != nullptr) Fatal_Error("Surface of revolution segments are already defined.\n");

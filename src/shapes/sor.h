@@ -47,9 +47,6 @@ void Scale_Sor(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Sor(SceneObject* object, const Transform* t);
 void Destroy_Sor(SceneObject* object);
 
-// The "sor" statement, after its keyword.
-SceneObject* Parse_Sor_Object();
-
 Sor* Create_Sor();
 // Segments, ranges, base and cap and the bounding cylinders from sor->number + 3 points
 // (number already holds the segment count).

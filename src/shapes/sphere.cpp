@@ -6,9 +6,6 @@
 #include "core/portable_math.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
 
 namespace {
 
@@ -62,18 +59,6 @@ const ObjectMethods Ellipsoid_Methods = {
     Copy_Sphere,                 Translate_Sphere, Rotate_Sphere,    Scale_Sphere,
     Transform_Sphere,            Toggle_Inverted,  Destroy_Sphere,
 };
-
-SceneObject* Parse_Sphere_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Sphere* sphere = Create_Sphere();
-  Parse_Vector(sphere->Center);
-  Skip_Optional_Comma();
-  sphere->Radius = Parse_Float();
-  Compute_Sphere_BBox(sphere);
-  Parse_Object_Modifiers(sphere);
-  return sphere;
-}
 
 int Intersect_Sphere(const Ray* ray, const Vector& center, double radius_squared, double* depth1, double* depth2) {
   Stats[Ray_Sphere_Tests]++;

@@ -33,8 +33,5 @@ void Scale_Sphere(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Sphere(SceneObject* object, const Transform* t);
 void Destroy_Sphere(SceneObject* object);
 
-// The "sphere" statement, after its keyword.
-SceneObject* Parse_Sphere_Object();
-
 void Compute_Sphere_BBox(Sphere* sphere);
 Sphere* Create_Sphere();

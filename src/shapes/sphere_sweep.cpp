@@ -10,11 +10,6 @@
 #include "core/polynomial.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/reserved_words.h"
-#include "parser/tokenizer.h"
 #include "shapes/lathe.h"
 
 namespace {
@@ -276,41 +271,6 @@ int Compare_Doubles(const void* a, const void* b) {
   if (x < y) return -1;
   if (x == y) return 0;
   return 1;
-}
-
-SceneObject* Parse_Sphere_Sweep_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  SphereSweep* sweep = Create_Sphere_Sweep();
-  Get_Token();
-  switch (CurrentToken.Token_Id) {
-    case LINEAR_SPHERE_SWEEP_TOKEN: sweep->interpolation = LINEAR_SPHERE_SWEEP; break;
-    case CATMULL_ROM_SPLINE_SPHERE_SWEEP_TOKEN: sweep->interpolation = CATMULL_ROM_SPLINE_SPHERE_SWEEP; break;
-    case B_SPLINE_SPHERE_SWEEP_TOKEN: sweep->interpolation = B_SPLINE_SPHERE_SWEEP; break;
-    default: Unget_Token(); break;
-  }
-  if (sweep->interpolation < 0) Fatal_Error("Invalid type of interpolation.");
-  Skip_Optional_Comma();
-  const int n = Parse_Int_Count();
-  // A path needs two spheres for a straight piece and four for a spline piece.
-  if (sweep->interpolation == LINEAR_SPHERE_SWEEP && n < 2)
-    Fatal_Error("A linear sphere sweep must have at least two spheres.");
-  if (sweep->interpolation != LINEAR_SPHERE_SWEEP && n < 4)
-    Fatal_Error("A spline sphere sweep must have at least four spheres.");
-  sweep->num_modeling_spheres = n;
-  sweep->modeling_spheres = MEM_NEW_ARRAY(SweepSphere, n, "sphere sweep modeling spheres");
-  for (int i = 0; i < n; i++) {
-    Skip_Optional_Comma();
-    Parse_Vector(sweep->modeling_spheres[i].center);
-    Skip_Optional_Comma();
-    sweep->modeling_spheres[i].radius = Parse_Float();
-  }
-  Get_Token();
-  if (CurrentToken.Token_Id == SPHERE_SWEEP_DEPTH_TOLERANCE_TOKEN) sweep->depth_tolerance = Parse_Float();
-  else Unget_Token();
-  recompute(sweep);
-  Parse_Object_Modifiers(sweep);
-  return sweep;
 }
 
 void Compute_Sphere_Sweep(SphereSweep* sweep) {

@@ -64,9 +64,6 @@ void Scale_Sphere_Sweep(SceneObject* object, const Vector& v, const Transform* t
 void Transform_Sphere_Sweep(SceneObject* object, const Transform* t);
 void Destroy_Sphere_Sweep(SceneObject* object);
 
-// The "sphere_sweep" statement, after its keyword.
-SceneObject* Parse_Sphere_Sweep_Object();
-
 SphereSweep* Create_Sphere_Sweep();
 // Segments and joint spheres from the modelling spheres (refilled in place when they exist).
 void Compute_Sphere_Sweep(SphereSweep* sweep);

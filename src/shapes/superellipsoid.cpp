@@ -8,9 +8,6 @@
 #include "core/portable_math.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
 
 namespace {
 
@@ -109,20 +106,6 @@ const ObjectMethods Superellipsoid_Methods = {
     Rotate_Superellipsoid,            Scale_Superellipsoid,      Transform_Superellipsoid,
     Toggle_Inverted,                  Destroy_Superellipsoid,
 };
-
-SceneObject* Parse_Superellipsoid_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Superellipsoid* shape = Create_Superellipsoid();
-  UV_Vector en;
-  Parse_UV_Vector(en);
-  // Exponents at or below zero describe no shape and would divide by zero.
-  if (!(en[0] > 0.0 && en[1] > 0.0)) Fatal_Error("Superellipsoid exponents must be positive.");
-  Make_Vector(shape->Power, 2.0 / en[0], en[0] / en[1], 2.0 / en[1]);
-  Compute_Superellipsoid_BBox(shape);
-  Parse_Object_Modifiers(shape);
-  return shape;
-}
 
 double superellipsoid_function(const Vector& p, const Superellipsoid* s) {
   const double xy = power(std::fabs(p[X]), s->Power[X]) + power(std::fabs(p[Y]), s->Power[X]);

@@ -35,8 +35,5 @@ void Scale_Superellipsoid(SceneObject* object, const Vector& v, const Transform*
 void Transform_Superellipsoid(SceneObject* object, const Transform* t);
 void Destroy_Superellipsoid(SceneObject* object);
 
-// The "superellipsoid" statement, after its keyword.
-SceneObject* Parse_Superellipsoid_Object();
-
 void Compute_Superellipsoid_BBox(Superellipsoid* shape);
 Superellipsoid* Create_Superellipsoid();

@@ -8,14 +8,6 @@
 #include "core/ray.h"
 #include "core/statistics.h"
 #include "core/transform.h"
-#include "parser/directives.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/parse_error.h"
-#include "parser/reserved_words.h"
-#include "parser/strings.h"
-#include "parser/tokenizer.h"
 #include "shapes/csg.h"
 #include "shapes/string_encoding.h"
 #include "shapes/truetype.h"
@@ -347,57 +339,3 @@ void Compute_Text(CSG* text, const char* font_name, const char* string, double t
   MEM_FREE(codes);
 }
 
-SceneObject* Parse_Text_Object() {
-  Expect_Open_Brace();
-  Get_Token();
-  if (CurrentToken.Token_Id != TTF_TOKEN) Expected_Token_Error(TTF_TOKEN);
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  CSG* text = Create_CSG_Union();
-  char* font_name = Parse_String();
-  Skip_Optional_Comma();
-  char* string = Parse_String();
-  Skip_Optional_Comma();
-  const double thickness = Parse_Float();
-  Skip_Optional_Comma();
-  Vector offset;
-  Parse_Vector(offset);
-  int alignment = 0;
-  for (bool more = true; more;) {
-    Get_Token();
-    switch (CurrentToken.Token_Id) {
-      case POSITION_TOKEN: {
-        Check_Unofficial_Version(30);
-        const double v = Parse_Float();
-        const int p = static_cast<int>(v);
-        alignment = p == 1 || p == 2 ? p : 0;
-        break;
-      }
-      case ALIGN_LEFT_TOKEN:
-        Check_Unofficial_Version(30);
-        alignment = 0;
-        break;
-      case ALIGN_CENTER_TOKEN:
-        Check_Unofficial_Version(30);
-        alignment = 1;
-        break;
-      case ALIGN_RIGHT_TOKEN:
-        Check_Unofficial_Version(30);
-        alignment = 2;
-        break;
-      default:
-        Unget_Token();
-        more = false;
-        break;
-    }
-  }
-  Compute_Text(text, font_name, string, thickness, offset, alignment);
-  MEM_FREE(font_name);
-  MEM_FREE(string);
-  Compute_CSG_BBox(text);
-  Transform t;
-  const Vector angles{{0.001, 0.001, 0.001}};
-  Rotation_Transform(&t, angles);
-  Rotate_Object(text, angles, &t);
-  Parse_Object_Modifiers(text);
-  return text;
-}

@@ -19,8 +19,6 @@ struct Glyph : SceneObject {
 
 extern const ObjectMethods Glyph_Methods;
 
-// The "text" statement, after its keyword.
-SceneObject* Parse_Text_Object();
 void Compute_Text(CSG* text, const char* font_name, const char* string, double thickness, const Vector& offset,
                   int alignment);
 double text_width(FontFileInfo* font, const uint16_t* codes, int count, const Vector& offset);

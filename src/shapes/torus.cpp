@@ -7,9 +7,6 @@
 #include "core/polynomial.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
 #include "shapes/clipped_hit.h"
 
 namespace {
@@ -35,18 +32,6 @@ const ObjectMethods Torus_Methods = {
     All_Torus_Intersections, Inside_Torus, Torus_Normal,    Default_UVCoord, Copy_Torus,   Translate_Torus,
     Rotate_Torus,            Scale_Torus,  Transform_Torus, Toggle_Inverted, Destroy_Torus,
 };
-
-SceneObject* Parse_Torus_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Torus* torus = Create_Torus();
-  torus->R = Parse_Float();
-  Skip_Optional_Comma();
-  torus->r = Parse_Float();
-  Compute_Torus_BBox(torus);
-  Parse_Object_Modifiers(torus);
-  return torus;
-}
 
 int test_thick_cylinder(const Vector& p, const Vector& d, double ymin, double ymax, double inner, double outer) {
   if (std::fabs(d[Y]) >= BOUND_TOLERANCE) {

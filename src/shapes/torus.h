@@ -34,8 +34,5 @@ void Scale_Torus(SceneObject* object, const Vector& v, const Transform* t);
 void Transform_Torus(SceneObject* object, const Transform* t);
 void Destroy_Torus(SceneObject* object);
 
-// The "torus" statement, after its keyword.
-SceneObject* Parse_Torus_Object();
-
 void Compute_Torus_BBox(Torus* torus);
 Torus* Create_Torus();

@@ -8,10 +8,6 @@
 #include "core/messages.h"
 #include "core/ray.h"
 #include "core/statistics.h"
-#include "parser/expressions.h"
-#include "parser/object_statements.h"
-#include "parser/parse.h"
-#include "parser/parse_error.h"
 #include "shapes/clipped_hit.h"
 
 namespace {
@@ -57,15 +53,6 @@ bool compute_smooth_data(SmoothTriangle* t) {
   return false;
 }
 
-// Vertex normals are read as directions: any non-zero length will do.
-bool read_normal(Vector& n) {
-  Parse_Vector(n);
-  const double len = VLength(n);
-  if (len == 0.0) return false;
-  VScaleEq(n, 1.0 / len);
-  return true;
-}
-
 }  // namespace
 
 const ObjectMethods Triangle_Methods = {
@@ -80,47 +67,6 @@ const ObjectMethods Smooth_Triangle_Methods = {
     Rotate_Smooth_Triangle,        Scale_Smooth_Triangle,  Transform_Smooth_Triangle,
     Do_Nothing,                    Destroy_Triangle,
 };
-
-SceneObject* Parse_Triangle_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  Triangle* t = Create_Triangle();
-  Parse_Vector(t->P1);
-  Skip_Optional_Comma();
-  Parse_Vector(t->P2);
-  Skip_Optional_Comma();
-  Parse_Vector(t->P3);
-  if (!Compute_Triangle(t, 0)) Parse_Warning(0, "Degenerate triangle. Please remove.");
-  Parse_Object_Modifiers(t);
-  return t;
-}
-
-SceneObject* Parse_Smooth_Triangle_Object() {
-  Expect_Open_Brace();
-  if (SceneObject* copy = Parse_Object_Identifier_Prefix()) return copy;
-  SmoothTriangle* t = Create_Smooth_Triangle();
-  bool normals = true;
-  Parse_Vector(t->P1);
-  Skip_Optional_Comma();
-  normals &= read_normal(t->N1);
-  Skip_Optional_Comma();
-  Parse_Vector(t->P2);
-  Skip_Optional_Comma();
-  normals &= read_normal(t->N2);
-  Skip_Optional_Comma();
-  Parse_Vector(t->P3);
-  Skip_Optional_Comma();
-  normals &= read_normal(t->N3);
-  if (!normals) {
-    t->Flags |= DEGENERATE_FLAG;
-    Parse_Warning(0, "Degenerate triangle. Please remove.");
-  } else if (!Compute_Triangle(t, 1)) {
-    Parse_Warning(0, "Degenerate triangle. Please remove.");
-  }
-  Compute_Triangle_BBox(t);
-  Parse_Object_Modifiers(t);
-  return t;
-}
 
 int Compute_Triangle(Triangle* t, int smooth) {
   Vector u, w, n;

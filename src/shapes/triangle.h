@@ -47,10 +47,6 @@ void Scale_Smooth_Triangle(SceneObject* object, const Vector& v, const Transform
 void Transform_Smooth_Triangle(SceneObject* object, const Transform* t);
 void Destroy_Triangle(SceneObject* object);
 
-// The "triangle" and "smooth_triangle" statements, after their keywords.
-SceneObject* Parse_Triangle_Object();
-SceneObject* Parse_Smooth_Triangle_Object();
-
 // How far along the way from the vertex V to the edge E1-E2 the point Q lies, measured on
 // the line from V through Q.
 double Smooth_Interpolation_Param(const Vector& Q, const Vector& V, const Vector& E1, const Vector& E2);

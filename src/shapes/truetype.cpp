@@ -5,7 +5,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
-#include "core/render_main.h"
+#include "core/paths.h"
 
 FontFileInfo* FontCache = nullptr;
 

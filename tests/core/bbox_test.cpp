@@ -11,9 +11,10 @@
 #include "core/memory.h"
 #include "core/objects.h"
 #include "core/options.h"
+#include "core/ray_state.h"
 #include "core/statistics.h"
 #include "core_support.h"
-#include "shading/shading_services.h"
+#include "render/render_main.h"
 #include "white_texture.h"
 
 namespace {
@@ -504,7 +505,6 @@ TEST(RecomputeBBox, StaysWithinTheInfiniteBox) {
 
 }  // namespace
 
-#include "core/render_main.h"
 #include "scene_host.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "core/render.h"
+#include "core/user_abort.h"
+#include "render/render.h"
 #include "scene_host.h"
 
 namespace {

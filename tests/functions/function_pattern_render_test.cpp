@@ -10,6 +10,7 @@
 #include "core/blend_map.h"
 #include "core/colour.h"
 #include "core/memory.h"
+#include "core/noise.h"
 #include "core/portable_math.h"
 #include "core/vector.h"
 #include "functions/function.h"
@@ -18,7 +19,6 @@
 #include "image_probe.h"
 #include "parser/tokenizer.h"
 #include "scene_host.h"
-#include "shading/noise.h"
 #include "shading/pattern.h"
 #include "shading/pigment.h"
 

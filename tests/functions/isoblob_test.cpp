@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../shapes/shape_checks.h"
+#include "core/statistics.h"
 #include "functions/function.h"
 #include "functions/isoblob.h"
 #include "image_probe.h"
@@ -116,6 +117,79 @@ TEST_F(IsoblobTest, ACylinderComponentAndACopyMeetTheUnitCylinder) {
   // Beyond the cylinder's ends nothing contributes.
   EXPECT_TRUE(Hit_Depths(copy, Make_Ray(Vec(-5, 1.2, 0), Vec(1, 0, 0))).empty());
   done(copy);
+}
+
+// Twelve components in a row, four apart, each with its unit sphere surface.  With the
+// hierarchy (the default) a ray is led down the tree of bounding spheres to the one
+// component it can meet; without it every component is tested.  Depths, the inside test
+// and normals come out the same either way.
+TEST_F(IsoblobTest, TheSphereTreeLeadsRaysToTheirComponentsOnly) {
+  std::string row = DENSITY;
+  for (int k = 0; k < 12; k++) row += " sphere { <" + std::to_string(4 * k) + ", 0, 0>, 1.5, 1 function 1 }";
+  row += " accuracy 0.00001";
+  Isoblob* tree = isoblob(row);
+  Isoblob* flat = isoblob(row + " hierarchy off");
+  ASSERT_NE(tree->data->tree, nullptr);
+  EXPECT_EQ(flat->data->tree, nullptr);
+  for (int k : {0, 5, 11}) {
+    for (double h : {0.0, 0.6}) {
+      SCOPED_TRACE(std::to_string(k) + " " + std::to_string(h));
+      const Ray ray = Make_Ray(Vec(4 * k + h, 0, -5), Vec(0, 0, 1));
+      for (Isoblob* b : {tree, flat}) {
+        clear_stats(Stats);
+        const std::vector<double> depths = Hit_Depths(b, ray);
+        ASSERT_FALSE(depths.empty());
+        EXPECT_NEAR(depths[0], 5.0 - std::sqrt(1.0 - h * h), 1e-3);
+        if (b == tree) {
+          EXPECT_LE(Stats[IsoBlob_Element_Tests], 2);
+          EXPECT_GT(Stats[IsoBlob_Bound_Tests], 0);
+          EXPECT_GT(Stats[IsoBlob_Bound_Tests_Succeeded], 0);
+          EXPECT_LT(Stats[IsoBlob_Bound_Tests_Succeeded], Stats[IsoBlob_Bound_Tests]);
+        } else {
+          EXPECT_EQ(Stats[IsoBlob_Element_Tests], 12);
+          EXPECT_EQ(Stats[IsoBlob_Bound_Tests], 0);
+        }
+      }
+      EXPECT_EQ(Inside_Isoblob(Vec(4 * k + h, 0, 0), tree), 1);
+      Intersection hit{};
+      hit.IPoint = Vec(4 * k + h, 0, -std::sqrt(1.0 - h * h));
+      Vector n_tree, n_flat;
+      Isoblob_Normal(n_tree, tree, &hit);
+      Isoblob_Normal(n_flat, flat, &hit);
+      Expect_Vector_Near(n_tree, n_flat, 1e-12);
+      Expect_Vector_Near(n_tree, Vec(h, 0, -std::sqrt(1.0 - h * h)), 1e-3);
+    }
+  }
+  EXPECT_EQ(Inside_Isoblob(Vec(2, 0, 0), tree), 0);
+  EXPECT_TRUE(Hit_Depths(tree, Make_Ray(Vec(2, 0, -5), Vec(0, 0, 1))).empty());
+  Destroy_Object_List(flat);
+  done(tree);
+}
+
+// The same picture with and without the tree; only the tree's render reports its tests.
+TEST(IsoblobRender, TheTreeChangesTheStatisticsNotThePicture) {
+  std::string picture[2], statistics[2];
+  for (int pass = 0; pass < 2; pass++) {
+    ScopedTempDir dir;
+    std::string body = DENSITY;
+    for (int k = 0; k < 6; k++)
+      body += " sphere { <" + std::to_string(0.9 * k - 2.25) + ", 0, 0>, 1.5, 1 function 1 }";
+    dir.write("scene.kln", EDITION + "camera { location <0, 0, -8> look_at 0 }\n"
+                                     "light_source { <-5, 5, -10> rgb 1 }\n"
+                                     "isoblob { " + body + " threshold 1.5 accuracy 0.0001 pigment { rgb 1 } " +
+                                     (pass == 0 ? "" : "hierarchy off") + " }\n");
+    const RenderResult r = Render_In_Process({"+Iscene.kln", "+W24", "+H16", "-D", "+FP", "-A", "+Oout.ppm"});
+    ASSERT_EQ(r.code, 0) << r.messages;
+    picture[pass] = dir.read("out.ppm");
+    statistics[pass] = r.statistics;
+    const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+    ASSERT_TRUE(image.ok());
+    EXPECT_GT(image.at(12, 8, 0), 0) << "the isoblob is in the middle of the picture";
+    EXPECT_EQ(image.at(0, 0, 0), 0);
+  }
+  EXPECT_TRUE(picture[0] == picture[1]) << "the tree changed the picture";
+  EXPECT_NE(statistics[0].find("Isoblob Bound"), std::string::npos) << statistics[0];
+  EXPECT_EQ(statistics[1].find("Isoblob Bound"), std::string::npos) << statistics[1];
 }
 
 struct MessageCase {

@@ -15,6 +15,8 @@
 #include "functions/function.h"
 #include "functions/isosurface.h"
 #include "functions/isosurface_library.h"
+#include "image_probe.h"
+#include "scene_host.h"
 
 namespace {
 
@@ -269,6 +271,54 @@ TEST_F(IsosurfaceLibraryTest, MalformedLibrariesStopWithTheirMessage) {
                              " function { \"data_3D_1\", <1> } contained_by { box { -1, 1 } } }\n";
     expect_fatal(text.c_str(), c.message);
   }
+}
+
+// A function block may name a library of its own, after its parameters; it takes the place
+// of the isosurface's.
+TEST_F(IsosurfaceLibraryTest, FunctionBlockNamesItsOwnLibrary) {
+  const Grid g = make_grid(3, 2, 4);
+  dir_.write("grid.dat", little_endian_floats(g.v));
+  const std::string own = "\"data_3D_1\", <1.5>, library \"i_dat3d\", \"grid.dat\", <3, 2, 4, 4>";
+  for (const std::string& outer : {std::string("\"i_algbr\""), std::string("\"i_dat3d\", A, <1, 1, 1, 0>")}) {
+    SCOPED_TRACE(outer);
+    Isosurface* s = iso(outer, own, "#declare A = array[1] {7} ");
+    ASSERT_NE(s->function->library, nullptr);
+    EXPECT_NE(s->function->library, s->library);
+    ASSERT_NE(s->function->library->samples, nullptr);
+    const double points[][3] = {{1.25, 0.5, 2.75}, {0.5, 0.5, 0.5}, {-0.3, 1.6, 3.9}};
+    for (const auto& p : points)
+      EXPECT_NEAR(eval(s, p[0], p[1], p[2]), 1.5 * ref_3d_1(g, p[0], p[1], p[2]), 1e-9);
+    done(s);
+  }
+  // An array as the source, and an optional comma before the word.
+  Isosurface* s = iso("\"i_algbr\"", "\"data_3D_1\", <1> library \"i_dat3d\", A, <2, 1, 1, 0>",
+                      "#declare A = array[2] {0.25, 0.75} ");
+  EXPECT_NEAR(eval(s, 0.5, 0, 0), 0.5, 1e-12);
+  done(s);
+  // The clause's own messages.
+  expect_fatal((EDITION + "isosurface { function { \"data_3D_1\", <1>, library i_dat3d } "
+                          "contained_by { box { -1, 1 } } }\n").c_str(),
+               "string literal expected");
+  expect_fatal((EDITION + "isosurface { function { \"data_3D_1\", <1>, library \"nolib\" } "
+                          "contained_by { box { -1, 1 } } }\n").c_str(),
+               "library 'nolib' not build in.");
+}
+
+// A function pattern's built-in reads its own library: the grid 0.25, 0.75 along x, read
+// linearly, shades a plane seen straight on over x in 0..1 with 0.25 + 0.5 x.
+TEST(IsosurfaceLibraryRender, FunctionPatternWithALibraryShadesItsPixels) {
+  ScopedTempDir dir;
+  dir.write("scene.kln", EDITION +
+                             "#declare A = array[2] {0.25, 0.75}\n"
+                             "#declare F = function { \"data_3D_1\", <1>, library \"i_dat3d\", A, <2, 1, 1, 0> }\n"
+                             "camera { orthographic location <0.5, 0.5, -5> direction z up y right x }\n"
+                             "plane { z, 0.5 pigment { function { F(x, y, z) } color_map { [0 rgb 0] [1 rgb 1] } } "
+                             "finish { ambient 1 diffuse 0 } }\n");
+  const ProbeImage image = Render_Scene_PPM(dir);
+  ASSERT_TRUE(image.ok());
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+      EXPECT_NEAR(image.at(x, y, 0), (0.25 + 0.5 * x / 8.0) * 255.0, 1.0) << "pixel (" << x << ", " << y << ")";
 }
 
 TEST(IsosurfaceLibraryRender, AnIsosurfaceOnArraySamplesRendersAndLeavesNothing) {

@@ -284,6 +284,40 @@ TEST_F(IsosurfaceTest, TransformsMoveTheSurfaceAndCopiesKeepIt) {
   done(s);
 }
 
+// The built-in rounded box of an isosurface is its container box with rounded edges: the
+// half sizes count only where there is no box to follow.  With corner radius 0.25 the
+// face z = -2 is the surface, and at x = 1.4, 0.15 into the rounding along the edge
+// x = 1.5, the surface lies 0.25 - sqrt(0.25^2 - 0.15^2) = 0.05 behind the face.
+TEST_F(IsosurfaceTest, RoundedBoxFollowsItsContainerBox) {
+  const std::string rounded = "function { \"rounded_box\", <0.25, 0.5, 0.5, 0.5> }";
+  Isosurface* s = iso(rounded + " contained_by { box { <-1, -1.5, -2>, <1.5, 1, 2> } }");
+  const struct {
+    double x, depth;
+  } rays[] = {{0.0, 3.0}, {-0.3, 3.0}, {1.4, 3.05}};
+  for (const auto& r : rays) {
+    const std::vector<double> depths = Hit_Depths(s, Make_Ray(Vec(r.x, 0, -5), Vec(0, 0, 1)));
+    ASSERT_FALSE(depths.empty()) << r.x;
+    EXPECT_NEAR(depths[0], r.depth, 2 * s->accuracy) << r.x;
+  }
+  SceneObject* copy = Copy_Object(s);
+  const std::vector<double> copied = Hit_Depths(copy, Make_Ray(Vec(1.4, 0, -5), Vec(0, 0, 1)));
+  ASSERT_FALSE(copied.empty());
+  EXPECT_NEAR(copied[0], 3.05, 2 * s->accuracy);
+  // Gone with its isosurface, the container is no longer the function's.
+  FunctionRecord* f = static_cast<Isosurface*>(copy)->function;
+  EXPECT_EQ(f->owner, copy);
+  Destroy_Object_List(copy);
+  EXPECT_EQ(f->owner, nullptr);
+  done(s);
+  // A sphere container gives no box: the half sizes make the box, its face at z = -0.5.
+  Isosurface* ball = iso(rounded + " contained_by { sphere { 0, 3 } }");
+  const std::vector<double> depths = Hit_Depths(ball, Make_Ray(Vec(0, 0, -5), Vec(0, 0, 1)));
+  ASSERT_FALSE(depths.empty());
+  EXPECT_NEAR(depths[0], 4.5, 2 * ball->accuracy);
+  EXPECT_TRUE(Hit_Depths(ball, Make_Ray(Vec(1.4, 0, -5), Vec(0, 0, 1))).empty());
+  done(ball);
+}
+
 TEST_F(IsosurfaceTest, TheStatementOrdersTheCornersAndReadsItsKeywords) {
   Isosurface* s = iso(UNIT_SPHERE + " contained_by { box { 1, -1 } } accuracy 0.01 max_gradient 3 open"
                                     " eval <1.2, 1.5> threshold 0.5 sign -1 normal 1");

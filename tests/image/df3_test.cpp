@@ -93,16 +93,26 @@ TEST_F(Df3Test, VoxelValues) {
   EXPECT_EQ(Write_DF3_Voxel(rgb(0, 1, 0)), 150);  // floor(0.59 x 255) = 150
 }
 
-TEST_F(Df3Test, CannotBeReadBack) {
+// Reading opens the file as every mode does, but no line can be read from it, and the
+// open never rewrites it (a write open at the run's first frame would start it afresh).
+TEST_F(Df3Test, OpensForReadingButReadsNoLine) {
   animation(1, 3, 1, 3);
   render_frame(1, 4, 2, rgb(1, 1, 1));
   const Bytes before = file_bytes(path("d.df3"));
   ImageFileHandle* h = make(Get_DF3_File_Handle);
-  EXPECT_EQ(read_back(h, path("d.df3")).opened, 0);
-  EXPECT_EQ(file_bytes(path("d.df3")), before) << "a refused read back leaves the file alone";
-  Colour c;
-  int line = 0;
-  EXPECT_EQ(h->Read_Line(h, &c, &line), -1);
+  const ReadBack r = read_back(h, path("d.df3"));
+  EXPECT_EQ(r.opened, 1);
+  EXPECT_EQ(r.last, -1);
+  EXPECT_TRUE(r.lines.empty());
+  EXPECT_EQ(file_bytes(path("d.df3")), before) << "reading changed the file";
+  EXPECT_NE(captured().debug.find("Frames = 3\n"), std::string::npos) << captured().debug;
+  // Nothing to read is a failed open, and makes no file.
+  EXPECT_EQ(open(h, path("none.df3"), 4, 2, IMAGE_READ), 0);
+  EXPECT_FALSE(std::filesystem::exists(path("none.df3")));
+}
+
+TEST_F(Df3Test, HasNoImageReader) {
+  ImageFileHandle* h = make(Get_DF3_File_Handle);
   const int code = run([&] { h->Read_Image(nullptr, "d.df3"); });
   EXPECT_EQ(code, 1);
   EXPECT_NE(captured().fatal.find("Can't read DF3 image.\n"), std::string::npos);

@@ -4,9 +4,9 @@
 
 #include "core/frame.h"
 #include "core/memory.h"
-#include "core/render_main.h"
 #include "image_probe.h"
 #include "image_test_support.h"
+#include "render/render_main.h"
 
 namespace image_test {
 namespace {

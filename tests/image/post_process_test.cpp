@@ -672,6 +672,23 @@ TEST_F(PostProcess, AContinuedRenderUsesTheDataLinesOfTheStoppedOne) {
   }
 }
 
+// A density file cannot be read back: post-processing it opens the file for reading, gets
+// no line from it and processes black rows (inverted: white voxels), while the rendered
+// file keeps its bytes.
+TEST_F(PostProcess, DensityFileOutputOpensForReadingAndKeepsItsBytes) {
+  using image_test::Bytes;
+  using image_test::file_bytes;
+  ASSERT_EQ(render("", {"+FD"}).code, 0);
+  const Bytes rendered = file_bytes(path("t.df3"));
+  ASSERT_EQ(rendered.size(), 6u + W * H);
+  RenderResult r = render("invert", {"+FD"});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  EXPECT_EQ(file_bytes(path("t.df3")), rendered) << "reading the output for post-processing changed it";
+  Bytes inverted = {0, W, 0, H, 0, 1};
+  inverted.insert(inverted.end(), W * H, 255);
+  EXPECT_EQ(file_bytes(path("tPP.df3")), inverted);
+}
+
 void PostProcess::check_depth_effect() {
   const Picture p = before();
   const ProbeImage after = Read_PPM_Probe(path("tPP.ppm"));

@@ -62,7 +62,9 @@ TEST_F(PpmTest, InterruptedRenderContinuesToTheSameFile) {
   }
 }
 
-TEST_F(PpmTest, LineCutShortIsReplaced) {
+// The whole lines before a cut one read back; the cut one is an error, not the end, and
+// reading leaves the file as it was.
+TEST_F(PpmTest, LineCutShortIsAReadError) {
   Picture p = test_picture(5, 4);
   ImageFileHandle* h = make(Get_PPM_File_Handle);
   Bytes cut = expected_ppm(p, 3);
@@ -70,11 +72,8 @@ TEST_F(PpmTest, LineCutShortIsReplaced) {
   write_bytes(path("cut.ppm"), cut);
   ReadBack r = read_back(h, path("cut.ppm"));
   EXPECT_EQ(r.lines, (std::vector<int>{0, 1}));
-  EXPECT_EQ(r.last, 0);
-  ASSERT_EQ(open(h, path("cut.ppm"), 5, 4, IMAGE_APPEND), 1);
-  write_lines(h, p, 2, 2);
-  h->Close_File(h);
-  EXPECT_EQ(file_bytes(path("cut.ppm")), expected_ppm(p, 4));
+  EXPECT_EQ(r.last, -1);
+  EXPECT_EQ(file_bytes(path("cut.ppm")), cut);
 }
 
 TEST_F(PpmTest, HeaderVariantsOnReadBack) {

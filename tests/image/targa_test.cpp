@@ -200,13 +200,14 @@ TEST_F(TargaTest, InterruptedRenderContinuesToTheSameFile) {
   }
 }
 
-TEST_F(TargaTest, LineCutShortEndsTheReadAndIsReplaced) {
+// Raw or run-length, the whole lines before a cut one read back; the cut one is an
+// error, not the end, and reading leaves the file as it was.
+TEST_F(TargaTest, LineCutShortIsAReadError) {
   Picture p = test_picture(20, 5);
   for (char letter : {'t', 'c'}) {
     SCOPED_TRACE(letter);
     Options.Output_File_Type = letter;
     ImageFileHandle* h = make(Get_Targa_File_Handle);
-    write_picture(h, path("whole.tga"), p);
     ASSERT_EQ(open(h, path("cut.tga"), 20, 5, IMAGE_WRITE), 1);
     write_lines(h, p, 0, 3);
     h->Close_File(h);
@@ -216,11 +217,8 @@ TEST_F(TargaTest, LineCutShortEndsTheReadAndIsReplaced) {
 
     ReadBack r = read_back(h, path("cut.tga"));
     EXPECT_EQ(r.lines, (std::vector<int>{0, 1}));
-    EXPECT_EQ(r.last, 0);
-    ASSERT_EQ(open(h, path("cut.tga"), 20, 5, IMAGE_APPEND), 1);
-    write_lines(h, p, 2, 3);
-    h->Close_File(h);
-    EXPECT_EQ(file_bytes(path("cut.tga")), file_bytes(path("whole.tga")));
+    EXPECT_EQ(r.last, -1);
+    EXPECT_EQ(file_bytes(path("cut.tga")), cut);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "frame_probe.h"
+#include "image_probe.h"
+#include "scene_host.h"
 
 namespace {
 
@@ -175,6 +177,39 @@ TEST(CameraStatement, DeclaredCameraStartsFromTheDefaultCameraAndIsCopied) {
   expect_near(c.Up, {0, 2, 0}, "changed after the copy");
 }
 
+// The camera's normal bends every ray as if the direction were a surface normal at (u, v, 0)
+// of the image plane.  An orthographic camera at the origin sees the plane z = 10, whose grey
+// is (x + 2) / 4 where the ray meets it.  The normal is a gradient along x: its value at a
+// point q is |q.x|, and the direction D gains k times the sum over the four pyramid vectors
+// d of value(c + accuracy d) d, with k = -5 amount (0.02 / accuracy).
+TEST(CameraStatement, NormalBendsTheRays) {
+  ScopedTempDir dir;
+  dir.write("scene.kln",
+            "camera { orthographic location 0 direction z up y right x normal { gradient x bump_size 0.5 } }\n"
+            "plane { -z, -10 pigment { gradient x color_map { [0 rgb 0] [1 rgb 1] } scale 4 translate <-2, 0, 0> } "
+            "finish { ambient 1 diffuse 0 } }\n");
+  const ProbeImage image = Render_Scene_PPM(dir);
+  ASSERT_TRUE(image.ok());
+  const double pyramid[4][3] = {{0.942809041, -0.333333333, 0.0},
+                                {-0.471404521, -0.333333333, 0.816496581},
+                                {-0.471404521, -0.333333333, -0.816496581},
+                                {0.0, 1.0, 0.0}};
+  const double amount = 0.5, accuracy = 0.02, k = -5.0 * amount * (0.02 / accuracy);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++) {
+      const double u = x / 8.0 - 0.5;
+      V3 d = {0, 0, 1};
+      for (const auto& p : pyramid) {
+        const double value = std::fabs(u + accuracy * p[0]);
+        d = {d.x + k * value * p[0], d.y + k * value * p[1], d.z + k * value * p[2]};
+      }
+      const double hit_x = u + 10.0 * d.x / d.z;
+      const double want = (hit_x + 2.0) / 4.0 * 255.0;
+      const int got = image.at(x, y, 0);
+      EXPECT_NEAR(got, want, 1.0) << "pixel (" << x << ", " << y << ")";
+    }
+}
+
 struct ErrorCase {
   const char* name;
   const char* scene;
@@ -203,6 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NegativeVAngle", "camera { v_angle -2 }\n", "scene.kln:1: error: Negative v_angle."},
         ErrorCase{"NoBlurSamples", "camera {\n blur_samples 0.9 }\n",
                   "scene.kln:2: error: Illegal number of focal blur samples.\n"},
+        ErrorCase{"NormalWithoutAKind", "camera { normal { bump_size 0.5 } }\n", "No normal type given."},
         ErrorCase{"UnknownKeyword", "camera { sphere }\n",
                   "scene.kln:1: error: No matching } in camera, sphere found instead.\n"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -12,15 +12,6 @@ namespace {
 const std::string EDITION = "#version unofficial Quorvan 0.7;\n";
 const std::string LIGHT = "light_source { <0, 10, 0> rgb 1 }\n";
 
-FrameSeen frame_of(const ProbeRun& run) {
-  EXPECT_EQ(run.result.code, 0) << run.result.messages;
-  if (run.frames.empty()) {
-    ADD_FAILURE() << "the frame was never traced\n" << run.result.messages;
-    return FrameSeen{};
-  }
-  return run.frames.front();
-}
-
 // The objects of the frame other than lights, newest first.
 std::vector<ObjectSeen> shapes_of(const FrameSeen& f) {
   std::vector<ObjectSeen> shapes;
@@ -41,7 +32,7 @@ TEST(ShapeModifiers, BoundsShrinkTheBoxOnlyWhenSmaller) {
                                    "sphere { 0, 2 clipped_by { box { -3, 3 } } }\n"
                                    "sphere { 0, 2 bounded_by { box { -1, 1 } box { -5, 0.5 } } }\n" +
                                    LIGHT);
-  const std::vector<ObjectSeen> s = shapes_of(frame_of(run));
+  const std::vector<ObjectSeen> s = shapes_of(Traced_Frame(run));
   ASSERT_EQ(s.size(), 3u);
   // Both boxes in common: -1 to 0.5 on every axis.
   expect_box(s[0].bbox, -1, 0.5, "two bounds");
@@ -54,21 +45,21 @@ TEST(ShapeModifiers, BoundsShrinkTheBoxOnlyWhenSmaller) {
 
 TEST(ShapeModifiers, BoundsWithNothingInCommonLeaveTheBox) {
   const std::vector<ObjectSeen> s = shapes_of(
-      frame_of(Probe_Scene("sphere { 0, 2 bounded_by { box { -1, 0 } box { 0.5, 1 } } }\n" + LIGHT)));
+      Traced_Frame(Probe_Scene("sphere { 0, 2 bounded_by { box { -1, 0 } box { 0.5, 1 } } }\n" + LIGHT)));
   ASSERT_EQ(s.size(), 1u);
   expect_box(s[0].bbox, -2, 2, "own box");
 }
 
 TEST(ShapeModifiers, InvertedBoundsDoNotShrinkTheBox) {
   const std::vector<ObjectSeen> s =
-      shapes_of(frame_of(Probe_Scene("sphere { 0, 2 bounded_by { box { -1, 1 inverse } } }\n" + LIGHT)));
+      shapes_of(Traced_Frame(Probe_Scene("sphere { 0, 2 bounded_by { box { -1, 1 inverse } } }\n" + LIGHT)));
   ASSERT_EQ(s.size(), 1u);
   expect_box(s[0].bbox, -2, 2, "own box");
 }
 
 TEST(ShapeModifiers, DeclaredShapeInsideItsStatementIsCopiedWithAWarning) {
   const ProbeRun run = Probe_Scene("#declare S = sphere { 0, 1 }\nsphere {\n S translate <5, 0, 0> }\n" + LIGHT);
-  const std::vector<ObjectSeen> s = shapes_of(frame_of(run));
+  const std::vector<ObjectSeen> s = shapes_of(Traced_Frame(run));
   ASSERT_EQ(s.size(), 1u);
   EXPECT_FLOAT_EQ(s[0].bbox.Lower_Left[0], 4.0f);
   EXPECT_NE(run.result.warning.find("scene.kln:3: warning: Found object identifier that should be in object statement.\n"),
@@ -82,7 +73,7 @@ TEST(CsgModifiers, HollowReachesLeavesThatDidNotSayHollow) {
                                    "  union { sphere { 0, 1 hollow off } sphere { 0, 1 } }\n"
                                    "  hollow split_union 0 }\n" +
                                    LIGHT);
-  const std::vector<ObjectSeen> s = shapes_of(frame_of(run));
+  const std::vector<ObjectSeen> s = shapes_of(Traced_Frame(run));
   ASSERT_EQ(s.size(), 1u);
   const ObjectSeen& outer = s[0];
   EXPECT_EQ(outer.flags & (HOLLOW_FLAG | HOLLOW_SET_FLAG), HOLLOW_FLAG | HOLLOW_SET_FLAG);
@@ -102,7 +93,7 @@ TEST(CsgModifiers, NoImageAndNoReflectionReachEveryDescendant) {
                                    "union { sphere { 0, 1 } merge { sphere { 0, 1 } sphere { 0, 2 } } "
                                    "no_image no_reflection split_union off }\n" +
                                    LIGHT);
-  const std::vector<ObjectSeen> s = shapes_of(frame_of(run));
+  const std::vector<ObjectSeen> s = shapes_of(Traced_Frame(run));
   ASSERT_EQ(s.size(), 1u);
   const uint32_t both = NO_IMAGE_FLAG | NO_REFLECTION_FLAG;
   EXPECT_EQ(s[0].flags & both, both);
@@ -119,7 +110,7 @@ TEST(CsgModifiers, ChildrenInheritShadowAndPhotonSettings) {
                                    "photons { target 0.5 reflection on refraction off ignore_photons } "
                                    "split_union off }\n" +
                                    LIGHT);
-  const std::vector<ObjectSeen> s = shapes_of(frame_of(run));
+  const std::vector<ObjectSeen> s = shapes_of(Traced_Frame(run));
   ASSERT_EQ(s.size(), 1u);
   ASSERT_EQ(s[0].children.size(), 2u);
   for (const ObjectSeen& child : s[0].children) {
@@ -133,7 +124,7 @@ TEST(CsgModifiers, ChildrenInheritShadowAndPhotonSettings) {
 
 TEST(CsgModifiers, CutawayTexturesOnIntersectionsAndDifferences) {
   for (const char* kind : {"intersection", "difference"}) {
-    const std::vector<ObjectSeen> s = shapes_of(frame_of(
+    const std::vector<ObjectSeen> s = shapes_of(Traced_Frame(
         Probe_Scene(EDITION + kind + " { sphere { 0, 1 } sphere { 0.5, 1 } cutaway_textures }\n" + LIGHT)));
     ASSERT_EQ(s.size(), 1u) << kind;
     EXPECT_EQ(s[0].flags & MULTITEXTURE_FLAG, MULTITEXTURE_FLAG) << kind;
@@ -165,7 +156,7 @@ TEST(CsgModifiers, SmoothSturmAndSplitUnionOnTheWrongObject) {
 
 TEST(UnionsInTheFrame, AnUnboundedUnionSplitsSilently) {
   const ProbeRun run = Probe_Scene("union { sphere { 0, 1 } sphere { 3, 1 } }\n" + LIGHT);
-  const std::vector<ObjectSeen> s = shapes_of(frame_of(run));
+  const std::vector<ObjectSeen> s = shapes_of(Traced_Frame(run));
   ASSERT_EQ(s.size(), 2u);
   for (const ObjectSeen& o : s) EXPECT_EQ(o.type & CHILD_OBJECT, 0) << "no longer a child";
   EXPECT_EQ(run.result.warning.find("union"), std::string::npos) << run.result.warning;
@@ -174,16 +165,16 @@ TEST(UnionsInTheFrame, AnUnboundedUnionSplitsSilently) {
 TEST(UnionsInTheFrame, ABoundedUnionSplitsOnlyWithSplitUnions) {
   const std::string scene = "union { sphere { 0, 1 } sphere { 3, 1 } bounded_by { box { -2, 5 } } }\n" + LIGHT;
   const ProbeRun whole = Probe_Scene(scene);
-  EXPECT_EQ(shapes_of(frame_of(whole)).size(), 1u);
+  EXPECT_EQ(shapes_of(Traced_Frame(whole)).size(), 1u);
   EXPECT_NE(whole.result.warning.find("warning: CSG union unnecessarily bounded."), std::string::npos)
       << whole.result.warning;
   const ProbeRun split = Probe_Scene(scene, {"+SU"});
-  EXPECT_EQ(shapes_of(frame_of(split)).size(), 2u);
+  EXPECT_EQ(shapes_of(Traced_Frame(split)).size(), 2u);
   EXPECT_NE(split.result.warning.find("warning: Bounded CSG union split."), std::string::npos) << split.result.warning;
   // An infinite child keeps a bounded union whole without a word.
   const ProbeRun plane = Probe_Scene("union { sphere { 0, 1 } plane { y, 0 } bounded_by { box { -2, 5 } } }\n" + LIGHT,
                                      {"+SU"});
-  EXPECT_EQ(shapes_of(frame_of(plane)).size(), 1u);
+  EXPECT_EQ(shapes_of(Traced_Frame(plane)).size(), 1u);
   EXPECT_EQ(plane.result.warning.find("union"), std::string::npos) << plane.result.warning;
 }
 
@@ -191,18 +182,18 @@ TEST(UnionsInTheFrame, ClipsSplitSettingsAndLabelsKeepAUnionWhole) {
   for (const std::string& modifier : {std::string("clipped_by { box { -2, 5 } }"), std::string("split_union 0"),
                                       std::string("label kept")}) {
     const ProbeRun run = Probe_Scene(EDITION + "union { sphere { 0, 1 } sphere { 3, 1 } " + modifier + " }\n" + LIGHT);
-    EXPECT_EQ(shapes_of(frame_of(run)).size(), 1u) << modifier;
+    EXPECT_EQ(shapes_of(Traced_Frame(run)).size(), 1u) << modifier;
   }
 }
 
 TEST(UnionsInTheFrame, LightsInsideCsgJoinTheLightList) {
-  const FrameSeen mixed = frame_of(Probe_Scene(EDITION +
+  const FrameSeen mixed = Traced_Frame(Probe_Scene(EDITION +
                                                "union { sphere { 0, 1 } light_source { <1, 2, 3> rgb 1 } "
                                                "split_union off }\n"));
   EXPECT_EQ(mixed.light_count, 1);
   ASSERT_EQ(mixed.lights.size(), 1u);
   EXPECT_FALSE(mixed.lights.front().in_objects) << "the light stays inside its union";
-  const FrameSeen lights = frame_of(Probe_Scene("union { light_source { 1 rgb 1 } light_source { 2 rgb 1 } }\n"));
+  const FrameSeen lights = Traced_Frame(Probe_Scene("union { light_source { 1 rgb 1 } light_source { 2 rgb 1 } }\n"));
   EXPECT_EQ(lights.light_count, 2);
 }
 

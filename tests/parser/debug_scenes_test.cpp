@@ -141,6 +141,14 @@ const DebugCase debug_cases[] = {
      "#declare Q = vinv_transform(P, scale 2 translate <1, 0, 0>);\n"
      "#debug concat(str(P.x, 0, 0), str(P.y, 0, 0), str(P.z, 0, 0), \" \", str(Q.x, 0, 0), str(Q.y, 0, 0), str(Q.z, 0, 0))\n",
      "346 123"},
+    {"TransformMatrixAndBlocks",
+     "#version unofficial Quorvan 0.5;\n#declare T = transform { translate <0, 0, 1> }\n"
+     "#declare P = vtransform(<1, 2, 3>, matrix <2,0,0, 0,2,0, 0,0,2, 1,0,0> transform { scale 0.5 } transform T T);\n"
+     "#declare Q = vinv_transform(P, matrix <2,0,0, 0,2,0, 0,0,2, 1,0,0> transform { scale 0.5 } transform T T);\n"
+     "#declare R = vtransform(<0, 0, 0>, transform { translate <1, 2, 3> inverse });\n"
+     "#debug concat(str(P.x, 0, 1), \" \", str(P.y, 0, 1), \" \", str(P.z, 0, 1), \" \", str(Q.x, 0, 0), str(Q.y, 0, 0),"
+     " str(Q.z, 0, 0), \" \", str(R.x + 2 * R.y + 3 * R.z, 0, 0))\n",
+     "1.5 2.0 5.0 123 -14"},
     {"NoiseInRange",
      "#declare N = noise3d(<0.3, 1.7, -2.2>);\n#declare T = vturbulence(2, 0.5, 6, <0.3, 1.7, -2.2>);\n"
      "#debug concat(str(((N >= 0) & (N <= 1)), 0, 0), str((vlength(T) >= 0), 0, 0))\n",

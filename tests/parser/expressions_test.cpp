@@ -12,11 +12,11 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
-#include "core/render_main.h"
 #include "parser/expressions.h"
 #include "parser/parse.h"
 #include "parser/random_streams.h"
 #include "parser/tokenizer.h"
+#include "render/render_main.h"
 #include "scene_host.h"
 
 namespace {

@@ -1,18 +1,21 @@
 #include "frame_probe.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/noise.h"
 #include "core/objects.h"
+#include "core/ray_state.h"
 #include "parser/global_settings.h"
 #include "shading/interior.h"
-#include "shading/texture.h"
 #include "shading/light_source.h"
-#include "shading/noise.h"
-#include "shading/trace_services.h"
+#include "shading/texture.h"
 #include "shading/trace_levels.h"
+#include "shading/trace_services.h"
 
 namespace {
 
@@ -147,4 +150,13 @@ ProbeRun Probe_Scene(const std::string& text, const std::vector<std::string>& ex
   run.result = Render_In_Process(args, settings);
   seen = nullptr;
   return run;
+}
+
+FrameSeen Traced_Frame(const ProbeRun& run) {
+  EXPECT_EQ(run.result.code, 0) << run.result.messages;
+  if (run.frames.empty()) {
+    ADD_FAILURE() << "the frame was never traced\n" << run.result.messages;
+    return FrameSeen{};
+  }
+  return run.frames.front();
 }

@@ -83,3 +83,6 @@ struct ProbeRun {
 // other files may be written beside it first.  Extra arguments follow.
 ProbeRun Probe_Scene(const std::string& text, const std::vector<std::string>& extra = {},
                      const std::vector<std::pair<std::string, std::string>>& files = {});
+// The first frame of a run that must succeed (a failure is recorded when it did not, or when
+// no frame was traced).
+FrameSeen Traced_Frame(const ProbeRun& run);

@@ -11,17 +11,8 @@ namespace {
 const std::string EDITION = "#version unofficial Quorvan 0.7;\n";
 const std::string LIGHT = "light_source { 0 rgb 1 }\n";
 
-FrameSeen frame_of(const ProbeRun& run) {
-  EXPECT_EQ(run.result.code, 0) << run.result.messages;
-  if (run.frames.empty()) {
-    ADD_FAILURE() << "the frame was never traced\n" << run.result.messages;
-    return FrameSeen{};
-  }
-  return run.frames.front();
-}
-
 FrameSeen settings(const std::string& body, const std::vector<std::string>& extra = {}) {
-  return frame_of(Probe_Scene(EDITION + "global_settings { " + body + " }\n" + LIGHT, extra));
+  return Traced_Frame(Probe_Scene(EDITION + "global_settings { " + body + " }\n" + LIGHT, extra));
 }
 
 TEST(GlobalSettings, StoresTheEngineAndFrameValues) {
@@ -43,7 +34,7 @@ TEST(GlobalSettings, StoresTheEngineAndFrameValues) {
 }
 
 TEST(GlobalSettings, ReflectionSamplesGoToTheDefaultFinish) {
-  const FrameSeen f = frame_of(Probe_Scene("sphere { <0, 0, 5>, 1 }\nglobal_settings { reflection_samples 6.5 }\n"
+  const FrameSeen f = Traced_Frame(Probe_Scene("sphere { <0, 0, 5>, 1 }\nglobal_settings { reflection_samples 6.5 }\n"
                                            "sphere { <0, 0, 9>, 1 }\n" + LIGHT));
   std::vector<int> samples;
   for (const ObjectSeen& o : f.objects)
@@ -55,7 +46,7 @@ TEST(GlobalSettings, ReflectionSamplesGoToTheDefaultFinish) {
 }
 
 TEST(GlobalSettings, FrameDefaultsWithoutTheStatement) {
-  const FrameSeen f = frame_of(Probe_Scene(LIGHT));
+  const FrameSeen f = Traced_Frame(Probe_Scene(LIGHT));
   EXPECT_EQ(f.max_trace_level, 5);
   EXPECT_EQ(f.reflection_blur_max, 5);
   EXPECT_EQ(f.time_step_count, 1);
@@ -65,13 +56,13 @@ TEST(GlobalSettings, FrameDefaultsWithoutTheStatement) {
 }
 
 TEST(GlobalSettings, LaterStatementsReplaceEarlierValues) {
-  const FrameSeen f = frame_of(Probe_Scene("global_settings { max_trace_level 3 }\nglobal_settings { max_trace_level 9 }\n" + LIGHT));
+  const FrameSeen f = Traced_Frame(Probe_Scene("global_settings { max_trace_level 3 }\nglobal_settings { max_trace_level 9 }\n" + LIGHT));
   EXPECT_EQ(f.max_trace_level, 9);
 }
 
 TEST(GlobalSettings, NumberOfWaves) {
   const ProbeRun zero = Probe_Scene("global_settings {\n number_of_waves 0 }\n" + LIGHT);
-  EXPECT_EQ(frame_of(zero).number_of_waves, 1);
+  EXPECT_EQ(Traced_Frame(zero).number_of_waves, 1);
   EXPECT_NE(zero.result.warning.find("scene.kln:2: warning: Illegal Value: Number_Of_Waves = 0. Changed to 1."),
             std::string::npos)
       << zero.result.warning;
@@ -107,7 +98,7 @@ TEST(GlobalSettings, RadiosityBlockIsStored) {
                                    "max_sample 4 motion_blur 1 pretrace_start 0.5 pretrace_end 0.125 "
                                    "always_sample 0 load_file \"in.rad\" save_file \"out.rad\" } }\n" +
                                    LIGHT);
-  const RadiositySettings r = frame_of(run).radiosity;
+  const RadiositySettings r = Traced_Frame(run).radiosity;
   EXPECT_EQ(r.Radiosity_Block_Given, 1);
   EXPECT_DOUBLE_EQ(r.Brightness, 2.0);
   EXPECT_EQ(r.Count, 1600);
@@ -134,7 +125,7 @@ TEST(GlobalSettings, RadiosityBlockIsStored) {
 
 TEST(GlobalSettings, RadiosityDefaultsAndASecondFileName) {
   const ProbeRun run = Probe_Scene("global_settings { radiosity {\n save_file \"a\"\n save_file \"b\" } }\n" + LIGHT);
-  const RadiositySettings r = frame_of(run).radiosity;
+  const RadiositySettings r = Traced_Frame(run).radiosity;
   EXPECT_DOUBLE_EQ(r.Brightness, 1.0);
   EXPECT_EQ(r.Count, 35);
   EXPECT_DOUBLE_EQ(r.Error_Bound, 1.8);
@@ -192,25 +183,31 @@ TEST(GlobalSettings, PhotonsBlock) {
 
 TEST(GlobalSettings, PhotonFileModes) {
   const ProbeRun run = Probe_Scene(EDITION + "global_settings { photons {\n load_file \"a.ph\"\n save_file \"b.ph\" } }\n" + LIGHT);
-  const PhotonSettings p = frame_of(run).photons;
+  const PhotonSettings p = Traced_Frame(run).photons;
   EXPECT_EQ(p.Load_File, 0);
   EXPECT_STREQ(p.File_Name, "b.ph");
   EXPECT_NE(run.result.warning.find(
                 "scene.kln:4: warning: Cannot both load and save photon map. Now switching to save mode.\n"),
             std::string::npos)
       << run.result.warning;
-  const ProbeRun back = Probe_Scene(EDITION + "global_settings { photons { save_file \"a.ph\" load_file \"b.ph\" } }\n" + LIGHT);
-  EXPECT_EQ(frame_of(back).photons.Load_File, 1);
+  // A photon map file with an empty surface map, which loads.
+  const std::vector<std::pair<std::string, std::string>> map_file = {{"b.ph", std::string(12, '\0')}};
+  const ProbeRun back =
+      Probe_Scene(EDITION + "global_settings { photons { save_file \"a.ph\" load_file \"b.ph\" } }\n" + LIGHT, {},
+                  map_file);
+  EXPECT_EQ(Traced_Frame(back).photons.Load_File, 1);
   EXPECT_NE(back.result.warning.find("Cannot both load and save photon map. Now switching to load mode.\n"),
             std::string::npos);
-  const ProbeRun twice = Probe_Scene(EDITION + "global_settings { photons { load_file \"a.ph\" load_file \"b.ph\" } }\n" + LIGHT);
-  EXPECT_STREQ(frame_of(twice).photons.File_Name, "b.ph");
+  const ProbeRun twice =
+      Probe_Scene(EDITION + "global_settings { photons { load_file \"a.ph\" load_file \"b.ph\" } }\n" + LIGHT, {},
+                  map_file);
+  EXPECT_STREQ(Traced_Frame(twice).photons.File_Name, "b.ph");
   EXPECT_NE(twice.result.warning.find("Filename already given, using new name\n"), std::string::npos);
 }
 
 TEST(GlobalSettings, NegativeExpandThresholdsWarnAndBecomeZero) {
   const ProbeRun run = Probe_Scene(EDITION + "global_settings { photons { expand_thresholds -0.5, -3 } }\n" + LIGHT);
-  const PhotonSettings p = frame_of(run).photons;
+  const PhotonSettings p = Traced_Frame(run).photons;
   EXPECT_DOUBLE_EQ(p.Expand_Fraction, 0.0);
   EXPECT_EQ(p.Expand_Steps, 0);
   EXPECT_NE(run.result.warning.find("The first parameter of expand_thresholds must be greater than or equal to 0. "
@@ -234,7 +231,7 @@ TEST(GlobalSettings, IniOptionGoesThroughTheOptionReader) {
   // An INI file named by the scene may not set commands either.
   const ProbeRun run = Probe_Scene(EDITION + "global_settings { ini_option \"extra.ini\" }\n" + LIGHT, {},
                                    {{"extra.ini", "Pre_Frame_Command=touch ran\nRemove_Bounds=off\n"}});
-  EXPECT_EQ(frame_of(run).option_flags & OPT_REMOVE_BOUNDS, 0u);
+  EXPECT_EQ(Traced_Frame(run).option_flags & OPT_REMOVE_BOUNDS, 0u);
   EXPECT_NE(run.result.warning.find("The ini option 'Pre_Frame_Command' is not allowed in a KLN file; it is ignored.\n"),
             std::string::npos)
       << run.result.warning;

@@ -3,24 +3,17 @@
 // messages for wrong names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/objects.h"
 #include "frame_probe.h"
 
 namespace {
 
-FrameSeen frame_of(const ProbeRun& run) {
-  EXPECT_EQ(run.result.code, 0) << run.result.messages;
-  if (run.frames.empty()) {
-    ADD_FAILURE() << "the frame was never traced\n" << run.result.messages;
-    return FrameSeen{};
-  }
-  return run.frames.front();
-}
-
 TEST(LightGroups, NamesAreNumberedInTheOrderMetWithoutRegardToCase) {
-  const FrameSeen f = frame_of(Probe_Scene("light_source { 0 rgb 1 groups \" red , blue\" }\n"
+  const FrameSeen f = Traced_Frame(Probe_Scene("light_source { 0 rgb 1 groups \" red , blue\" }\n"
                                            "sphere { <0, 0, 5>, 1 light_group \"Blue\" no_shadow \"RED\" }\n"
                                            "sphere { <0, 0, 9>, 1 light_group \"!green\" no_shadow \"!blue\" }\n"));
   ASSERT_EQ(f.lights.size(), 1u);
@@ -37,7 +30,8 @@ TEST(LightGroups, NamesAreNumberedInTheOrderMetWithoutRegardToCase) {
   EXPECT_EQ(first.light_group, 2);
   EXPECT_EQ(first.shadow_group, 3);
   EXPECT_EQ(first.flags & (LIGHT_GROUP_INVERTED_FLAG | NO_SHADOW_GROUP_INVERTED_FLAG), 0u);
-  EXPECT_EQ(first.flags & NO_SHADOW_FLAG, NO_SHADOW_FLAG);
+  // A named group is no plain no_shadow: the object keeps its shadows for other lights.
+  EXPECT_EQ(first.flags & NO_SHADOW_FLAG, 0u);
   EXPECT_EQ(second.light_group, 4) << "green is new";
   EXPECT_EQ(second.shadow_group, 2);
   EXPECT_EQ(second.flags & (LIGHT_GROUP_INVERTED_FLAG | NO_SHADOW_GROUP_INVERTED_FLAG),
@@ -46,7 +40,7 @@ TEST(LightGroups, NamesAreNumberedInTheOrderMetWithoutRegardToCase) {
 
 TEST(LightGroups, NoneBecomesAllWithAWarning) {
   const ProbeRun run = Probe_Scene("sphere { <0, 0, 5>, 1\n light_group \"none\" }\nlight_source { 0 rgb 1 }\n");
-  const FrameSeen f = frame_of(run);
+  const FrameSeen f = Traced_Frame(run);
   ASSERT_EQ(f.objects.size(), 2u);
   EXPECT_EQ(f.objects[1].light_group, 1);
   EXPECT_NE(run.result.warning.find("scene.kln:2: warning: Light_Group of none is a special case, changed to All.\n"),
@@ -55,7 +49,7 @@ TEST(LightGroups, NoneBecomesAllWithAWarning) {
 }
 
 TEST(LightGroups, CsgChildrenWithoutGroupsTakeTheirParents) {
-  const FrameSeen f = frame_of(Probe_Scene("#version unofficial Quorvan 0.7;\n"
+  const FrameSeen f = Traced_Frame(Probe_Scene("#version unofficial Quorvan 0.7;\n"
                                            "union { sphere { 0, 1 } sphere { 1, 1 light_group \"own\" } "
                                            "light_group \"!outer\" no_shadow \"shade\" split_union off }\n"
                                            "light_source { 0 rgb 1 }\n"));
@@ -80,7 +74,7 @@ std::string many_groups(int n) {
 }
 
 TEST(LightGroups, ThirtyNamesFitBesideNoneAndAll) {
-  const FrameSeen f = frame_of(Probe_Scene("light_source { 0 rgb 1 groups \"" + many_groups(30) + "\" }\n"));
+  const FrameSeen f = Traced_Frame(Probe_Scene("light_source { 0 rgb 1 groups \"" + many_groups(30) + "\" }\n"));
   ASSERT_EQ(f.lights.size(), 1u);
   for (int i = 1; i < 32; i++) EXPECT_EQ(f.lights.front().groups[i], 1) << i;
 }
@@ -118,13 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The red channel at the middle of a 9 x 9 render of a white ball lit from the camera.
-int middle_red(const std::string& ball_modifiers, const std::string& light_modifiers) {
+// The red channel of pixel (4, 4) of a 9 x 9 render of the scene.
+int centre_red(const std::string& scene, const std::vector<std::string>& options = {}) {
   ScopedTempDir dir;
-  dir.write("scene.kln", "camera { location <0, 0, -5> look_at <0, 0, 0> }\n"
-                         "light_source { <0, 0, -10> rgb 1 " + light_modifiers + " }\n"
-                         "sphere { 0, 1 pigment { rgb 1 } " + ball_modifiers + " }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W9", "+H9", "+FP", "-Oout.ppm", "-A"});
+  dir.write("scene.kln", "camera { location <0, 0, -5> look_at <0, 0, 0> }\n" + scene);
+  std::vector<std::string> args = {"+Iscene.kln", "+W9", "+H9", "+FP", "-Oout.ppm", "-A"};
+  args.insert(args.end(), options.begin(), options.end());
+  const RenderResult r = Render_In_Process(args);
   EXPECT_EQ(r.code, 0) << r.messages;
   const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
   if (!image.ok()) {
@@ -132,6 +126,12 @@ int middle_red(const std::string& ball_modifiers, const std::string& light_modif
     return -1;
   }
   return image.at(4, 4, 0);
+}
+
+// The middle of a white ball lit from the camera.
+int middle_red(const std::string& ball_modifiers, const std::string& light_modifiers) {
+  return centre_red("light_source { <0, 0, -10> rgb 1 " + light_modifiers + " }\n"
+                    "sphere { 0, 1 pigment { rgb 1 } " + ball_modifiers + " }\n");
 }
 
 TEST(LightGroups, OnlyLightsOfTheObjectsGroupLightIt) {
@@ -142,6 +142,45 @@ TEST(LightGroups, OnlyLightsOfTheObjectsGroupLightIt) {
   EXPECT_GT(lit, other_group) << "a light outside the group leaves only the ambient term";
   EXPECT_EQ(same_group, lit);
   EXPECT_EQ(negated, lit);
+}
+
+// A plane seen straight on, lit from 45 degrees to the side by one light, with a ball half
+// way to the light that shades the plane in the middle of the picture.
+int shaded_centre(const std::string& ball_modifiers, const std::string& light_modifiers, const char* buffer) {
+  return centre_red("light_source { <10, 0, -10> rgb 1 " + light_modifiers + " }\n"
+                    "plane { -z, 0 pigment { rgb 1 } finish { ambient 0 diffuse 1 } }\n"
+                    "sphere { <5, 0, -5>, 1 pigment { rgb 1 } " + ball_modifiers + " }\n",
+                    {buffer});
+}
+
+// An object's no-shadow group takes its shadow from the lights of that group only (or of
+// every other group when negated); the plain word takes it from every light.
+TEST(LightGroups, NoShadowGroupLimitsTheMissingShadowToItsLights) {
+  // Pixel (4, 4) looks along (1.33 k, k, 1) with k = 4/9 - 1/2 and meets the plane at five
+  // times that; lit, it shows diffuse 1 times the cosine of the light there.
+  const double k = 4.0 / 9.0 - 0.5;
+  const double lx = 10.0 - 5.0 * 1.33 * k, ly = -5.0 * k, lz = -10.0;
+  const int LIT = static_cast<int>(255.0 * 10.0 / std::sqrt(lx * lx + ly * ly + lz * lz)), SHADED = 0;
+  struct Case {
+    const char* ball;
+    const char* light;
+    int expected;
+  } cases[] = {
+      {"", "groups \"red\"", SHADED},
+      {"no_shadow", "groups \"blue\"", LIT},
+      {"no_shadow \"red\"", "groups \"red\"", LIT},
+      {"no_shadow \"red\"", "groups \"blue\"", SHADED},
+      {"no_shadow \"red\"", "", SHADED},
+      {"no_shadow \"!red\"", "groups \"red\"", SHADED},
+      {"no_shadow \"!red\"", "groups \"blue\"", LIT},
+      {"no_shadow \"all\"", "groups \"blue\"", LIT},
+  };
+  for (const char* buffer : {"+UL", "-UL"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.ball) + " / " + c.light + " " + buffer);
+      EXPECT_EQ(shaded_centre(c.ball, c.light, buffer), c.expected);
+    }
+  }
 }
 
 }  // namespace

@@ -13,17 +13,8 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 const std::string EDITION = "#version unofficial Quorvan 0.7;\n";
 
-FrameSeen frame_of(const ProbeRun& run) {
-  EXPECT_EQ(run.result.code, 0) << run.result.messages;
-  if (run.frames.empty()) {
-    ADD_FAILURE() << "the frame was never traced\n" << run.result.messages;
-    return FrameSeen{};
-  }
-  return run.frames.front();
-}
-
 LightSeen only_light(const std::string& scene) {
-  const FrameSeen f = frame_of(Probe_Scene(scene));
+  const FrameSeen f = Traced_Frame(Probe_Scene(scene));
   EXPECT_EQ(f.lights.size(), 1u);
   EXPECT_EQ(f.light_count, 1);
   return f.lights.empty() ? LightSeen{} : f.lights.front();
@@ -37,7 +28,7 @@ void expect_vector(const Vector& v, double x, double y, double z, const char* wh
 
 TEST(LightStatement, PointLightWithItsDefaults) {
   const ProbeRun run = Probe_Scene("light_source { <1, 2, 3>, rgb <1, 0.5, 0.25> }\n");
-  const FrameSeen f = frame_of(run);
+  const FrameSeen f = Traced_Frame(run);
   ASSERT_EQ(f.lights.size(), 1u);
   const LightSeen& l = f.lights.front();
   expect_vector(l.center, 1, 2, 3, "centre");
@@ -151,7 +142,7 @@ TEST(LightStatement, TransformationsMoveCentreAndPointsAt) {
 TEST(LightStatement, LooksLikeMovesWithTheLight) {
   const ProbeRun run = Probe_Scene(
       "light_source { <1, 0, 0> rgb 1 looks_like { light_source { <0, 1, 0> rgb 1 } } translate <0, 0, 5> }\n");
-  const FrameSeen f = frame_of(run);
+  const FrameSeen f = Traced_Frame(run);
   ASSERT_EQ(f.objects.size(), 1u);
   // The shape is the light's child: finishing the light finishes it too, and a child light
   // joins the light list.
@@ -173,7 +164,7 @@ TEST(LightStatement, ProjectedThroughClearsThePatchBit) {
   const ProbeRun run = Probe_Scene(
       "#declare P = light_source { <0, 1, 0> rgb 1 }\n"
       "light_source { 0 rgb 1 projected_through { P } }\n");
-  const FrameSeen f = frame_of(run);
+  const FrameSeen f = Traced_Frame(run);
   ASSERT_EQ(f.lights.size(), 1u);
   const LightSeen& l = f.lights.front();
   EXPECT_TRUE(l.has_projected_through);
@@ -182,7 +173,7 @@ TEST(LightStatement, ProjectedThroughClearsThePatchBit) {
 }
 
 TEST(LightStatement, LightsJoinTheListNewestFirst) {
-  const FrameSeen f = frame_of(Probe_Scene("light_source { <1, 0, 0> rgb 1 }\nlight_source { <2, 0, 0> rgb 1 }\n"
+  const FrameSeen f = Traced_Frame(Probe_Scene("light_source { <1, 0, 0> rgb 1 }\nlight_source { <2, 0, 0> rgb 1 }\n"
                                            "light_source { <3, 0, 0> rgb 1 }\n"));
   EXPECT_EQ(f.light_count, 3);
   ASSERT_EQ(f.lights.size(), 3u);
@@ -195,7 +186,7 @@ TEST(LightStatement, DeclaredLightIsCopiedWithAWarningInsideTheStatement) {
       "light_source {\n L translate <1, 0, 0> }\n"
       "object { L translate <0, 1, 0> }\n"
       "L\n");
-  const FrameSeen f = frame_of(run);
+  const FrameSeen f = Traced_Frame(run);
   EXPECT_NE(run.result.warning.find("scene.kln:3: warning: Found object identifier that should be in object statement.\n"),
             std::string::npos)
       << run.result.warning;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/blend_map.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -24,6 +25,9 @@ struct MediaSeen {
   Media media;  // pointers cleared
   int density_count = 0;
   std::vector<int> density_types;
+  // The map of each density: its type (-1: none) and the kinds of its entries' densities.
+  std::vector<int> map_types;
+  std::vector<std::vector<int>> entry_kinds;
   std::vector<double> thresholds;
 };
 
@@ -46,6 +50,12 @@ std::vector<MediaSeen> list_of(const Media* list) {
     for (const TPATTERN* p = m->density; p != nullptr; p = p->next) {
       s.density_count++;
       s.density_types.push_back(p->type);
+      const Blend_Map* map = p->blend_map;
+      s.map_types.push_back(map != nullptr ? map->Type : -1);
+      std::vector<int> kinds;
+      if (map != nullptr && map->Type == DENSITY_TYPE)
+        for (int i = 0; i < map->Number_Of_Entries; i++) kinds.push_back(map->Blend_Map_Entries[i].Vals.Pigment->type);
+      s.entry_kinds.push_back(kinds);
     }
     if (m->sample_threshold != nullptr)
       for (int i = 0; i < m->max_samples; i++) s.thresholds.push_back(m->sample_threshold[i]);
@@ -237,6 +247,17 @@ TEST(MediaStatement, FatalErrors) {
       {in_box("media { aa_threshold 0 }"), "aa_threshold in media must be greater than zero.\n"},
       {in_box("media { density { density_file df3 \"nothere\" } }"), "Cannot read media density file.\n"},
       {in_box("media { density { density_file \"nothere\" } }"), "df3 expected"},
+      {in_box("media { density { rgb 1 density_map { [0 rgb 0] } } }"),
+       "Keyword 'density_map' cannot be used with this density type."},
+      {in_box("media { density { checker density_map { [0 rgb 0] } } }"),
+       "Keyword 'density_map' cannot be used with this density type."},
+      {in_box("media { density { bozo density_map { } } }"), "Must have at least one entry in map."},
+      {in_box("media { density { bozo interpolate 1 } }"),
+       "Keyword 'interpolate' cannot be used with non-density_file."},
+      {EDITION + "#declare M = pigment_map { [0 rgb 0] }\n" + in_box("media { density { bozo density_map { M } } }"),
+       "Wrong identifier type\n"},
+      {EDITION + "sphere { 0, 1 pigment { bozo density_map { [0 rgb 0] } } }\n",
+       "Keyword 'density_map' can only be used in a density statement."},
       // Method 3 is a feature of the extended edition.
       {"box { -1, 1 interior { media { method 3 } } }", "This feature requires Quorvan 0.3."},
   };
@@ -261,6 +282,41 @@ TEST(MediaStatement, SamplesAloneGiveMinimumAndMaximum) {
   EXPECT_EQ(r.seen.interior[0].media.min_samples, 3);
   EXPECT_EQ(r.seen.interior[0].media.max_samples, 3);
   EXPECT_EQ(r.seen.interior[0].thresholds.size(), 3u);
+}
+
+// The emission block counts its braces like every other block: a sound scene gives no
+// brace warning, and a later missing brace names the statement it belongs to.
+TEST(MediaStatement, EmissionBlockKeepsTheBracesBalanced) {
+  for (const std::string& scene :
+       {in_box("media { emission { 1, rgb 0.1 } }"), EDITION + "media { emission { 2, rgb 0.1 extinction 1 } }\nsphere { 0, 1 }\n"}) {
+    const MediaRun r = run(scene);
+    ASSERT_EQ(r.result.code, 0) << scene << r.result.messages;
+    EXPECT_EQ(r.result.warning.find("brace missmatch"), std::string::npos) << scene << "\n" << r.result.warning;
+  }
+  const MediaRun r = run(EDITION + "box { -1, 1 hollow interior {\n media { emission { 1, rgb 0.1 } sphere } } }\n");
+  EXPECT_EQ(r.result.code, 1);
+  EXPECT_NE(r.result.fatal.find("scene.kln:3: error: No matching } in media, sphere found instead."), std::string::npos)
+      << r.result.fatal;
+}
+
+// Density maps and lists: the kinds of the densities they hold, and declared maps.
+TEST(MediaStatement, DensityMapsAndListsHoldDensities) {
+  const MediaRun r = run(EDITION + "#declare DM = density_map { [0 rgb 0] [1 bozo] }\n" +
+                         "#declare DM2 = DM\n"
+                         "box { -1, 1 pigment { rgbt 1 } hollow interior { media { density { gradient x density_map { DM2 } } "
+                         "density { checker density { rgb 1 } } density { wood density_map { [0 rgb 1] [0.5 granite] } } } } }\n");
+  ASSERT_EQ(r.result.code, 0) << r.result.messages;
+  ASSERT_EQ(r.seen.interior.size(), 1u);
+  // Each density goes to the head of the list.
+  const MediaSeen& m = r.seen.interior[0];
+  EXPECT_EQ(m.density_types, (std::vector<int>{WOOD_PATTERN, CHECKER_PATTERN, GRADIENT_PATTERN}));
+  EXPECT_EQ(m.map_types, (std::vector<int>{DENSITY_TYPE, DENSITY_TYPE, DENSITY_TYPE}));
+  const std::vector<std::vector<int>> kinds = {
+      {PLAIN_PATTERN, GRANITE_PATTERN},
+      // The list's second density was not given: it holds none of the medium.
+      {PLAIN_PATTERN, PLAIN_PATTERN},
+      {PLAIN_PATTERN, BOZO_PATTERN}};
+  EXPECT_EQ(m.entry_kinds, kinds);
 }
 
 }  // namespace

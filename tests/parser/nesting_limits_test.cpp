@@ -48,6 +48,13 @@ const Limit limits[] = {
      MAX_NESTING_LEVELS, "merge", MAX_NESTING_LEVELS},
     {"ClippedBy", [](int n) { return nested(n, "sphere { 0, 1 clipped_by { ", "sphere { 0, 1 }", " } }"); },
      MAX_NESTING_LEVELS, "clipped_by", MAX_NESTING_LEVELS},
+    // A clip added by modify counts from the labelled object's place inside its union.
+    {"ModifiedObjects",
+     [](int n) {
+       return "union { sphere { 0, 1 label s } label u }\nmodify { u.s clipped_by { " +
+              nested(n - 2, "sphere { 0, 1 clipped_by { ", "sphere { 0, 1 }", " } }") + " } }";
+     },
+     MAX_NESTING_LEVELS, "modify", MAX_NESTING_LEVELS},
     {"BoundedBy", [](int n) { return nested(n, "sphere { 0, 1 bounded_by { ", "sphere { 0, 1 }", " } }"); },
      MAX_NESTING_LEVELS, "bounded_by", MAX_NESTING_LEVELS},
     {"ObjectPatterns",

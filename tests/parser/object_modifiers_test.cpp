@@ -17,19 +17,10 @@ const std::string DECLARATIONS =
     "#declare L = light_source { <0, 0, 0> rgb 1 }\n"
     "#declare B = light_source { <0, 0, 0> rgb 1 projected_through { L } }\n";
 
-FrameSeen frame_of(const ProbeRun& run) {
-  EXPECT_EQ(run.result.code, 0) << run.result.messages;
-  if (run.frames.empty()) {
-    ADD_FAILURE() << "the frame was never traced\n" << run.result.messages;
-    return FrameSeen{};
-  }
-  return run.frames.front();
-}
-
 // The one object of a scene made of the declarations and "object { L <modifiers> }".
 ObjectSeen modified(const std::string& modifiers, const std::string& prefix = "") {
   const ProbeRun run = Probe_Scene(prefix + DECLARATIONS + "object { L " + modifiers + " }\n");
-  const FrameSeen f = frame_of(run);
+  const FrameSeen f = Traced_Frame(run);
   EXPECT_EQ(f.objects.size(), 1u);
   return f.objects.empty() ? ObjectSeen{} : f.objects.front();
 }
@@ -68,7 +59,7 @@ TEST(ObjectModifiers, TransformBlocksReferencesAndMatrices) {
 TEST(ObjectModifiers, MatrixColumnOfZeroesWarnsAndScalesByOne) {
   const ProbeRun run = Probe_Scene("#declare L = light_source { <2, 3, 4> rgb 1 }\n"
                                    "object { L\n matrix <0,0,0, 0,1,0, 0,0,1, 0,0,0> }\n");
-  const FrameSeen f = frame_of(run);
+  const FrameSeen f = Traced_Frame(run);
   ASSERT_EQ(f.objects.size(), 1u);
   expect_vector(f.objects.front().light_center, 2, 3, 4, "unchanged");
   EXPECT_NE(run.result.warning.find("scene.kln:3: warning: Illegal matrix column: Scale by 0.0. Changed to 1.0."),
@@ -179,24 +170,24 @@ TEST(ObjectModifiers, BoundsAndClips) {
   EXPECT_EQ(clipped.bound_count, 0);
   // Remove-bounds is on by default and drops the bounds of a top-level object.
   const ProbeRun removed = Probe_Scene(DECLARATIONS + "object { L bounded_by { B }\n}\n");
-  ASSERT_EQ(frame_of(removed).objects.size(), 1u);
-  EXPECT_EQ(frame_of(removed).objects.front().bound_count, 0);
+  ASSERT_EQ(Traced_Frame(removed).objects.size(), 1u);
+  EXPECT_EQ(Traced_Frame(removed).objects.front().bound_count, 0);
   EXPECT_NE(removed.result.warning.find("scene.kln:4: warning: Unnecessary bounding object removed."),
             std::string::npos)
       << removed.result.warning;
   const ProbeRun kept = Probe_Scene(DECLARATIONS + "object { L bounded_by { B translate 1 } bounded_by { B } }\n", {"-UR"});
-  ASSERT_EQ(frame_of(kept).objects.size(), 1u);
-  EXPECT_EQ(frame_of(kept).objects.front().bound_count, 2);
+  ASSERT_EQ(Traced_Frame(kept).objects.size(), 1u);
+  EXPECT_EQ(Traced_Frame(kept).objects.front().bound_count, 2);
   EXPECT_EQ(kept.result.warning.find("Unnecessary"), std::string::npos);
   // bounded_by holding only clipped_by makes both name one list.
   const ProbeRun linked = Probe_Scene(DECLARATIONS + "object { L clipped_by { B } bounded_by { clipped_by } }\n", {"-UR"});
-  ASSERT_EQ(frame_of(linked).objects.size(), 1u);
-  EXPECT_TRUE(frame_of(linked).objects.front().bound_is_clip);
-  EXPECT_EQ(frame_of(linked).objects.front().clip_count, 1);
+  ASSERT_EQ(Traced_Frame(linked).objects.size(), 1u);
+  EXPECT_TRUE(Traced_Frame(linked).objects.front().bound_is_clip);
+  EXPECT_EQ(Traced_Frame(linked).objects.front().clip_count, 1);
 }
 
 TEST(ObjectModifiers, LightsInsideObjectStatementsJoinTheLightList) {
-  const FrameSeen f = frame_of(Probe_Scene(DECLARATIONS + "object { object { L translate <0, 1, 0> } translate <1, 0, 0> }\n"));
+  const FrameSeen f = Traced_Frame(Probe_Scene(DECLARATIONS + "object { object { L translate <0, 1, 0> } translate <1, 0, 0> }\n"));
   ASSERT_EQ(f.lights.size(), 1u);
   EXPECT_EQ(f.light_count, 1);
   expect_vector(f.lights.front().center, 1, 1, 0, "both moves");

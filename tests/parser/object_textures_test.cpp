@@ -14,15 +14,6 @@ namespace {
 const std::string EDITION = "#version unofficial Quorvan 0.7;\n";
 const std::string LIGHT = "light_source { <0, 0, -10> rgb 1 }\n";
 
-FrameSeen frame_of(const ProbeRun& run) {
-  EXPECT_EQ(run.result.code, 0) << run.result.messages;
-  if (run.frames.empty()) {
-    ADD_FAILURE() << "the frame was never traced\n" << run.result.messages;
-    return FrameSeen{};
-  }
-  return run.frames.front();
-}
-
 std::vector<ObjectSeen> shapes_of(const FrameSeen& f) {
   std::vector<ObjectSeen> shapes;
   for (const ObjectSeen& o : f.objects)
@@ -31,7 +22,7 @@ std::vector<ObjectSeen> shapes_of(const FrameSeen& f) {
 }
 
 TEST(ObjectTextures, EveryShapeGetsATextureAnInteriorAndItsOpacity) {
-  const FrameSeen f = frame_of(Probe_Scene("sphere { 0, 1 }\n"
+  const FrameSeen f = Traced_Frame(Probe_Scene("sphere { 0, 1 }\n"
                                            "sphere { 0, 1 pigment { rgbf <1, 1, 1, 0.5> } hollow }\n"
                                            "sphere { 0, 1 pigment { rgb 1 } }\n" +
                                            LIGHT));
@@ -53,7 +44,7 @@ TEST(ObjectTextures, EveryShapeGetsATextureAnInteriorAndItsOpacity) {
 }
 
 TEST(ObjectTextures, ChildrenShareTheirParentsTextureUnlessCutAway) {
-  const FrameSeen f = frame_of(Probe_Scene(EDITION +
+  const FrameSeen f = Traced_Frame(Probe_Scene(EDITION +
                                            "union { sphere { 0, 1 } sphere { 1, 1 pigment { rgb 1 } } "
                                            "pigment { rgb <1, 0, 0> } split_union off }\n"
                                            "intersection { sphere { 0, 1 } sphere { 0.5, 1 pigment { rgb 1 } } cutaway_textures }\n"
@@ -133,7 +124,7 @@ TEST(ObjectTextures, FinishesAsModifiersDefaultsAndIdentifiers) {
                                    "sphere { <0, 0, 9>, 1 }\n"
                                    "sphere { <0, 0, 13>, 1 pigment { rgb 1 } finish { ior 1.5 } }\n" +
                                    LIGHT);
-  const std::vector<ObjectSeen> s = shapes_of(frame_of(run));
+  const std::vector<ObjectSeen> s = shapes_of(Traced_Frame(run));
   ASSERT_EQ(s.size(), 3u);
   EXPECT_EQ(s[2].reflection_samples, 4) << "declared finish";
   EXPECT_EQ(s[1].reflection_samples, 3) << "default finish after #default";
@@ -141,6 +132,39 @@ TEST(ObjectTextures, FinishesAsModifiersDefaultsAndIdentifiers) {
   // The older syntax's ior moves from the finish to the interior.
   EXPECT_FLOAT_EQ(s[0].interior_ior, 1.5f);
   EXPECT_FLOAT_EQ(s[1].interior_ior, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// #default is a directive: it may stand inside any statement and acts from there on.  An
+// object takes its copy of the default texture when it is finished; a texture part takes
+// it when the part starts.
+TEST(ObjectTextures, DefaultInsideAStatement) {
+  const ProbeRun run = Probe_Scene(EDITION +
+                                   "sphere { <0, 0, 5>, 1 #default { finish { reflection_samples 3 } } }\n"
+                                   "sphere { <0, 0, 9>, 1 pigment { bozo #default { finish { reflection_samples 5 } } } }\n"
+                                   "sphere { <0, 0, 13>, 1 #if (0) #default { finish { reflection_samples 7 } } #end }\n" +
+                                   LIGHT);
+  const std::vector<ObjectSeen> s = shapes_of(Traced_Frame(run));
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[2].reflection_samples, 3) << "finished after its #default";
+  EXPECT_EQ(s[1].reflection_samples, 3) << "the pigment started before the #default inside it";
+  EXPECT_EQ(s[0].reflection_samples, 5) << "a #default in a skipped branch does nothing";
+}
+
+// A #default camera inside the body of another one may replace the default camera; the
+// outer body then finishes on its own copy and its changes stand.
+TEST(ObjectTextures, DefaultCameraInsideADefaultCamera) {
+  const ProbeRun run = Probe_Scene("#declare C = camera { location <0, 0, -3> }\n"
+                                   "#default { camera { angle 60 #default { camera { C } } location <0, 1, -4> } }\n"
+                                   "#declare D = camera { }\ncamera { D }\n" +
+                                   LIGHT);
+  const FrameSeen f = Traced_Frame(run);
+  EXPECT_DOUBLE_EQ(f.camera.Location[X], 0.0);
+  EXPECT_DOUBLE_EQ(f.camera.Location[Y], 1.0);
+  EXPECT_DOUBLE_EQ(f.camera.Location[Z], -4.0);
 }
 
 }  // namespace

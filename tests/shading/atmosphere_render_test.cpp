@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "core/noise.h"
 #include "core/portable_math.h"
-#include "core/trace.h"
+#include "core/ray.h"
 #include "core/vector.h"
 #include "image_probe.h"
 #include "parser/tokenizer.h"
+#include "render/trace.h"
 #include "scene_host.h"
-#include "shading/noise.h"
 
 namespace {
 

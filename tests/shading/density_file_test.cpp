@@ -2,10 +2,12 @@
 // sampling, the edges of the unit cube, shared data between copies, and broken files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "core/memory.h"
 #include "fatal_capture.h"
+#include "image_probe.h"
 #include "scene_host.h"
 #include "shading/density_file.h"
 #include "shading/pattern.h"
@@ -122,6 +124,53 @@ TEST(DensityFileErrors, BrokenFiles) {
     EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
     EXPECT_EQ(Mem_Live_Count(), 0);
   }
+}
+
+// The density_file kind wherever a pattern may stand.  The grid is 2 x 1 x 1 voxels, 64 and
+// 255: sampled trilinearly, its value at x in the unit cube is (64 (1 - x) + 255 x) / 255.
+double ramp(double x) { return (64.0 * (1 - x) + 255.0 * x) / 255.0; }
+const std::string RAMP_GRID = df3(2, 1, 1, std::string(1, static_cast<char>(64)) + std::string(1, static_cast<char>(255)));
+
+TEST(DensityFileKind, EvalPatternReadsTheGrid) {
+  ScopedTempDir dir;
+  dir.write("grid.df3", RAMP_GRID);
+  dir.write("scene.kln",
+            "#debug concat(str(eval_pattern(density_file df3 \"grid\", <0.25, 0.5, 0.5>), 0, 6), \" \",\n"
+            "  str(eval_pattern(density_file df3 \"grid\" interpolate 1, <0.25, 0.5, 0.5>), 0, 6), \" \",\n"
+            "  str(eval_pattern(density_file df3 \"grid\" scale 2 interpolate 1, <1.5, 1, 1>), 0, 6))\n"
+            "light_source { 0, 1 }\n");
+  const RenderResult r = Render_In_Process({"+Iscene.kln", "-F", "+W1", "+H1"});
+  ASSERT_EQ(r.code, 0) << r.messages;
+  char want[96];
+  std::snprintf(want, sizeof want, "%.6f %.6f %.6f", 64.0 / 255.0, ramp(0.25), ramp(0.75));
+  EXPECT_EQ(r.debug, want);
+}
+
+// A plane at z = 0.5 seen straight on over x, y in 0..1: pixel (x, y) meets it at
+// (x / 8, (7 - y) / 8), where the pigment or texture shows the grid's value as grey.
+TEST(DensityFileKind, PigmentsAndTexturesShowTheGrid) {
+  const char* const surfaces[] = {
+      "pigment { density_file df3 \"grid\" interpolate 1 color_map { [0 rgb 0] [1 rgb 1] } } "
+      "finish { ambient 1 diffuse 0 }",
+      "texture { density_file df3 \"grid\" texture_map { [0 pigment { rgb 0 } finish { ambient 1 diffuse 0 }] "
+      "[1 pigment { rgb 1 } finish { ambient 1 diffuse 0 }] } interpolate 1 }"};
+  for (const char* surface : surfaces) {
+    SCOPED_TRACE(surface);
+    ScopedTempDir dir;
+    dir.write("grid.df3", RAMP_GRID);
+    dir.write("scene.kln", std::string("camera { orthographic location <0.5, 0.5, -5> direction z up y right x }\n") +
+                               "plane { z, 0.5 " + surface + " }\n");
+    const ProbeImage image = Render_Scene_PPM(dir);
+    ASSERT_TRUE(image.ok());
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 8; x++) {
+        const double want = ramp(x / 8.0) * 255.0;
+        const int got = image.at(x, y, 1);
+        EXPECT_TRUE(got >= static_cast<int>(want - 0.02) && got <= static_cast<int>(want + 0.02))
+            << "pixel (" << x << ", " << y << "): got " << got << ", expected " << want;
+      }
+  }
+  EXPECT_EQ(Mem_Live_Count(), 0);
 }
 
 }  // namespace

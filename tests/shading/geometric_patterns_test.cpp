@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "core/noise.h"
 #include "core/random.h"
 #include "pattern_support.h"
-#include "shading/noise.h"
 
 namespace {
 

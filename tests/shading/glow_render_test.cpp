@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "core/trace.h"
+#include "core/ray.h"
 #include "image_probe.h"
+#include "render/trace.h"
 #include "scene_host.h"
 
 namespace {

@@ -188,6 +188,50 @@ std::vector<MediaCase> cases() {
                     return transmitted(BACKGROUND, {d, d, d}, LENGTH);
                   }});
   list.back().scene.insert(list.back().scene.rfind("}"), " translate <0.25, 0, 0> ");
+  // Density maps: the pattern's value v picks between the entries' densities, and an entry
+  // may be a patterned density of its own.
+  const C3 far = {1.0, 0.5, 0.25};
+  list.push_back({"density map blends its densities",
+                  scene_with("media { absorption 1 density { gradient x density_map { [0 rgb 0.2] [1 rgb <1, 0.5, "
+                             "0.25>] } } }",
+                             ""),
+                  0, 0, [=](const PixelRay& r) {
+                    const double v = std::fabs(r.x);
+                    C3 rho;
+                    for (int k = 0; k < 3; k++) rho[k] = 0.2 + v * (far[k] - 0.2);
+                    return transmitted(BACKGROUND, rho, LENGTH);
+                  }});
+  list.push_back({"declared density map",
+                  scene_with("media { absorption 1 density { gradient x density_map { DM } } }", ""), 0, 0,
+                  list.back().expected});
+  list.back().scene.insert(EDITION.size(), "#declare DM = density_map { [0 rgb 0.2] [1 rgb <1, 0.5, 0.25>] }\n");
+  list.push_back({"density map entry with a pattern of its own",
+                  scene_with("media { absorption 1 density { gradient x density_map { [0 rgb 1] [1 gradient y "
+                             "color_map { [0 rgb 0] [1 rgb 1] }] } } }",
+                             ""),
+                  0, 0, [=](const PixelRay& r) {
+                    const double v = std::fabs(r.x), d = (1 - v) + v * std::fabs(r.y);
+                    return transmitted(BACKGROUND, {d, d, d}, LENGTH);
+                  }});
+  // A checker of densities, its cells 0.5 wide in x, 1 in y and 4 in z: along each ray (z
+  // from 0 to 2) one cell, the parity of floor(2x) + floor(y) with the pattern's small bias.
+  auto checker_cell = [](const PixelRay& r) {
+    const auto odd = [](double a) { return (static_cast<long>(std::floor(a + 0.001)) & 1) != 0; };
+    return odd(r.x / 0.5) != odd(r.y);
+  };
+  list.push_back({"checker list of densities",
+                  scene_with("media { absorption 1 density { checker density { rgb 0.2 } density { rgb <1, 0.5, "
+                             "0.25> } scale <0.5, 1, 4> } }",
+                             ""),
+                  0, 0, [=](const PixelRay& r) {
+                    return checker_cell(r) ? transmitted(BACKGROUND, far, LENGTH)
+                                           : transmitted(BACKGROUND, {0.2, 0.2, 0.2}, LENGTH);
+                  }});
+  list.push_back({"checker list with one density given",
+                  scene_with("media { absorption 1 density { checker density { rgb 0.2 } scale <0.5, 1, 4> } }", ""),
+                  0, 0, [=](const PixelRay& r) {
+                    return checker_cell(r) ? BACKGROUND : transmitted(BACKGROUND, {0.2, 0.2, 0.2}, LENGTH);
+                  }});
   list.push_back({"media of an object that is not hollow are not seen",
                   scene_with("media { absorption <0.5, 1, 0.25> }", "", 0, 0, false), 0, 0,
                   [=](const PixelRay&) { return BACKGROUND; }});
@@ -203,9 +247,7 @@ TEST_P(MediaRender, EveryPixelFollowsTheRules) {
   const MediaCase& c = GetParam();
   ScopedTempDir dir;
   dir.write("scene.kln", c.scene);
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  const ProbeImage image = Render_Scene_PPM(dir);
   ASSERT_TRUE(image.ok());
   ASSERT_EQ(image.width, SIZE);
   for (int y = 0; y < SIZE; y++)
@@ -243,9 +285,7 @@ TEST_P(MediaAttenuation, LightRaysThroughAtmosphericMedia) {
                              "plane { -z, -4 pigment { rgb 1 } finish { ambient 0 diffuse 1 } }\n"
                              "light_source { <0, 0, 0> rgb 1 " +
                              (attenuate ? "media_attenuation on" : "") + " }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  const ProbeImage image = Render_Scene_PPM(dir);
   ASSERT_TRUE(image.ok());
   for (int y = 0; y < SIZE; y++)
     for (int x = 0; x < SIZE; x++) {
@@ -272,9 +312,7 @@ TEST(MediaShadow, LightRaysThroughInteriorMedia) {
                 "box { <-3, -3, 1>, <3, 3, 2> pigment { rgbt 1 } finish { ambient 0 diffuse 0 } hollow no_image "
                 "interior { media { absorption <0.5, 0.25, 1> } } }\n"
                 "light_source { <0, 0, 0> rgb 1 }\n");
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  const ProbeImage image = Render_Scene_PPM(dir);
   ASSERT_TRUE(image.ok());
   const double absorption[3] = {0.5, 0.25, 1.0};
   for (int y = 0; y < SIZE; y++)
@@ -314,17 +352,26 @@ TEST(MediaHollow, CameraInsideANonHollowObjectWarns) {
 namespace {
 
 // A density file of 2 x 1 x 1 voxels, 64 and 255, stretched over x = -1..1 of the box:
-// the left half of the picture sees 64 / 255 of the absorption, the right half all of it.
-TEST(MediaDensityFile, VoxelsScaleTheAbsorption) {
+// nearest sampling gives the left half of the picture 64 / 255 of the absorption and the
+// right half all of it; trilinear sampling runs from 64 / 255 at x = -1 to 1 at x = 1.
+// The interpolation may be given anywhere in the density, as may the density_file itself.
+struct DensityFileCase {
+  const char* name;
+  const char* density;
+  bool trilinear;
+  const char* declarations = "";
+};
+
+class MediaDensityFile : public ::testing::TestWithParam<DensityFileCase> {};
+
+TEST_P(MediaDensityFile, VoxelsScaleTheAbsorption) {
   ScopedTempDir dir;
   dir.write("grid.df3", std::string("\0\2\0\1\0\1", 6) + std::string(1, static_cast<char>(64)) +
                             std::string(1, static_cast<char>(255)));
-  dir.write("scene.kln", scene_with("media { absorption 1 density { density_file df3 \"grid\" interpolate 0 "
-                                    "scale <2, 1, 1> translate <-1, 0, 0> } }",
-                                    ""));
-  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W8", "+H8", "-D", "+FP", "-A", "+Oout.ppm"});
-  ASSERT_EQ(r.code, 0) << r.messages;
-  const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+  std::string scene = scene_with(std::string("media { absorption 1 density { ") + GetParam().density + " } }", "");
+  scene.insert(EDITION.size(), GetParam().declarations);
+  dir.write("scene.kln", scene);
+  const ProbeImage image = Render_Scene_PPM(dir);
   ASSERT_TRUE(image.ok());
   // The grid covers y and z 0..1 only: rays through it run at y in 0..0.375 (rows 0 to 3
   // from the bottom), and each crosses z 0..1 of it, one unit.
@@ -332,12 +379,27 @@ TEST(MediaDensityFile, VoxelsScaleTheAbsorption) {
     for (int x = 0; x < SIZE; x++) {
       const PixelRay p = ray_of(x, y, 0, 0);
       double rho = 0.0;
-      if (p.y >= 0.0) rho = p.x < 0.0 ? 64.0 / 255.0 : 1.0;
+      const double along = (p.x + 1.0) / 2.0;  // across the grid
+      if (p.y >= 0.0) rho = GetParam().trilinear ? (64.0 * (1 - along) + 255.0 * along) / 255.0 : p.x < 0.0 ? 64.0 / 255.0 : 1.0;
       for (int k = 0; k < 3; k++)
         expect_sample(image.at(x, y, k), BACKGROUND[k] * kmath::exp(-rho * 1.0),
                       "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") channel " + std::to_string(k));
     }
   EXPECT_EQ(Mem_Live_Count(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Densities, MediaDensityFile,
+    ::testing::Values(
+        DensityFileCase{"Nearest", "density_file df3 \"grid\" interpolate 0 scale <2, 1, 1> translate <-1, 0, 0>", false},
+        DensityFileCase{"TrilinearAfterTheTransforms",
+                        "density_file df3 \"grid\" scale <2, 1, 1> translate <-1, 0, 0> interpolate 1", true},
+        DensityFileCase{"OnACopyOfADeclaredDensity", "D scale <2, 1, 1> interpolate 1 translate <-1, 0, 0>", true,
+                        "#declare D = density { density_file df3 \"grid\" }\n"},
+        DensityFileCase{"InADensityMap",
+                        "gradient y density_map { [0 density_file df3 \"grid\" interpolate 1] [1 density_file df3 "
+                        "\"grid\" interpolate 1] } scale <2, 1, 1> translate <-1, 0, 0>",
+                        true}),
+    [](const ::testing::TestParamInfo<DensityFileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/frame.h"
 #include "core/memory.h"
+#include "core/noise.h"
 #include "core/objects.h"
 #include "core/ray.h"
 #include "core/statistics.h"
@@ -16,7 +17,6 @@
 #include "shading/light_source.h"
 #include "shading/media.h"
 #include "shading/media_light.h"
-#include "shading/noise.h"
 #include "shading/pattern.h"
 #include "shading/pigment.h"
 #include "shading/warp.h"

@@ -13,6 +13,7 @@
 #include "core/blend_map.h"
 #include "core/colour.h"
 #include "core/memory.h"
+#include "core/noise.h"
 #include "core/objects.h"
 #include "core/portable_math.h"
 #include "core/vector.h"
@@ -24,7 +25,6 @@
 #include "shading/colour_maps.h"
 #include "shading/crackle_pattern.h"
 #include "shading/fractal_patterns.h"
-#include "shading/noise.h"
 #include "shading/pattern.h"
 #include "shading/pigment.h"
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "core/noise.h"
 #include "core/objects.h"
 #include "core/options.h"
 #include "core/vector.h"
@@ -21,7 +22,6 @@
 #include "shading/crackle_pattern.h"
 #include "shading/fractal_patterns.h"
 #include "shading/geometric_patterns.h"
-#include "shading/noise.h"
 #include "shading/pattern.h"
 #include "shading/pigment.h"
 #include "shading/slope_patterns.h"

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
+#include "core/noise.h"
 #include "pattern_support.h"
-#include "shading/noise.h"
 
 namespace {
 

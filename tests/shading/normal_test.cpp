@@ -5,8 +5,8 @@
 
 #include "core/blend_map.h"
 #include "core/memory.h"
+#include "core/noise.h"
 #include "parser/tokenizer.h"
-#include "shading/noise.h"
 #include "shading/normal.h"
 
 namespace {

@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "core/random.h"
-#include "core/vector.h"
 #include "core/engine_exit.h"
 #include "core/frontend.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/noise.h"
 #include "core/options.h"
-#include "core/render_main.h"
+#include "core/random.h"
+#include "core/vector.h"
 #include "parser/expressions.h"
 #include "parser/parse.h"
-#include "parser/random_streams.h"
 #include "parser/pigment_statements.h"
+#include "parser/random_streams.h"
 #include "parser/tokenizer.h"
+#include "render/render_main.h"
+#include "scene_host.h"
 #include "shading/pattern.h"
 #include "shading/warp.h"
-#include "scene_host.h"
-#include "shading/noise.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include "core/frontend.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/noise.h"
 #include "core/options.h"
-#include "core/render_main.h"
 #include "image_probe.h"
 #include "parser/image_statements.h"
 #include "parser/parse.h"
 #include "parser/tokenizer.h"
+#include "render/render_main.h"
 #include "shading/colour_maps.h"
-#include "shading/noise.h"
 
 namespace {
 std::string warning_text;

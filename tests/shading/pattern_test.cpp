@@ -9,10 +9,10 @@
 
 #include "core/blend_map.h"
 #include "core/memory.h"
+#include "core/noise.h"
 #include "core/transform.h"
 #include "pattern_support.h"
 #include "shading/geometric_patterns.h"
-#include "shading/noise.h"
 #include "shading/noise_patterns.h"
 #include "shading/warp.h"
 

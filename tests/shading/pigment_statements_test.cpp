@@ -14,15 +14,15 @@
 #include "core/frontend.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/noise.h"
 #include "core/options.h"
-#include "core/render_main.h"
 #include "parser/parse.h"
 #include "parser/random_streams.h"
 #include "parser/tokenizer.h"
 #include "pattern_support.h"
+#include "render/render_main.h"
 #include "scene_host.h"
 #include "shading/colour_maps.h"
-#include "shading/noise.h"
 
 namespace {
 

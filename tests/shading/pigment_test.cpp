@@ -11,7 +11,6 @@
 #include "core/random.h"
 #include "pattern_support.h"
 #include "shading/colour_maps.h"
-#include "shading/shading_services.h"
 
 namespace {
 
@@ -372,7 +371,7 @@ TEST_F(Pigments, CopyIsDeepAndReleasesCleanly) {
 }
 
 TEST_F(Pigments, PigmentsInMapsAreReleasedWithTheMap) {
-  // The render core's map release reaches Destroy_Pigment through the shading services.
+  // The blend map's release in core reaches Destroy_Pigment through the shading hooks.
   Blend_Map* map = Make_Pigment_Map({{0.0f, Make_Plain_Pigment(C(1, 0, 0))}, {1.0f, solid_pigment(0.5f, nullptr)}});
   Pigment* p = solid_pigment(0.5f, map);
   Pigment* q = Copy_Pigment(p);

@@ -187,4 +187,38 @@ TEST_F(RadiosityRender, StoppedRenderKeepsItsCacheForTheContinuedOne) {
     expect_sample(image.at(7, 7, k), DIFFUSE * PIGMENT[k] * BACKGROUND[k], 0, "continued");
 }
 
+// A plane lit only by radiosity, facing a wall that glows at full white.  The wall is a
+// motion-blurred object of three time steps: at the first and the last it stands behind
+// the camera, where every gather ray from the plane meets it; at the middle one it stands
+// behind the plane, where none goes.  The plane itself belongs to no step.
+std::string blurred_wall_scene(const std::string& radiosity) {
+  return "#version unofficial Quorvan 0.7;\n"
+         "global_settings { motion_blur 3, 1 radiosity { count 40 nearest_count 1 recursion_limit 1 " +
+         radiosity +
+         " } }\n"
+         "plane { -z, -10 pigment { rgb 1 } finish { ambient 0 diffuse 1 } }\n"
+         "motion_blur { box { <-1000, -1000, -20>, <1000, 1000, -10> translate z * (200 - 400 * abs(clock))\n"
+         "  pigment { rgb 1 } finish { ambient 1 diffuse 0 } } }\n";
+}
+
+// Without the motion_blur setting a gather sees the middle step only, as the one scene the
+// point belongs to; with it, the gather averages the three steps: two thirds white.
+TEST_F(RadiosityRender, GatherRaysSeeTheMiddleTimeStepUnlessTheyAverage) {
+  struct Case {
+    const char* settings;
+    double light;
+  } cases[] = {{"", 0.0}, {"motion_blur on", 2.0 / 3.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    ScopedTempDir dir;
+    const RenderResult r = render(dir, blurred_wall_scene(c.settings), true);
+    ASSERT_EQ(r.code, 0) << r.messages;
+    const ProbeImage image = Read_PPM_Probe((dir.path() / "out.ppm").string());
+    ASSERT_TRUE(image.ok());
+    for (int y = 0; y < SIZE; y++)
+      for (int x = 0; x < SIZE; x++)
+        expect_sample(image.at(x, y, 0), c.light, 0, "pixel " + std::to_string(x) + "," + std::to_string(y));
+  }
+}
+
 }  // namespace

@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "core/memory.h"
+#include "core/noise.h"
 #include "core/random.h"
 #include "core/transform.h"
 #include "pattern_support.h"
-#include "shading/noise.h"
 
 namespace {
 

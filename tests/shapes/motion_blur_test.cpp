@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/memory.h"
+#include "core/ray_state.h"
 #include "image_probe.h"
 #include "parser/global_settings.h"
 #include "scene_host.h"

@@ -9,12 +9,13 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/random.h"
-#include "core/render_main.h"
+#include "functions/isoblob.h"
 #include "image_probe.h"
 #include "parser/object_statements.h"
 #include "parser/parse.h"
 #include "parser/random_streams.h"
 #include "parser/tokenizer.h"
+#include "render/render_main.h"
 #include "white_texture.h"
 
 void StatementTest::SetUp() {
@@ -25,7 +26,8 @@ void StatementTest::SetUp() {
 }
 
 void StatementTest::TearDown() {
-  Free_Istacks();  // hits taken in the test
+  Free_Istacks();        // hits taken in the test
+  Free_Isoblob_Queue();  // made by the first walk of an isoblob's tree, as in a frame
   EXPECT_EQ(Mem_Live_Count(), engine_blocks_) << "the statements left tracked blocks alive";
   Mem_Release_All();
   Options.Engine_Initialised = 0;

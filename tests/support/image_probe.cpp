@@ -1,5 +1,6 @@
 #include "image_probe.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -79,4 +80,12 @@ ProbeImage Read_PNG_Probe(const std::string& path) {
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return img;
+}
+
+ProbeImage Render_Scene_PPM(const ScopedTempDir& dir, int size) {
+  const std::string side = std::to_string(size);
+  const RenderResult r = Render_In_Process({"+Iscene.kln", "+W" + side, "+H" + side, "-D", "+FP", "-A", "+Oout.ppm"});
+  EXPECT_EQ(r.code, 0) << r.messages;
+  if (r.code != 0) return ProbeImage{};
+  return Read_PPM_Probe((dir.path() / "out.ppm").string());
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "scene_host.h"
+
 struct ProbeImage {
   int width = 0, height = 0;
   int channels = 0;   // 1 grey, 2 grey+alpha, 3 RGB, 4 RGBA
@@ -17,3 +19,7 @@ struct ProbeImage {
 
 ProbeImage Read_PPM_Probe(const std::string& path);
 ProbeImage Read_PNG_Probe(const std::string& path);
+
+// Renders scene.kln of the folder, size x size pixels, into out.ppm (no display, no
+// antialiasing) and reads it back; a failed render is recorded and gives no image.
+ProbeImage Render_Scene_PPM(const ScopedTempDir& dir, int size = 8);

@@ -12,7 +12,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
-#include "core/render_main.h"
+#include "render/render_main.h"
 
 namespace {
 
