@@ -499,7 +499,7 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
   }
   if (id == TRIMMED_BY_TOKEN) {
     Check_Unofficial_Version(30);
-    store_value(old_kind, kind_slot, data_slot, TRIMMED_BY_ID_TOKEN, Parse_Trimmed_By());
+    store_value(target, old_kind, kind_slot, data_slot, TRIMMED_BY_ID_TOKEN, Parse_Trimmed_By());
     return 1;
   }
   if (id == CAMERA_TOKEN) {
