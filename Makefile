@@ -5,7 +5,7 @@ TEST_DIR := build/test
 BENCH_DIR := build/bench
 WINDOWS_DIR := build/windows
 
-.PHONY: all setup build render test bench windows windows-check clean
+.PHONY: all setup build render test bench windows windows-check windows-screenshot clean
 
 all: build
 
@@ -39,6 +39,11 @@ windows:
 
 windows-check: windows build
 	scripts/windows-check $(WINDOWS_DIR) $(RELEASE_DIR)
+	scripts/windows-frontend-check $(WINDOWS_DIR) $(RELEASE_DIR)
+
+# KLENGINE.EXE rendering the demo scene under Xvfb, for the README.
+windows-screenshot: windows build
+	scripts/windows-frontend-check $(WINDOWS_DIR) $(RELEASE_DIR) --screenshot docs/windows.png
 
 clean:
 	rm -rf build

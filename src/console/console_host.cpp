@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/depth_limits.h"
 #include "core/engine_exit.h"
 #include "core/messages.h"
 #include "core/options.h"
@@ -16,17 +17,11 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef NOGDI
-#define NOGDI
-#endif
-#include <windows.h>
+#include <process.h>
+
+#include "core/windows_api.h"
 #else
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -104,11 +99,13 @@ void console_status(const char* text) {
   std::fflush(stderr);
 }
 
-void on_sigint(int) {
+void on_stop_signal(int signal_number) {
   stop_requested = 1;
 #ifdef _WIN32
-  // The Windows runtime resets the handler before calling it; keep catching Ctrl-C.
-  std::signal(SIGINT, on_sigint);
+  // The Windows runtime resets the handler before calling it; keep catching the signal.
+  std::signal(signal_number, on_stop_signal);
+#else
+  (void)signal_number;
 #endif
 }
 
@@ -196,6 +193,58 @@ FrontEndCallbacks Console_Callbacks() {
   return cb;
 }
 
+namespace {
+
+struct RenderRun {
+  int argc;
+  char** argv;
+  int code;
+};
+
+// The render thread's body: the engine never returns, it leaves by its exit exception.
+void run_engine(RenderRun* run) {
+  run->code = 0;
+  try {
+    Render_Main(run->argc, run->argv);
+  } catch (const EngineExit& e) {
+    run->code = e.code;
+  }
+}
+
+#ifdef _WIN32
+unsigned __stdcall render_thread_body(void* run) {
+  run_engine(static_cast<RenderRun*>(run));
+  return 0;
+}
+
+bool run_on_render_thread(RenderRun* run) {
+  const uintptr_t thread = _beginthreadex(nullptr, static_cast<unsigned>(RENDER_THREAD_STACK_SIZE), render_thread_body,
+                                          run, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == 0) return false;
+  WaitForSingleObject(reinterpret_cast<HANDLE>(thread), INFINITE);
+  CloseHandle(reinterpret_cast<HANDLE>(thread));
+  return true;
+}
+#else
+void* render_thread_body(void* run) {
+  run_engine(static_cast<RenderRun*>(run));
+  return nullptr;
+}
+
+bool run_on_render_thread(RenderRun* run) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_t thread;
+  const bool made = pthread_attr_setstacksize(&attributes, RENDER_THREAD_STACK_SIZE) == 0 &&
+                    pthread_create(&thread, &attributes, render_thread_body, run) == 0;
+  pthread_attr_destroy(&attributes);
+  if (made) pthread_join(thread, nullptr);
+  return made;
+}
+#endif
+
+}  // namespace
+
 int Run_Render(const FrontEndCallbacks& callbacks, int argc, char** argv) {
   Front_End = callbacks;
 #ifdef _WIN32
@@ -209,17 +258,22 @@ int Run_Render(const FrontEndCallbacks& callbacks, int argc, char** argv) {
   at_line_start = true;
   status_length = 0;
   Clear_Stop_Request();
-  int code = 0;
-  try {
-    Render_Main(argc, argv);
-  } catch (const EngineExit& e) {
-    code = e.code;
+  // The engine runs on a thread whose stack holds its deepest nesting.
+  RenderRun run{argc, argv, 0};
+  if (!run_on_render_thread(&run)) {
+    if (Front_End.Win_Fatal != nullptr) Front_End.Win_Fatal("Cannot start the render thread: not enough memory for its stack.\n");
+    run.code = 1;
   }
   clear_status_line();
   end_open_line();
-  return code;
+  return run.code;
 }
 
 int Exit_Status_For(int engine_code) { return engine_code == -1 ? 130 : engine_code; }
 
-void Install_Stop_Handler() { std::signal(SIGINT, on_sigint); }
+// A termination request (SIGTERM, as service managers and `kill` send) stops the render
+// the way Ctrl-C does, so the partial output stays continuable.
+void Install_Stop_Handler() {
+  std::signal(SIGINT, on_stop_signal);
+  std::signal(SIGTERM, on_stop_signal);
+}

@@ -7,7 +7,8 @@
 // The callbacks of the console program (all text to standard error).
 FrontEndCallbacks Console_Callbacks();
 
-// Runs the engine once with these arguments and returns its exit code (0, 1, 2 or -1).
+// Runs the engine once with these arguments, on a render thread whose stack holds its deepest
+// nesting (RENDER_THREAD_STACK_SIZE), and returns its exit code (0, 1, 2 or -1).
 int Run_Render(const FrontEndCallbacks& callbacks, int argc, char** argv);
 
 // The one line the status text shows: empty for texts that are not shown (3 characters or
@@ -28,5 +29,5 @@ int Console_Test_Abort(int value);
 // Reads the user's kelna.ini from the configuration folder, then "kelna.ini" when KLNINI is unset.
 void Console_Read_Default_Ini();
 
-// Ctrl-C sets the stop request.
+// Ctrl-C and SIGTERM set the stop request.
 void Install_Stop_Handler();

@@ -39,6 +39,10 @@ struct Blend_Map {
   int16_t Number_Of_Entries;
   int16_t Transparency_Flag;
   int16_t Type;
+  // How deep the entries nest objects and patterns, this map counted (0 for a map of colours
+  // or slopes): kept here because maps are shared, so a map is measured once, when it is made.
+  int16_t Nesting_Levels;
+  int16_t Nesting_Patterns;
   int32_t Users;
   Blend_Map_Entry* Blend_Map_Entries;
 };

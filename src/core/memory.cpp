@@ -7,6 +7,12 @@
 
 #include "core/messages.h"
 
+#include "core/windows_api.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 // The real header is padded to 32 bytes so the caller's memory keeps malloc's
@@ -30,6 +36,41 @@ struct AllocatorState {
 };
 
 AllocatorState mem = {nullptr, 0, 0, 65535, 0, 0, 0};
+
+size_t chosen_limit = 0;  // 0: the default
+
+size_t physical_memory() {
+#ifdef _WIN32
+  MEMORYSTATUSEX status;
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return 0;
+  return status.ullTotalPhys > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(status.ullTotalPhys);
+#else
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page_size <= 0) return 0;
+  const auto p = static_cast<unsigned long long>(pages), b = static_cast<unsigned long long>(page_size);
+  return p > SIZE_MAX / b ? SIZE_MAX : static_cast<size_t>(p * b);
+#endif
+}
+
+size_t default_limit() {
+  static const size_t limit = [] {
+    const size_t physical = physical_memory();
+    if (physical == 0) return SIZE_MAX;  // unknown: the system allocator decides
+    constexpr size_t least_margin = size_t{256} << 20;
+    const size_t margin = physical / 8 > least_margin ? physical / 8 : least_margin;
+    return physical > margin ? physical - margin : physical / 2;
+  }();
+  return limit;
+}
+
+// True when size more bytes (and a header) keep the live total within the limit.
+bool within_limit(size_t size) {
+  const size_t limit = Mem_Total_Limit();
+  const size_t block = size + MEM_HEADER_COUNTED;
+  return mem.Current_Total <= limit && block <= limit - mem.Current_Total;
+}
 
 BlockHeader* header_of(void* block) { return static_cast<BlockHeader*>(block) - 1; }
 void* body_of(BlockHeader* h) { return h + 1; }
@@ -97,7 +138,7 @@ void Mem_Init() {
 void* Mem_Alloc(size_t size, const char* file, int line, const char* description) {
   if (size == 0) Fatal_Error("Attempt to malloc zero size block (File: %s Line: %d).\n", file, line);
   size_t total;
-  if (!total_size(size, total)) out_of_memory(description, size);
+  if (!total_size(size, total) || !within_limit(size)) out_of_memory(description, size);
   auto* h = static_cast<BlockHeader*>(std::malloc(total));
   if (h == nullptr) out_of_memory(description, size);
   link_block(h, size);
@@ -110,7 +151,7 @@ void* Mem_Calloc(size_t count, size_t size, const char* file, int line, const ch
   if (count > SIZE_MAX / size) out_of_memory(description, SIZE_MAX);
   const size_t bytes = count * size;
   size_t total;
-  if (!total_size(bytes, total)) out_of_memory(description, bytes);
+  if (!total_size(bytes, total) || !within_limit(bytes)) out_of_memory(description, bytes);
   auto* h = static_cast<BlockHeader*>(std::calloc(1, total));
   if (h == nullptr) out_of_memory(description, bytes);
   link_block(h, bytes);
@@ -129,6 +170,10 @@ void* Mem_Realloc(void* block, size_t size, const char* file, int line, const ch
   size_t total;
   if (!total_size(size, total)) out_of_memory(description, size);
   BlockHeader* old = header_of(block);
+  // The block's own bytes are given back first when it is resized.
+  const size_t others = mem.Current_Total - old->Block_Size;
+  if (size + MEM_HEADER_COUNTED > Mem_Total_Limit() || others > Mem_Total_Limit() - size - MEM_HEADER_COUNTED)
+    out_of_memory(description, size);
   // Take the block out of the list first: if it moves, its neighbours must follow it.
   BlockHeader* newer = old->Newer;
   BlockHeader* older = old->Older;
@@ -168,6 +213,9 @@ void Mem_Release_All() {
   mem.Current_Tag = 0;
   reset_statistics();
 }
+
+size_t Mem_Total_Limit() { return chosen_limit != 0 ? chosen_limit : default_limit(); }
+void Mem_Set_Total_Limit(size_t bytes) { chosen_limit = bytes; }
 
 long Mem_Smallest_Block() { return static_cast<long>(mem.Smallest_Block); }
 long Mem_Largest_Block() { return static_cast<long>(mem.Largest_Block); }

@@ -20,6 +20,13 @@ long Mem_Live_Count();
 // The bytes every block counts for its header in the statistics.
 constexpr size_t MEM_HEADER_COUNTED = 24;
 
+// The most the live blocks may hold together: a request past it is "Out of memory", so a
+// scene that grows without bound stops with the message before the machine runs out.  By
+// default the machine's physical memory less an eighth of it (at least 256 MB are left).
+size_t Mem_Total_Limit();
+// Sets another limit (a front end that knows better, or a test); 0 returns to the default.
+void Mem_Set_Total_Limit(size_t bytes);
+
 #define MEM_ALLOC(size, desc) Mem_Alloc((size), __FILE__, __LINE__, (desc))
 #define MEM_CALLOC(count, size, desc) Mem_Calloc((count), (size), __FILE__, __LINE__, (desc))
 #define MEM_REALLOC(block, size, desc) Mem_Realloc((block), (size), __FILE__, __LINE__, (desc))

@@ -227,6 +227,8 @@ SceneObject* Copy_Object(SceneObject* object) {
   copy->Total_Trans = Copy_Transform(object->Total_Trans);
   copy->Label = (object->Label != nullptr) ? Mem_Strdup(object->Label) : nullptr;
   copy->Clip = (object->Clip == object->Bound) ? copy->Bound : Copy_Object_List(object->Clip);
+  copy->Nesting_Levels = object->Nesting_Levels;
+  copy->Nesting_Patterns = object->Nesting_Patterns;
   return copy;
 }
 

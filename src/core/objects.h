@@ -115,6 +115,10 @@ struct SceneObject {
   ::Texture* Interior_Texture;
   uint32_t Glow_Count;
   Glow** Glows;  // Glow_Count + 1 shared glow pointers
+  // How deep objects and patterns nest in this object, itself counted, as measured when the
+  // scene language made it (0: not measured).  Kept by copies, so a copy is not measured again.
+  int16_t Nesting_Levels;
+  int16_t Nesting_Patterns;
 };
 
 // Records that carry child objects (CSG nodes, the motion-blur container, light sources)

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cmath>
+#include <climits>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/frame.h"
@@ -205,39 +210,97 @@ constexpr const char* false_words[4] = {"off", "false", "no", "0"};
 bool is_whole_true_word(const char* text) { return any_word(text, true_words, true); }
 bool is_whole_false_word(const char* text) { return any_word(text, false_words, true); }
 
-bool read_int(const char* text, int& out) { return std::sscanf(text, "%d", &out) == 1; }
-bool read_double(const char* text, double& out) { return std::sscanf(text, "%lf", &out) == 1; }
-
 const char* keyword_of(int id) { return option_keywords[id].keyword; }
+
+enum class NumberText { None, Number, OutOfRange };
+
+// The leading integer of a text, as "%d" reads it: blanks, a sign, digits.
+NumberText leading_integer(const char* text, long long& value) {
+  while (std::isspace(static_cast<unsigned char>(*text))) text++;
+  const char* digits = text + (*text == '+' || *text == '-');
+  if (!std::isdigit(static_cast<unsigned char>(*digits))) return NumberText::None;
+  errno = 0;
+  value = std::strtoll(text, nullptr, 10);
+  if (errno == ERANGE || value < INT_MIN || value > INT_MAX) return NumberText::OutOfRange;
+  return NumberText::Number;
+}
+
+// A number too large for its option is refused: it would wrap or be cut to another value.
+[[noreturn]] void out_of_range(int id, const char* text) {
+  while (std::isspace(static_cast<unsigned char>(*text))) text++;
+  Fatal_Error("Illegal %s value %.40s: the number is out of range.\n", keyword_of(id), text);
+}
+
+// An integer option's value; false (the option unchanged) when the text holds no number.
+bool read_int(int id, const char* text, int& out) {
+  long long v = 0;
+  switch (leading_integer(text, v)) {
+    case NumberText::None: return false;
+    case NumberText::OutOfRange: out_of_range(id, text);
+    case NumberText::Number: break;
+  }
+  out = static_cast<int>(v);
+  return true;
+}
+
+// An integer of a switch that is not an option value (a help page): any number that does
+// not fit is simply not one of them.
+bool read_small_int(const char* text, int& out) {
+  long long v = 0;
+  if (leading_integer(text, v) != NumberText::Number) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// A real option's value, as "%lf" reads it; infinite and undefined values are refused.
+bool read_double(int id, const char* text, double& out) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text) return false;
+  if (!std::isfinite(v)) out_of_range(id, text);
+  out = v;
+  return true;
+}
+
+// A real value that the option turns into an integer.
+int int_value_of(int id, const char* text, double x) {
+  if (!(x > -2147483649.0 && x < 2147483648.0)) out_of_range(id, text);
+  return static_cast<int>(x);
+}
 
 void set_flag(uint32_t bit, const char* value) {
   if (Is_True_Word(value)) Options.OptionFlags |= bit;
   else Options.OptionFlags &= ~bit;
 }
 
-void copy_name(char* field, const char* value) { Copy_Text(field, FILE_NAME_LENGTH, value); }
+// A file name that does not fit is refused: cut, it would name another file.
+void copy_name(int id, char* field, const char* value) {
+  if (!Copy_Text(field, FILE_NAME_LENGTH, value))
+    Fatal_Error("The %s value is too long: %zu characters, at most %d.\n", keyword_of(id), std::strlen(value),
+                FILE_NAME_LENGTH - 1);
+}
 
 // A column, row or subset value: a number at or below 0, or at or above the limit, is a
 // 1-based index; anything between is a fraction (and the index becomes -1).  A number also
 // drops an earlier fraction, which would otherwise win over it.
-void set_index_or_fraction(int& number, double& fraction, const char* value, bool fraction_includes_one,
+void set_index_or_fraction(int id, int& number, double& fraction, const char* value, bool fraction_includes_one,
                            double no_fraction) {
   double x;
-  if (!read_double(value, x)) return;
+  if (!read_double(id, value, x)) return;
   const bool is_fraction = x > 0.0 && (fraction_includes_one ? x <= 1.0 : x < 1.0);
   if (is_fraction) {
     fraction = x;
     number = -1;
   } else {
-    number = static_cast<int>(x);
+    number = int_value_of(id, value, x);
     fraction = no_fraction;
   }
 }
 
 void set_buffer_size(const char* value) {
   int kb;
-  if (!read_int(value, kb)) return;
-  long bytes = static_cast<long>(kb) * 1024;
+  if (!read_int(BUFFER_SIZE, value, kb)) return;
+  long long bytes = static_cast<long long>(kb) * 1024;
   if (bytes <= 0) {
     Options.OptionFlags &= ~OPT_BUFFER_OUTPUT;
     bytes = 0;
@@ -256,14 +319,16 @@ void add_library_path(const char* dir) {
 }
 
 void set_quality(const char* value) {
-  int q;
-  if (!read_int(value, q)) return;
+  long long q = 0;
+  const NumberText read = leading_integer(value, q);
+  if (read == NumberText::None) return;
+  if (read == NumberText::OutOfRange) Fatal_Error("Illegal Quality setting.");
   if (q == 10 || q == 11) {
     Warning(0, "Quality settings 10 and 11 are no longer valid.\nUse +QR if you need radiosity.\n");
     q = 9;
   }
   if (q < 0 || q > 9) Fatal_Error("Illegal Quality setting.");
-  Options.Quality = q;
+  Options.Quality = static_cast<int>(q);
   Options.QualityFlags = Quality_Values[q];
 }
 
@@ -290,20 +355,20 @@ void set_histogram_grid(const char* value) {
 
 void set_input_name(const char* value) {
   if (Compare_No_Case(value, "-") == 0 || Compare_No_Case(value, "stdin") == 0) {
-    copy_name(Options.Input_File_Name, "stdin");
+    copy_name(INPUT_FILE_NAME, Options.Input_File_Name, "stdin");
     Options.OptionFlags |= OPT_FROM_STDIN;
   } else {
-    copy_name(Options.Input_File_Name, value);
+    copy_name(INPUT_FILE_NAME, Options.Input_File_Name, value);
     Options.OptionFlags &= ~OPT_FROM_STDIN;
   }
 }
 
 void set_output_name(const char* value) {
   if (Compare_No_Case(value, "-") == 0 || Compare_No_Case(value, "stdout") == 0) {
-    copy_name(Options.Output_File_Name, "stdout");
+    copy_name(OUTPUT_FILE_NAME, Options.Output_File_Name, "stdout");
     Options.OptionFlags |= OPT_TO_STDOUT;
   } else {
-    copy_name(Options.Output_File_Name, value);
+    copy_name(OUTPUT_FILE_NAME, Options.Output_File_Name, value);
     Options.OptionFlags &= ~OPT_TO_STDOUT;
   }
 }
@@ -330,6 +395,11 @@ const char* sign_word(char sign) { return sign == '+' ? "on" : "off"; }
 bool starts_with_digit(const char* p) {
   if (*p == '-' || *p == '+') p++;
   if (*p == '.') p++;
+  return std::isdigit(static_cast<unsigned char>(*p)) != 0;
+}
+
+bool starts_with_integer(const char* p) {
+  if (*p == '-' || *p == '+') p++;
   return std::isdigit(static_cast<unsigned char>(*p)) != 0;
 }
 
@@ -417,15 +487,15 @@ void Set_Option(int id, const char* value) {
   double x;
   switch (id) {
     case BUFFER_SIZE: set_buffer_size(value); break;
-    case CREATE_INI: copy_name(o.Ini_Output_Name, value); break;
+    case CREATE_INI: copy_name(id, o.Ini_Output_Name, value); break;
     case DISPLAY_GAMMA:
-      if (read_double(value, x) && x > 0.0) o.Display_Gamma = x;
+      if (read_double(id, value, x) && x > 0.0) o.Display_Gamma = x;
       break;
-    case FINAL_CLOCK: read_double(value, o.Final_Clock); break;
-    case FINAL_FRAME: read_int(value, o.Final_Frame); break;
+    case FINAL_CLOCK: read_double(id, value, o.Final_Clock); break;
+    case FINAL_FRAME: read_int(id, value, o.Final_Frame); break;
     case INCLUDE_INI: include_ini(value); break;
-    case INITIAL_CLOCK: read_double(value, o.Initial_Clock); break;
-    case INITIAL_FRAME: read_int(value, o.Initial_Frame); break;
+    case INITIAL_CLOCK: read_double(id, value, o.Initial_Clock); break;
+    case INITIAL_FRAME: read_int(id, value, o.Initial_Frame); break;
     case INPUT_FILE_NAME: set_input_name(value); break;
     case OUTPUT_FILE_TYPE:
       if (value[0] != '\0') o.Output_File_Type = static_cast<char>(std::tolower(static_cast<unsigned char>(value[0])));
@@ -435,52 +505,52 @@ void Set_Option(int id, const char* value) {
       if (value[0] != '\0') o.Palette = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
       break;
     case PERSISTENT_ANIMATION: o.Persistent_Animation = Is_True_Word(value); break;
-    case SUBSET_END_FRAME: set_index_or_fraction(o.Subset_End_Frame, o.Subset_End_Frame_Fraction, value, false, -1.0); break;
+    case SUBSET_END_FRAME: set_index_or_fraction(id, o.Subset_End_Frame, o.Subset_End_Frame_Fraction, value, false, -1.0); break;
     case SUBSET_START_FRAME:
-      set_index_or_fraction(o.Subset_Start_Frame, o.Subset_Start_Frame_Fraction, value, false, -1.0);
+      set_index_or_fraction(id, o.Subset_Start_Frame, o.Subset_Start_Frame_Fraction, value, false, -1.0);
       break;
     case TEST_ABORT_COUNT:
-      if (read_int(value, n)) o.Test_Abort_Count = o.Abort_Countdown = n;
+      if (read_int(id, value, n)) o.Test_Abort_Count = o.Abort_Countdown = n;
       break;
     case VERSION:
-      if (read_double(value, x)) o.LanguageVersion = static_cast<int>(x * 100.0 + 0.5);
+      if (read_double(id, value, x)) o.LanguageVersion = int_value_of(id, value, x * 100.0 + 0.5);
       break;
     case VIDEO_MODE:
       if (value[0] != '\0') o.Video_Mode = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
       break;
     case ANTIALIAS_DEPTH:
-      read_int(value, o.Antialias_Depth);
+      read_int(id, value, o.Antialias_Depth);
       o.Antialias_Depth = std::clamp(o.Antialias_Depth, 1, 9);
       break;
-    case ANTIALIAS_THRESHOLD: read_double(value, o.Antialias_Threshold); break;
+    case ANTIALIAS_THRESHOLD: read_double(id, value, o.Antialias_Threshold); break;
     case BOUNDING: o.Bounding = Is_True_Word(value); break;
-    case BOUNDING_THRESHOLD: read_int(value, o.Bounding_Threshold); break;
-    case CLOCK: read_double(value, o.Clock); break;
-    case END_COLUMN: set_index_or_fraction(o.Last_Column, o.Last_Column_Fraction, value, true, 1.0); break;
-    case END_ROW: set_index_or_fraction(o.Last_Line, o.Last_Line_Fraction, value, true, 1.0); break;
+    case BOUNDING_THRESHOLD: read_int(id, value, o.Bounding_Threshold); break;
+    case CLOCK: read_double(id, value, o.Clock); break;
+    case END_COLUMN: set_index_or_fraction(id, o.Last_Column, o.Last_Column_Fraction, value, true, 1.0); break;
+    case END_ROW: set_index_or_fraction(id, o.Last_Line, o.Last_Line_Fraction, value, true, 1.0); break;
     case FIELD_RENDER: o.Field_Render = Is_True_Word(value); break;
-    case HEIGHT: read_int(value, Frame.screen_height); break;
-    case HISTOGRAM_NAME: copy_name(o.Histogram_Name, value); break;
+    case HEIGHT: read_int(id, value, Frame.screen_height); break;
+    case HISTOGRAM_NAME: copy_name(id, o.Histogram_Name, value); break;
     case HISTOGRAM_GRID_SIZE: set_histogram_grid(value); break;
     case HISTOGRAM_TYPE: set_histogram_type(value); break;
     case JITTER_AMOUNT:
-      if (read_double(value, x)) {
+      if (read_double(id, value, x)) {
         o.Jitter_Amount = x;
         if (x <= 0.0) o.OptionFlags &= ~OPT_JITTER;
       }
       break;
     case LIBRARY_PATH: add_library_path(value); break;
     case ODD_FIELD: o.Odd_Field = Is_True_Word(value); break;
-    case PREVIEW_END_SIZE: read_int(value, o.Preview_End_Size); break;
-    case PREVIEW_START_SIZE: read_int(value, o.Preview_Start_Size); break;
+    case PREVIEW_END_SIZE: read_int(id, value, o.Preview_End_Size); break;
+    case PREVIEW_START_SIZE: read_int(id, value, o.Preview_Start_Size); break;
     case QUALITY: set_quality(value); break;
-    case SAMPLING_METHOD: read_int(value, o.Sampling_Method); break;
-    case START_COLUMN: set_index_or_fraction(o.First_Column, o.First_Column_Fraction, value, false, 0.0); break;
-    case START_ROW: set_index_or_fraction(o.First_Line, o.First_Line_Fraction, value, false, 0.0); break;
-    case WIDTH: read_int(value, Frame.screen_width); break;
+    case SAMPLING_METHOD: read_int(id, value, o.Sampling_Method); break;
+    case START_COLUMN: set_index_or_fraction(id, o.First_Column, o.First_Column_Fraction, value, false, 0.0); break;
+    case START_ROW: set_index_or_fraction(id, o.First_Line, o.First_Line_Fraction, value, false, 0.0); break;
+    case WIDTH: read_int(id, value, Frame.screen_width); break;
     case BITS_PER_COLOR:
     case BITS_PER_COLOUR:
-      if (read_int(value, n)) o.Bits_Per_Colour = std::clamp(n, 5, 16);
+      if (read_int(id, value, n)) o.Bits_Per_Colour = std::clamp(n, 5, 16);
       break;
     default: Warning(0, "Unimplemented INI '%s'.\n", id >= 0 && id < OPTION_COUNT ? keyword_of(id) : "?");
   }
@@ -498,7 +568,7 @@ void Parse_Switch(const char* word) {
   switch (letter) {
     case '?': {
       int page = 0;
-      if (read_int(rest, n) && n >= 0 && n <= 7) page = n;
+      if (read_small_int(rest, n) && n >= 0 && n <= 7) page = n;
       Print_Usage_Page(page, 1);
       break;
     }
@@ -553,7 +623,7 @@ void Parse_Switch(const char* word) {
         bits = rest + 1;
       }
       // Clamped like the keyword: no output format can write other depths.
-      o.Bits_Per_Colour = read_int(bits, n) ? std::clamp(n, 5, 16) : 8;
+      o.Bits_Per_Colour = read_int(BITS_PER_COLOUR, bits, n) ? std::clamp(n, 5, 16) : 8;
       break;
     }
     case 'G':
@@ -563,9 +633,10 @@ void Parse_Switch(const char* word) {
     case 'H':
       if (o.Single_Argument == 1 && rest[0] == '\0') {
         Print_Usage_Page(0, 1);
-      } else if (std::isdigit(static_cast<unsigned char>(rest[0]))) {
+      } else if (starts_with_integer(rest)) {
+        // A signed height is still a height (and refused when below 1).
         Set_Option(HEIGHT, rest);
-        if (o.Single_Argument == 1 && read_int(rest, n) && n >= 0 && n <= 7) Print_Usage_Page(n, 1);
+        if (o.Single_Argument == 1 && read_small_int(rest, n) && n >= 0 && n <= 7) Print_Usage_Page(n, 1);
       } else if (sub == 'N') {
         Set_Option(HISTOGRAM_NAME, rest + 1);
       } else if (sub == 'S') {
@@ -668,8 +739,9 @@ void Parse_Option_Text(const char* text) {
     char word[WORD_LENGTH + 1];
     int length = 0;
     while (is_printable(*p) && *p != ' ' && *p != '#' && *p != ';' && *p != '=') {
-      if (length < WORD_LENGTH) word[length++] = static_cast<char>(*p);
-      p++;
+      // A longer word cut to the limit would be another option or another file.
+      if (length == WORD_LENGTH) Fatal_Error("Option word too long: more than %d characters.\n", WORD_LENGTH);
+      word[length++] = static_cast<char>(*p++);
     }
     word[length] = '\0';
     if (length == 0) {
@@ -709,7 +781,8 @@ void Parse_Option_Text(const char* text) {
         }
         value += static_cast<char>(*p++);
       }
-      if (value.size() > WORD_LENGTH) value.resize(WORD_LENGTH);
+      if (value.size() > WORD_LENGTH)
+        Fatal_Error("The %s value is too long: more than %d characters.\n", keyword_of(id), WORD_LENGTH);
       Set_Option(id, value.c_str());
       return;
     }
@@ -751,7 +824,13 @@ int Read_INI_File(const char* name) {
     int c;
     while ((c = std::fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
     if (c == EOF && line.empty()) break;
-    if (line.size() > INI_LINE_LENGTH) line.resize(INI_LINE_LENGTH);
+    if (line.size() - (!line.empty() && line.back() == '\r') > INI_LINE_LENGTH) {
+      // A comment may run on; an option cut short would take another value.
+      const size_t first = line.find_first_not_of(" \t");
+      if (first == std::string::npos || line[first] != ';')
+        Fatal_Error("Line too long in INI file %s: more than %d characters.\n", file.c_str(), INI_LINE_LENGTH);
+      line.resize(INI_LINE_LENGTH);
+    }
     if (!line.empty() && line[0] == '[') {
       const size_t close = line.find(']');
       const std::string header = line.substr(0, close == std::string::npos ? std::string::npos : close + 1);
@@ -887,5 +966,12 @@ void Write_INI_File() {
     }
     std::fprintf(f, "%s=%s\r\n", keyword_of(id), Write_INI(id, 0));
   }
-  std::fclose(f);
+  // A full disk shows only when the buffered lines are written out.
+  const bool failed = std::ferror(f) != 0;
+  if (std::fclose(f) != 0 || failed) {
+    // What was written is incomplete: it goes, unless the name is a device or the like.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(name, ec)) std::filesystem::remove(name, ec);
+    Warning(0, "Error opening .INI output file '%s' - no file written.\n", name);
+  }
 }

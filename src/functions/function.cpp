@@ -14,6 +14,7 @@ FunctionListHead FunctionList = {nullptr, nullptr};
 FunctionRecord* New_Function_Record(const char* name) {
   auto* f = MEM_NEW(FunctionRecord, "function");
   f->name = Mem_Strdup(name);
+  f->nesting = 1;
   f->sign = 1.0;
   f->max_gradient = 1.1;
   f->prev = FunctionList.tail;

@@ -39,6 +39,8 @@ struct FunctionRecord {
   IsosurfaceLibrary* library;
   Pigment* pigment;
   double* exponent_cache;
+  // 1 + the deepest nesting of the functions it calls: how deep its evaluation recurses.
+  int nesting;
 };
 
 struct FunctionListHead {

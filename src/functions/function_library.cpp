@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/colour.h"
+#include "core/depth_limits.h"
 #include "core/hooks.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -690,7 +691,13 @@ double f_odd_sphere(FunctionRecord* f, double* p) {
   return f_data_3d_3(f, p) + P(f, 2) * len - P(f, 1);
 }
 
+// Pigment functions being evaluated inside each other.
+int pigment_functions_running = 0;
+
 double f_iso_pigment(FunctionRecord* f, double* p) {
+  // Calls nest through pigment functions, whose pigments the compiler does not follow: a
+  // function pattern in the pigment may call another pigment function, and so on.
+  const Nesting_Guard nested(pigment_functions_running, MAX_FUNCTION_NESTING, "Function calls");
   if (f->pigment == nullptr) return 0.0;
   Colour c = {};
   Shading_Hooks.Compute_Pigment(c, f->pigment, Vector{p[0], p[1], p[2]}, nullptr);

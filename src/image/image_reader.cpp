@@ -1,5 +1,7 @@
 #include "image/image_reader.h"
 
+#include <cstring>
+
 #include "core/memory.h"
 #include "image/image_file.h"
 
@@ -20,6 +22,7 @@ Image* Create_Image() {
   image->palette = nullptr;
   image->rows = nullptr;
   image->pixels = nullptr;
+  image->pixel_source = nullptr;
   return image;
 }
 
@@ -28,9 +31,29 @@ Image* Share_Image(Image* image) {
   return image;
 }
 
+Image* Image_Of_Same_Picture(Image* source) {
+  Image* image = Create_Image();
+  image->file_kind = source->file_kind;
+  image->width = source->width;
+  image->height = source->height;
+  image->iwidth = source->iwidth;
+  image->iheight = source->iheight;
+  if (source->palette != nullptr) {
+    Image_Alloc_Palette(image, source->colours, "image palette");
+    std::memcpy(image->palette, source->palette, sizeof(ImageColour) * static_cast<size_t>(source->colours > 0 ? source->colours : 1));
+  }
+  image->colours = source->colours;
+  image->rows = source->rows;
+  image->pixels = source->pixels;
+  image->pixel_source = Share_Image(source);
+  return image;
+}
+
 void Destroy_Image(Image* image) {
   if (image == nullptr || --image->users > 0) return;
-  if (image->pixels != nullptr) {
+  if (image->pixel_source != nullptr) {
+    Destroy_Image(image->pixel_source);
+  } else if (image->pixels != nullptr) {
     MEM_FREE(image->pixels);
     if (image->rows != nullptr) MEM_FREE(image->rows);
   } else if (image->rows != nullptr) {

@@ -58,11 +58,17 @@ struct Image {
   // When set, every row points into this one block (the readers' rows); otherwise each row
   // is a block of its own.
   unsigned char* pixels;
+  // When set, rows and pixels belong to this image (one user of it): the picture of a file
+  // that several statements use is decoded once.
+  Image* pixel_source;
 };
 
 Image* Create_Image();
 Image* Share_Image(Image* image);
 void Destroy_Image(Image* image);
+// A new image with the decoded picture of source: its size, its rows (shared) and a copy of
+// its palette, which each use may change; every setting of its use starts fresh.
+Image* Image_Of_Same_Picture(Image* source);
 
 // The readers of the formats that have no output handle.
 void Read_PGM_Image(Image* image, const char* name);

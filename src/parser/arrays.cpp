@@ -172,7 +172,9 @@ ArrayIdentifier* Copy_Array(const ArrayIdentifier* array) {
 
 void Destroy_Array(ArrayIdentifier* array) {
   if (array == nullptr) return;
+  Release_Identifier_Storage(array, array + 1);
   if (array->elements != nullptr) {
+    Release_Identifier_Storage(array->elements, array->elements + array->element_count);
     for (int i = 0; i < array->element_count; i++) {
       void* element = array->elements[i];
       array->elements[i] = nullptr;

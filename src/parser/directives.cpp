@@ -269,6 +269,7 @@ void include_file() {
     Fatal_Error("%s", text);
   }
   MEM_FREE(name);
+  Skip_Byte_Order_Mark(s);
   s->name = Mem_Strdup(found);
   s->line = 0;
   s->read_mode = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/depth_limits.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
@@ -181,11 +182,13 @@ struct Compiler {
   int base = 0;
   unsigned char variable_mask = 0;
   unsigned char uses_other_functions = 0;
+  int deepest_call = 0;  // the nesting of the deepest function called
 
   void emit(int op) { code[code_count++] = static_cast<unsigned char>(op); }
   void add_function_constant(FunctionRecord* f) {
     constants[constant_count++].function = f;
     uses_other_functions = 1;
+    if (f->nesting > deepest_call) deepest_call = f->nesting;
   }
   void implicit_call() {
     emit(CONSTANT_ROW);
@@ -359,7 +362,10 @@ FunctionRecord* Parse_Function() {
   if (FunctionRecord* lone = c.run(braced)) return lone;
   if (c.base != 0) Fatal_Error("Missing parenthesis");
 
+  // A chain of functions each calling the one before recurses as deep as it is long.
+  if (c.deepest_call >= MAX_FUNCTION_NESTING) Nesting_Too_Deep("Function calls", MAX_FUNCTION_NESTING);
   FunctionRecord* f = New_Function_Record("imp_func");
+  f->nesting = c.deepest_call + 1;
   f->op_count = c.code_count;
   if (c.code_count > 0) {
     f->op_codes = MEM_NEW_ARRAY(unsigned char, c.code_count, "function op codes");

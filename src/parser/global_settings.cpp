@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/depth_limits.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -35,6 +36,20 @@ int parse_int() {
   if (v >= 2147483647.0) return 2147483647;
   return static_cast<int>(v);
 }
+
+}  // namespace
+
+int Parse_Trace_Level() {
+  const int level = parse_int();
+  if (level <= MAX_TRACE_LEVEL_LIMIT) return level;
+  char text[128];
+  std::snprintf(text, sizeof text, "max_trace_level %d is more than the stack of a render holds; %d is used.", level,
+                MAX_TRACE_LEVEL_LIMIT);
+  Parse_Warning(0, text);
+  return MAX_TRACE_LEVEL_LIMIT;
+}
+
+namespace {
 
 // A file name of a block: the string, copied into the fixed field (cut when too long).
 void store_file_name(char* field, size_t size) {
@@ -161,7 +176,7 @@ void parse_photons_block() {
       case RANGE_DIVIDER_TOKEN: p.Range_Divider = Parse_Float(); continue;
       case RADIUS_TOKEN: p.Radius = Parse_Float(); continue;
       case ADC_BAILOUT_TOKEN: p.ADC_Bailout = Parse_Float(); continue;
-      case MAX_TRACE_LEVEL_TOKEN: p.Max_Trace_Level = parse_int(); continue;
+      case MAX_TRACE_LEVEL_TOKEN: p.Max_Trace_Level = Parse_Trace_Level(); continue;
       case EXPAND_THRESHOLDS_TOKEN:
         p.Expand_Fraction = Parse_Float();
         Skip_Optional_Comma();
@@ -230,7 +245,7 @@ void Parse_Global_Settings() {
     Get_Token();
     switch (CurrentToken.Token_Id) {
       case MAX_INTERSECTIONS_TOKEN: MaxIntersections = parse_int(); continue;
-      case MAX_TRACE_LEVEL_TOKEN: MaxTraceLevel = parse_int(); continue;
+      case MAX_TRACE_LEVEL_TOKEN: MaxTraceLevel = Parse_Trace_Level(); continue;
       case ADC_BAILOUT_TOKEN: ADCBailout = Parse_Float(); continue;
       case AMBIENT_LIGHT_TOKEN: Parse_Colour(Frame.ambient_light); continue;
       case IRID_WAVELENGTH_TOKEN: Parse_Colour(Frame.irid_wavelengths); continue;

@@ -2,6 +2,9 @@
 // The global_settings statement with its radiosity and photons blocks.
 
 void Parse_Global_Settings();
+// The value of a max_trace_level: one beyond what a render thread's stack holds is lowered
+// to that, with a warning.
+int Parse_Trace_Level();
 
 // Scene-settable values kept outside the option record, returned to their defaults at the
 // start of every frame's parse (the reflection-blur limit follows the trace-level limit as

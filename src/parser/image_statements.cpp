@@ -1,16 +1,20 @@
 #include "parser/image_statements.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/colour.h"
 #include "core/frontend.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/options.h"
 #include "core/user_abort.h"
 #include "image/image_file.h"
 #include "image/image_reader.h"
 #include "parser/directives.h"
 #include "parser/expressions.h"
+#include "parser/nesting_checks.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/pigment_statements.h"
@@ -50,6 +54,16 @@ void attach_image(TPATTERN* tpat, uint16_t kind, Image* image) {
   tpat->type = kind;
   tpat->Vals.image = image;
 }
+
+// A picture decoded in this parse, with what its decoding depended on.
+struct DecodedPicture {
+  int kind;
+  int decoding;  // the option bits the readers look at
+  double screen_gamma;
+  std::string name;
+  Image* picture;  // one user held by this list
+};
+std::vector<DecodedPicture> decoded_pictures;
 
 // The reader of a file kind.
 void read_image_file(Image* image, int kind, const char* name) {
@@ -173,15 +187,39 @@ Image* Parse_Image_Spec(int accepted) {
     default: Expected_Error("map file spec");
   }
   if (kind != 0) {
-    image->file_kind = kind;
     char* name = Parse_String();
-    read_image_file(image, kind, name);
+    const std::string file = name;
     MEM_FREE(name);
+    const int decoding = accepted & (IMAGE_GAMMA_CORRECT | IMAGE_GREY_16);
+    const double screen_gamma = Options.Display_Gamma * Options.Gamma_Exponent;
+    Image* picture = nullptr;
+    for (const DecodedPicture& d : decoded_pictures)
+      if (d.kind == kind && d.decoding == decoding && d.screen_gamma == screen_gamma && d.name == file)
+        picture = d.picture;
+    if (picture == nullptr) {
+      picture = Create_Image();
+      decoded_pictures.push_back({kind, decoding, screen_gamma, file, picture});
+      picture->accepted = accepted;
+      picture->file_kind = kind;
+      read_image_file(picture, kind, file.c_str());
+    }
+    Destroy_Image(image);
+    image = Image_Of_Same_Picture(picture);
+    image->accepted = accepted;
   }
   if (image->width == 0.0f || image->height == 0.0f) Fatal_Error("Image file has a dimension of 0.");
   if ((image->file_kind & accepted) == 0) Fatal_Error("File type not supported here.");
   return image;
 }
+
+void Release_Decoded_Images() {
+  // Cleared first: a fatal error while releasing must not release them again.
+  std::vector<DecodedPicture> pictures;
+  pictures.swap(decoded_pictures);
+  for (const DecodedPicture& d : pictures) Destroy_Image(d.picture);
+}
+
+void Forget_Decoded_Images() { decoded_pictures.clear(); }
 
 void render_pattern_image(Image* image, const Pigment* pigment, bool grey_16) {
   const int w = image->iwidth, h = image->iheight;
@@ -289,6 +327,7 @@ void Parse_Image_Pattern(TPATTERN* pattern) {
 }
 
 Texture* Parse_Material_Map() {
+  const Pattern_Nesting_Scope nesting("material_map");
   Texture* texture = Create_Texture();
   texture->type = BITMAP_PATTERN;
   Expect_Open_Brace();
@@ -324,6 +363,7 @@ Texture* Parse_Material_Map() {
     Get_Token();
     Expected_Token_Error(TEXTURE_TOKEN);
   }
+  Check_Pattern_Nesting(Texture_Nesting(texture));
   Expect_Close_Brace();
   return texture;
 }

@@ -11,8 +11,13 @@ struct Tnormal;
 constexpr int IMAGE_MAP_TYPES = 1533;      // image_map, bump_map, image_pattern
 constexpr int MATERIAL_MAP_TYPES = 33277;  // material_map
 
-// Reads the file kind and name (or a pattern image) and returns the new image, read.
+// Reads the file kind and name (or a pattern image) and returns the new image, read.  A file
+// that the scene uses again is not decoded again: the new image shares the picture.
 Image* Parse_Image_Spec(int accepted);
+// The pictures decoded in this parse: released when the parse ends, forgotten when a run
+// starts (a run that was stopped left them to the final reclaim).
+void Release_Decoded_Images();
+void Forget_Decoded_Images();
 // Fills a pattern image's rows with the pigment sampled over 0..1 in x and y (y upwards).
 void render_pattern_image(Image* image, const Pigment* pigment, bool grey_16);
 

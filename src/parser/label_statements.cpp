@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/objects.h"
 #include "parser/directives.h"
+#include "parser/nesting_checks.h"
 #include "parser/object_statements.h"
 #include "parser/parse.h"
 #include "parser/tokenizer.h"
@@ -74,6 +75,7 @@ bool modify_leaf(SceneObject** link, SceneObject* parent, void* data) {
   }
   SceneObject* object = *link;
   Parse_Object_Modifiers(object);
+  Check_Modified_Object(object, static_cast<int>(path.names.size()) - 1);
   Finish_Parsed_Object(object, parent);
   if (CondLevel != path.cond_level)
     Fatal_Error("close brace for modify cannot be enclosed in an #if, #case, or #while block.\n");

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/depth_limits.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr const char* MEMORY_MACRO_NAME = "memory macro";
+
+// Calls whose arguments are being read.
+int calls_in_arguments = 0;
 
 bool is_parameter_name_kind(int id, int function_id) {
   if (id == IDENTIFIER_TOKEN || id == PARAMETER_ID_TOKEN) return true;
@@ -156,9 +160,15 @@ Macro* parse_macro_definition() {
 
 void invoke_macro(Macro* m) {
   check_macro_version();
+  // The call holds the macro from here on: an #undef or a new #macro of the same name in
+  // its arguments would free the record while the call still needs it.
+  m->Calls_Running++;
   Get_Token();
   if (CurrentToken.Token_Id != LEFT_PAREN_TOKEN) Expected_Token_Error(LEFT_PAREN_TOKEN);
 
+  // A call in an argument is read (and run) before this call starts: only this count bounds
+  // how deep such calls go.
+  const Nesting_Guard in_arguments(calls_in_arguments, MAX_MACRO_ARGUMENT_NESTING, "Macro calls in macro arguments");
   SymbolEntry* arguments[MAX_PARAMETERS] = {};
   for (int i = 0; i < m->Num_Of_Pars; i++) {
     SymbolEntry* entry = Create_Symbol_Entry(1, m->Par_Name[i], IDENTIFIER_TOKEN);
@@ -197,7 +207,6 @@ void invoke_macro(Macro* m) {
   for (int i = 0; i < m->Num_Of_Pars; i++) Insert_Symbol(SymbolTableLevel, arguments[i]);
 
   Cache_Macro_Text(m);
-  m->Calls_Running++;
 
   // Everything the replay needs is made before the caller's source is swapped out, so
   // that a failure leaves either the caller or the replay in place, never half of each.

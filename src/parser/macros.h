@@ -14,7 +14,7 @@ struct Macro {
   char* Cached_Text;       // body text, made at the first call
   char* Memory_Base;       // start of the replayed text the macro was defined in
   int Cached_Length;
-  int Calls_Running;       // replays of this macro under way
+  int Calls_Running;       // calls of this macro under way, from their arguments to the return
 };
 
 Macro* parse_macro_definition();

@@ -23,6 +23,7 @@
 #include "parser/light_statement.h"
 #include "parser/maps_statements.h"
 #include "parser/mesh_statements.h"
+#include "parser/nesting_checks.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/patch_fractal_text_statements.h"
@@ -218,6 +219,7 @@ void parse_bounded_by(SceneObject* object) {
     object->Bound = object->Clip;
   } else {
     Unget_Token();
+    const Nesting_Context context("bounded_by");
     object->Bound = append_list(Parse_Bound_Clip_List(), object->Bound);
   }
   Expect_Close_Brace();
@@ -233,6 +235,7 @@ void parse_clipped_by(SceneObject* object) {
     object->Clip = object->Bound;
   } else {
     Unget_Token();
+    const Nesting_Context context("clipped_by");
     object->Clip = append_list(Parse_Bound_Clip_List(), object->Clip);
     // A quadric's box is refitted to the clips from the largest box.
     if (object->Methods == &Quadric_Methods) {
@@ -360,9 +363,9 @@ bool light_is_listed(const LightSource* light) {
 
 bool Parse_Object_Transformation(SceneObject* object) { return parse_transformation(object, false); }
 
-SceneObject* Parse_Any_Object() {
-  Get_Token();
-  const int id = CurrentToken.Token_Id;
+namespace {
+
+SceneObject* parse_object_statement(int id) {
   switch (id) {
     case SPHERE_TOKEN: return Parse_Sphere_Object();
     case BOX_TOKEN: return Parse_Box_Object();
@@ -405,7 +408,11 @@ SceneObject* Parse_Any_Object() {
     case DIFFERENCE_TOKEN: return Parse_Csg_Object(CSG_INTERSECTION_TYPE | CSG_DIFFERENCE_TYPE);
     case MERGE_TOKEN: return Parse_Csg_Object(CSG_MERGE_TYPE);
     case LIGHT_SOURCE_TOKEN: return Parse_Light_Source();
-    case OBJECT_ID_TOKEN: return Copy_Object(static_cast<SceneObject*>(CurrentToken.Data));
+    case OBJECT_ID_TOKEN: {
+      SceneObject* copy = Copy_Object(static_cast<SceneObject*>(CurrentToken.Data));
+      Check_Object_Nesting(copy, true);
+      return copy;
+    }
     case OBJECT_TOKEN: {
       Expect_Open_Brace();
       SceneObject* object = Parse_Any_Object();
@@ -433,6 +440,21 @@ SceneObject* Parse_Any_Object() {
   }
 }
 
+}  // namespace
+
+SceneObject* Parse_Any_Object() {
+  // Objects nest inside objects through children, clips, bounds and patterns: each level
+  // is counted while it is read.
+  Object_Nesting_Scope nesting;
+  Get_Token();
+  const int id = CurrentToken.Token_Id;
+  // An identifier is copied whole: a nesting too deep is its container's.
+  if (id != OBJECT_ID_TOKEN) nesting.Name(Token_Keyword_Text(id));
+  SceneObject* object = parse_object_statement(id);
+  if (object != nullptr && id != OBJECT_ID_TOKEN) Check_Object_Nesting(object, false);
+  return object;
+}
+
 SceneObject* Parse_Object_Identifier_Prefix() {
   Get_Token();
   if (CurrentToken.Token_Id != OBJECT_ID_TOKEN) {
@@ -441,6 +463,7 @@ SceneObject* Parse_Object_Identifier_Prefix() {
   }
   Misplaced_Keyword_Warning(OBJECT_ID_TOKEN, OBJECT_TOKEN);
   SceneObject* copy = Copy_Object(static_cast<SceneObject*>(CurrentToken.Data));
+  Check_Object_Nesting(copy, true);
   Parse_Object_Modifiers(copy);
   return copy;
 }
@@ -720,7 +743,9 @@ void Finish_Parsed_Object(SceneObject* object, SceneObject* parent) {
       Finish_Parsed_Object(child, object);
     return;
   }
-  Propagate_Object_Light_Groups(object);
+  // One pass from the top reaches every object below; the children finished after it find
+  // their groups already set, so walking their trees again would only cost time.
+  if (parent == nullptr || (parent->Type & LIGHTS_ONLY_OBJECT)) Propagate_Object_Light_Groups(object);
 
   if (parent != nullptr) {
     if (parent->Flags & NO_SHADOW_FLAG) object->Flags |= NO_SHADOW_FLAG;

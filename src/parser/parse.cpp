@@ -224,7 +224,7 @@ void Parse_Frame_Items() {
         continue;
       case MAX_TRACE_LEVEL_TOKEN:
         Global_Setting_Outside_Warning(id);
-        MaxTraceLevel = parse_int();
+        MaxTraceLevel = Parse_Trace_Level();
         continue;
       case MAX_INTERSECTIONS_TOKEN:
         Global_Setting_Outside_Warning(id);

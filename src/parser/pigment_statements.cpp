@@ -1,6 +1,7 @@
 #include "parser/pigment_statements.h"
 
 #include <cmath>
+#include <optional>
 
 #include "core/bbox.h"
 #include "core/memory.h"
@@ -18,6 +19,7 @@
 #include "parser/image_statements.h"
 #include "parser/maps_statements.h"
 #include "parser/media_statements.h"
+#include "parser/nesting_checks.h"
 #include "parser/strings.h"
 #include "parser/object_statements.h"
 #include "parser/parse.h"
@@ -89,7 +91,18 @@ Blend_Map* make_map(const EntryList& list, int type) {
   map->Number_Of_Entries = static_cast<int16_t>(list.count);
   map->Blend_Map_Entries = Create_Blend_Map_Entries(list.count);
   for (int i = 0; i < list.count; i++) map->Blend_Map_Entries[i] = list.entries[i];
+  Measure_Blend_Map(map);
   return map;
+}
+
+bool holds_patterns(int type) { return type == PIGMENT_TYPE || type == NORMAL_TYPE || type == TEXTURE_TYPE; }
+
+const char* map_keyword(int type) {
+  switch (type) {
+    case PIGMENT_TYPE: return "pigment_map";
+    case NORMAL_TYPE: return "normal_map";
+    default: return "texture_map";
+  }
 }
 
 // A normal or texture list starts each entry from the scene's default.
@@ -98,7 +111,7 @@ Tnormal* copy_of_default_normal() {
   return d != nullptr ? Copy_Tnormal(d) : Create_Tnormal();
 }
 
-void parse_list_pattern(TPATTERN* tpat, int mode, int count, const Blend_Map* defaults) {
+void parse_list_pattern(TPATTERN* tpat, int mode, int count, const Blend_Map* defaults, const char* keyword) {
   int type = 0;
   switch (mode) {
     case PIGMENT_MODE: type = PIGMENT_TYPE; break;
@@ -114,6 +127,7 @@ void parse_list_pattern(TPATTERN* tpat, int mode, int count, const Blend_Map* de
     default: return;
   }
   Destroy_Blend_Map(tpat->blend_map);
+  const Pattern_Nesting_Scope nesting(keyword);
   tpat->blend_map = Parse_Blend_List(count, defaults, type);
 }
 
@@ -122,7 +136,11 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode);
 // proximity { object, distance modifiers }
 void parse_proximity(TPATTERN* tpat) {
   Expect_Open_Brace();
-  SceneObject* object = Parse_Any_Object();
+  SceneObject* object = nullptr;
+  {
+    const Nesting_Context context("proximity");
+    object = Parse_Any_Object();
+  }
   if (object == nullptr) Fatal_Error("Object or object dentifier Expected.");
   Init_Proximity_Pattern(tpat);
   auto& p = tpat->Vals.Proximity;
@@ -266,18 +284,18 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
       Check_Unofficial_Version(LEVEL_030);
       set(SQUARE_PATTERN);
       tpat->frequency = 0.0f;
-      parse_list_pattern(tpat, mode, 4, &Square_Default_Map);
+      parse_list_pattern(tpat, mode, 4, &Square_Default_Map, "square");
       return true;
     case TRIANGULAR_TOKEN:
       Check_Unofficial_Version(LEVEL_030);
       set(TRIANGULAR_PATTERN);
       tpat->frequency = 0.0f;
-      parse_list_pattern(tpat, mode, 6, &Triangular_Default_Map);
+      parse_list_pattern(tpat, mode, 6, &Triangular_Default_Map, "triangular");
       return true;
     case CHECKER_TOKEN:
       set(CHECKER_PATTERN);
       tpat->frequency = 0.0f;
-      parse_list_pattern(tpat, mode, 2, &Check_Default_Map);
+      parse_list_pattern(tpat, mode, 2, &Check_Default_Map, "checker");
       return true;
     case BRICK_TOKEN:
       if (tpat->type != BRICK_PATTERN) {
@@ -286,12 +304,12 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
         set(BRICK_PATTERN);
       }
       tpat->frequency = 0.0f;
-      parse_list_pattern(tpat, mode, 2, &Brick_Default_Map);
+      parse_list_pattern(tpat, mode, 2, &Brick_Default_Map, "brick");
       return true;
     case HEXAGON_TOKEN:
       set(HEXAGON_PATTERN);
       tpat->frequency = 0.0f;
-      parse_list_pattern(tpat, mode, 3, &Hex_Default_Map);
+      parse_list_pattern(tpat, mode, 3, &Hex_Default_Map, "hexagon");
       return true;
     case MARBLE_TOKEN:
       set(MARBLE_PATTERN);
@@ -348,13 +366,17 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
     case OBJECT_TOKEN: {
       Check_Unofficial_Version(LEVEL_040);
       Expect_Open_Brace();
-      SceneObject* object = Parse_Any_Object();
+      SceneObject* object = nullptr;
+      {
+        const Nesting_Context context("object");
+        object = Parse_Any_Object();
+      }
       if (object == nullptr) Fatal_Error("object or object identifier expected.");
       set(OBJECT_PATTERN);
       tpat->Vals.Object = object;
       tpat->frequency = 0.0f;
       Skip_Optional_Comma();
-      parse_list_pattern(tpat, mode, 2, &Check_Default_Map);
+      parse_list_pattern(tpat, mode, 2, &Check_Default_Map, "object");
       Expect_Close_Brace();
       return true;
     }
@@ -384,7 +406,11 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
       Pigment* pigment = Create_Pigment();
       set(PIGMENT_PATTERN);
       tpat->Vals.Pigment = pigment;
-      Parse_Pigment_Body(&tpat->Vals.Pigment);
+      {
+        const Pattern_Nesting_Scope nesting("pigment_pattern");
+        Parse_Pigment_Body(&tpat->Vals.Pigment);
+        Check_Pattern_Nesting(Pattern_Level(Pigment_Nesting(tpat->Vals.Pigment)));
+      }
       Post_Pigment(tpat->Vals.Pigment);
       Expect_Close_Brace();
       // Another kind may still follow and take the place of this one.
@@ -918,6 +944,9 @@ void Parse_Pigment_Body(Pigment** pigment) {
 
 
 Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
+  // The entries of a map of pigments, normals or textures are read one pattern level deeper.
+  std::optional<Pattern_Nesting_Scope> nesting;
+  if (holds_patterns(type)) nesting.emplace(map_keyword(type));
   Expect_Open_Brace();
   Get_Token();
   const int id = CurrentToken.Token_Id;
@@ -925,6 +954,7 @@ Blend_Map* Parse_Blend_Map(int type, int pattern_kind) {
       id == SLOPE_MAP_ID_TOKEN || id == TEXTURE_MAP_ID_TOKEN || id == DENSITY_MAP_ID_TOKEN) {
     Blend_Map* named = static_cast<Blend_Map*>(CurrentToken.Data);
     if (named->Type != type) Fatal_Error("Wrong identifier type\n");
+    if (named->Nesting_Levels > 0) Check_Pattern_Nesting({named->Nesting_Levels, named->Nesting_Patterns});
     Blend_Map* map = Copy_Blend_Map(named);
     Expect_Close_Brace();
     return map;

@@ -49,7 +49,66 @@ int* Element_Kind_Slot = nullptr;
 
 namespace {
 
+// The target of a declaration whose value is still being read.  Reading the value can free
+// the target: the look-ahead past `#local D = 1` at the end of a macro body or include file
+// ends that body or file and pops the table D lives in, and an #undef may run inside the
+// value.  Whatever frees the storage marks the target gone, and the value is then dropped.
+struct DeclarationTarget {
+  int* kind_slot;
+  void** data_slot;
+  bool gone;
+  DeclarationTarget* outer;
+};
+DeclarationTarget* pending_targets = nullptr;
+// Handed from Parse_Declaration to the Parse_Declaration_Value call it makes, and taken
+// there before anything is read, so a declaration nested in the value never sees it.
+DeclarationTarget* next_value_target = nullptr;
+
+struct PendingTarget {
+  DeclarationTarget target;
+  PendingTarget(int* kind_slot, void** data_slot) : target{kind_slot, data_slot, false, pending_targets} {
+    pending_targets = &target;
+  }
+  ~PendingTarget() {
+    for (DeclarationTarget** link = &pending_targets; *link != nullptr; link = &(*link)->outer)
+      if (*link == &target) {
+        *link = target.outer;
+        break;
+      }
+    if (next_value_target == &target) next_value_target = nullptr;
+  }
+  PendingTarget(const PendingTarget&) = delete;
+  PendingTarget& operator=(const PendingTarget&) = delete;
+};
+
+bool within(const void* slot, const void* begin, const void* end) {
+  const auto* p = static_cast<const char*>(slot);
+  return p >= static_cast<const char*>(begin) && p < static_cast<const char*>(end);
+}
+
+ParameterReference* live_references = nullptr;
+
+ParameterReference* make_reference(int* target_kind, void** target_data, int* owner_kind, void** owner_data) {
+  auto* r = MEM_NEW(ParameterReference, "parameter");
+  r->NumberPtr = target_kind;
+  r->DataPtr = target_data;
+  r->Owner_Kind = owner_kind;
+  r->Owner_Data = owner_data;
+  r->Next_Live = live_references;
+  if (live_references != nullptr) live_references->Previous_Live = r;
+  live_references = r;
+  return r;
+}
+
+void unlink_reference(ParameterReference* r) {
+  if (r->Previous_Live != nullptr) r->Previous_Live->Next_Live = r->Next_Live;
+  else if (live_references == r) live_references = r->Next_Live;
+  if (r->Next_Live != nullptr) r->Next_Live->Previous_Live = r->Previous_Live;
+  r->Next_Live = r->Previous_Live = nullptr;
+}
+
 void free_entry(SymbolEntry* entry, int level) {
+  Release_Identifier_Storage(entry, entry + 1);
   Destroy_Identifier_Data(entry->data, entry->Token_Number);
   if (level != 0 && entry->name != nullptr) MEM_FREE(entry->name);
   MEM_FREE(entry);
@@ -76,8 +135,14 @@ bool is_shared_kind(int id) {
   }
 }
 
-// Stores a value of a new kind through the slots, checking the redefinition rule.
-void store_value(int old_kind, int* kind_slot, void** data_slot, int new_kind, void* value) {
+// Stores a value of a new kind through the slots, checking the redefinition rule.  A
+// target freed while the value was read gets nothing: the value is dropped.
+void store_value(const DeclarationTarget* target, int old_kind, int* kind_slot, void** data_slot, int new_kind,
+                 void* value) {
+  if (target != nullptr && target->gone) {
+    Destroy_Identifier_Data(value, new_kind);
+    return;
+  }
   // A refused value is freed before the error: nothing would own it afterwards.
   if (Redefinition_Refused(old_kind, kind_slot, new_kind)) Destroy_Identifier_Data(value, new_kind);
   void* old_data = *data_slot;
@@ -129,6 +194,8 @@ void Free_Symbol_Tables() {
     SymbolTableLevel--;
   }
   Reserved_Words_Loaded = 0;
+  // Arguments of a call cut short by a fatal error were in no table.
+  live_references = nullptr;
 }
 
 SymbolEntry* Create_Symbol_Entry(int copy_name, const char* name, int kind) {
@@ -182,6 +249,35 @@ void Init_Reserved_Words() {
   for (const ReservedWord& row : ReservedWords) Add_Symbol(0, row.Token_Name, row.Token_Number);
   Push_Symbol_Table("global identifiers");
   Reserved_Words_Loaded = 1;
+}
+
+void Release_Identifier_Storage(const void* begin, const void* end) {
+  for (DeclarationTarget* t = pending_targets; t != nullptr; t = t->outer)
+    if (within(t->kind_slot, begin, end) || within(t->data_slot, begin, end)) t->gone = true;
+  for (ParameterReference* r = live_references; r != nullptr;) {
+    ParameterReference* next = r->Next_Live;
+    if (within(r->NumberPtr, begin, end) || within(r->DataPtr, begin, end)) {
+      // The parameter keeps the value it referred to.
+      unlink_reference(r);
+      const int kind = *r->NumberPtr;
+      void* copy = Copy_Identifier_Data(*r->DataPtr, kind);
+      *r->Owner_Kind = kind;
+      *r->Owner_Data = copy;
+      MEM_FREE(r);
+    }
+    r = next;
+  }
+  if (within(CurrentToken.NumberPtr, begin, end) || within(CurrentToken.DataPtr, begin, end)) {
+    CurrentToken.NumberPtr = nullptr;
+    CurrentToken.DataPtr = nullptr;
+    CurrentToken.Data = nullptr;
+  }
+}
+
+void Reset_Identifier_Tracking() {
+  live_references = nullptr;
+  pending_targets = nullptr;
+  next_value_target = nullptr;
 }
 
 bool Is_Declarable_Kind(int id, int function_id) {
@@ -247,9 +343,11 @@ void Parse_Declaration(int kind) {
     Expected_Token_Error(IDENTIFIER_TOKEN);
   }
 
+  PendingTarget pending(kind_slot, data_slot);
   Get_Token();
   if (CurrentToken.Token_Id != EQUALS_TOKEN) Expected_Token_Error(EQUALS_TOKEN);
   const Element_Store_Scope scope(element ? kind_slot : nullptr);
+  next_value_target = &pending.target;
   if (!Parse_Declaration_Value(old_kind, kind_slot, data_slot, 0, 1)) Expected_Error("RValue to declare");
 }
 
@@ -260,6 +358,8 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     int value;
     ~Restore() { DirectivesEnabled = value; }
   } restore{saved};
+  const DeclarationTarget* target = next_value_target;
+  next_value_target = nullptr;
 
   Get_Token();
   const int id = CurrentToken.Token_Id;
@@ -281,19 +381,19 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     int* ref_kind = CurrentToken.NumberPtr;
     void** ref_data = CurrentToken.DataPtr;
     const int start_count = TokenCount;
+    // Reading on past the identifier may end the body or file it lives in: then the
+    // argument takes its value.
+    const PendingTarget referenced(ref_kind, ref_data);
     Unget_Token();
     DirectivesEnabled = 0;
     ExpressionValue value = {0, 0, 0, 0, 0};
     const int width = Parse_Unknown_Vector(value);
-    if (is_macro_argument && numeric_identifier && ref_kind != nullptr) {
+    if (is_macro_argument && numeric_identifier && ref_kind != nullptr && !referenced.target.gone) {
       // The identifier alone, then the separator: one more token read.
       const int read = TokenCount - start_count;
       if (read == 1 || read == -999) {
-        auto* reference = MEM_NEW(ParameterReference, "parameter");
-        reference->NumberPtr = ref_kind;
-        reference->DataPtr = ref_data;
         *kind_slot = PARAMETER_ID_TOKEN;
-        *data_slot = reference;
+        *data_slot = make_reference(ref_kind, ref_data, kind_slot, data_slot);
         return 1;
       }
     }
@@ -338,7 +438,7 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
       }
     }
     if (is_declaration) Skip_Optional_Semicolon();
-    store_value(old_kind, kind_slot, data_slot, new_kind, block);
+    store_value(target, old_kind, kind_slot, data_slot, new_kind, block);
     return 1;
   }
 
@@ -348,28 +448,25 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     auto* c = MEM_NEW(Colour, "colour");
     Parse_Colour(*c);
     if (is_declaration) Skip_Optional_Semicolon();
-    store_value(old_kind, kind_slot, data_slot, COLOUR_ID_TOKEN, c);
+    store_value(target, old_kind, kind_slot, data_slot, COLOUR_ID_TOKEN, c);
     return 1;
   }
 
   if (is_shared_kind(id) && CurrentToken.DataPtr != nullptr) {
     if (is_macro_argument) {
-      auto* reference = MEM_NEW(ParameterReference, "parameter");
-      reference->NumberPtr = CurrentToken.NumberPtr;
-      reference->DataPtr = CurrentToken.DataPtr;
       *kind_slot = PARAMETER_ID_TOKEN;
-      *data_slot = reference;
+      *data_slot = make_reference(CurrentToken.NumberPtr, CurrentToken.DataPtr, kind_slot, data_slot);
       return 1;
     }
     void* copy = Copy_Identifier_Data(CurrentToken.Data, id);
-    store_value(old_kind, kind_slot, data_slot, id, copy);
+    store_value(target, old_kind, kind_slot, data_slot, id, copy);
     return 1;
   }
 
   if (Token_Starts_String()) {
     Unget_Token();
     char* text = Parse_String();
-    store_value(old_kind, kind_slot, data_slot, STRING_ID_TOKEN, text);
+    store_value(target, old_kind, kind_slot, data_slot, STRING_ID_TOKEN, text);
     return 1;
   }
 
@@ -379,17 +476,17 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
   }
 
   if (id == FUNCTION_TOKEN) {
-    store_value(old_kind, kind_slot, data_slot, FUNCT_ID_TOKEN, Parse_Function());
+    store_value(target, old_kind, kind_slot, data_slot, FUNCT_ID_TOKEN, Parse_Function());
     return 1;
   }
   // A function identifier alone names the same record: the function list owns every record.
   if (id == FUNCT_ID_TOKEN && CurrentToken.Data != nullptr && Skip_Source_Spaces() != '(') {
-    store_value(old_kind, kind_slot, data_slot, FUNCT_ID_TOKEN, CurrentToken.Data);
+    store_value(target, old_kind, kind_slot, data_slot, FUNCT_ID_TOKEN, CurrentToken.Data);
     return 1;
   }
   if (id == ARRAY_TOKEN) {
     ArrayIdentifier* array = Parse_Array_Declare();
-    store_value(old_kind, kind_slot, data_slot, ARRAY_ID_TOKEN, array);
+    store_value(target, old_kind, kind_slot, data_slot, ARRAY_ID_TOKEN, array);
     return 1;
   }
   if (id == SPLINE_TOKEN) {
@@ -397,18 +494,18 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     Expect_Open_Brace();
     Spline* spline = Parse_Spline();
     Expect_Close_Brace();
-    store_value(old_kind, kind_slot, data_slot, SPLINE_ID_TOKEN, spline);
+    store_value(target, old_kind, kind_slot, data_slot, SPLINE_ID_TOKEN, spline);
     return 1;
   }
   if (id == TRIMMED_BY_TOKEN) {
     Check_Unofficial_Version(30);
-    store_value(old_kind, kind_slot, data_slot, TRIMMED_BY_ID_TOKEN, Parse_Trimmed_By());
+    store_value(target, old_kind, kind_slot, data_slot, TRIMMED_BY_ID_TOKEN, Parse_Trimmed_By());
     return 1;
   }
   if (id == CAMERA_TOKEN) {
     Camera* camera = Copy_Camera(DefaultCamera);
     Parse_Camera_Body(&camera);
-    store_value(old_kind, kind_slot, data_slot, CAMERA_ID_TOKEN, camera);
+    store_value(target, old_kind, kind_slot, data_slot, CAMERA_ID_TOKEN, camera);
     return 1;
   }
   if (id == PIGMENT_MAP_TOKEN || id == NORMAL_MAP_TOKEN || id == SLOPE_MAP_TOKEN || id == TEXTURE_MAP_TOKEN ||
@@ -424,19 +521,19 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     for (const MapKind& k : kinds) {
       if (k.keyword != id) continue;
       Blend_Map* map = Parse_Blend_Map(k.type, NO_PATTERN);
-      store_value(old_kind, kind_slot, data_slot, k.identifier, map);
+      store_value(target, old_kind, kind_slot, data_slot, k.identifier, map);
     }
     return 1;
   }
   if (id == COLOUR_MAP_TOKEN) {
     Blend_Map* map = Parse_Colour_Map();
-    store_value(old_kind, kind_slot, data_slot, COLOUR_MAP_ID_TOKEN, map);
+    store_value(target, old_kind, kind_slot, data_slot, COLOUR_MAP_ID_TOKEN, map);
     return 1;
   }
   if (id == FINISH_TOKEN) {
     Finish* finish = Copy_Finish(DefaultTexture->finish);
     Parse_Finish_Body(&finish);
-    store_value(old_kind, kind_slot, data_slot, FINISH_ID_TOKEN, finish);
+    store_value(target, old_kind, kind_slot, data_slot, FINISH_ID_TOKEN, finish);
     return 1;
   }
   if (id == PIGMENT_TOKEN) {
@@ -444,7 +541,7 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     Expect_Open_Brace();
     Parse_Pigment_Body(&pigment);
     Expect_Close_Brace();
-    store_value(old_kind, kind_slot, data_slot, PIGMENT_ID_TOKEN, pigment);
+    store_value(target, old_kind, kind_slot, data_slot, PIGMENT_ID_TOKEN, pigment);
     return 1;
   }
   if (id == NORMAL_TOKEN) {
@@ -452,7 +549,7 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     Expect_Open_Brace();
     Parse_Normal_Body(&normal);
     Expect_Close_Brace();
-    store_value(old_kind, kind_slot, data_slot, NORMAL_ID_TOKEN, normal);
+    store_value(target, old_kind, kind_slot, data_slot, NORMAL_ID_TOKEN, normal);
     return 1;
   }
   if (id == TEXTURE_TOKEN) {
@@ -474,31 +571,31 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     }
     DirectivesEnabled = saved_directives;
     Unget_Token();
-    store_value(old_kind, kind_slot, data_slot, TEXTURE_ID_TOKEN, texture);
+    store_value(target, old_kind, kind_slot, data_slot, TEXTURE_ID_TOKEN, texture);
     return 1;
   }
   if (id == FOG_TOKEN) {
-    store_value(old_kind, kind_slot, data_slot, FOG_ID_TOKEN, Parse_Fog_Body());
+    store_value(target, old_kind, kind_slot, data_slot, FOG_ID_TOKEN, Parse_Fog_Body());
     return 1;
   }
   if (id == RAINBOW_TOKEN) {
-    store_value(old_kind, kind_slot, data_slot, RAINBOW_ID_TOKEN, Parse_Rainbow_Body());
+    store_value(target, old_kind, kind_slot, data_slot, RAINBOW_ID_TOKEN, Parse_Rainbow_Body());
     return 1;
   }
   if (id == SKY_SPHERE_TOKEN) {
-    store_value(old_kind, kind_slot, data_slot, SKY_SPHERE_ID_TOKEN, Parse_Sky_Sphere_Body());
+    store_value(target, old_kind, kind_slot, data_slot, SKY_SPHERE_ID_TOKEN, Parse_Sky_Sphere_Body());
     return 1;
   }
   if (id == INTERIOR_TOKEN) {
     Interior* interior = nullptr;
     Parse_Interior_Body(&interior);
-    store_value(old_kind, kind_slot, data_slot, INTERIOR_ID_TOKEN, interior);
+    store_value(target, old_kind, kind_slot, data_slot, INTERIOR_ID_TOKEN, interior);
     return 1;
   }
   if (id == MEDIA_TOKEN) {
     Media* media = nullptr;
     Parse_Media_Body(&media);
-    store_value(old_kind, kind_slot, data_slot, MEDIA_ID_TOKEN, media);
+    store_value(target, old_kind, kind_slot, data_slot, MEDIA_ID_TOKEN, media);
     return 1;
   }
   if (id == DENSITY_TOKEN) {
@@ -506,18 +603,18 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
     Expect_Open_Brace();
     Parse_Density_Body(&density);
     Expect_Close_Brace();
-    store_value(old_kind, kind_slot, data_slot, DENSITY_ID_TOKEN, density);
+    store_value(target, old_kind, kind_slot, data_slot, DENSITY_ID_TOKEN, density);
     return 1;
   }
   if (id == MATERIAL_TOKEN) {
     Material* material = Create_Material();
     Parse_Material_Body(material);
-    store_value(old_kind, kind_slot, data_slot, MATERIAL_ID_TOKEN, material);
+    store_value(target, old_kind, kind_slot, data_slot, MATERIAL_ID_TOKEN, material);
     return 1;
   }
   if (id == TRANSFORM_TOKEN) {
     Transform* transform = Parse_Transform_Block();
-    store_value(old_kind, kind_slot, data_slot, TRANSFORM_ID_TOKEN, transform);
+    store_value(target, old_kind, kind_slot, data_slot, TRANSFORM_ID_TOKEN, transform);
     return 1;
   }
 
@@ -525,7 +622,7 @@ int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int 
   Unget_Token();
   SceneObject* object = Parse_Any_Object();
   if (object == nullptr) return 0;
-  store_value(old_kind, kind_slot, data_slot, OBJECT_ID_TOKEN, object);
+  store_value(target, old_kind, kind_slot, data_slot, OBJECT_ID_TOKEN, object);
   return 1;
 }
 
@@ -581,8 +678,11 @@ void Destroy_Identifier_Data(void* data, int kind) {
   if (data == nullptr) return;
   switch (kind) {
     case FLOAT_ID_TOKEN: case VECTOR_ID_TOKEN: case COLOUR_ID_TOKEN: case FINISH_ID_TOKEN:
-    case TRANSFORM_ID_TOKEN: case STRING_ID_TOKEN: case PARAMETER_ID_TOKEN: case UV_ID_TOKEN:
-    case VECTOR_4D_ID_TOKEN:
+    case TRANSFORM_ID_TOKEN: case STRING_ID_TOKEN: case UV_ID_TOKEN: case VECTOR_4D_ID_TOKEN:
+      MEM_FREE(data);
+      break;
+    case PARAMETER_ID_TOKEN:
+      unlink_reference(static_cast<ParameterReference*>(data));
       MEM_FREE(data);
       break;
     case MACRO_ID_TOKEN:

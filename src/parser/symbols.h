@@ -18,10 +18,17 @@ struct SymbolTable {
   SymbolEntry* table[SYMBOL_TABLE_SIZE];
 };
 
-// A by-reference macro argument: the caller's kind slot and data slot.
+// A by-reference macro argument: the caller's kind slot and data slot.  The parameter that
+// holds it and the links of the live references follow: when the caller's storage is freed
+// while the call still runs (a local of a macro body that ends inside an argument list),
+// the parameter is given a copy of the value instead of a reference to freed memory.
 struct ParameterReference {
   int* NumberPtr;
   void** DataPtr;
+  int* Owner_Kind;
+  void** Owner_Data;
+  ParameterReference* Next_Live;
+  ParameterReference* Previous_Live;
 };
 
 extern SymbolTable* SymbolTables[MAX_NUMBER_OF_TABLES];
@@ -59,6 +66,12 @@ void Parse_Declaration(int kind);
 int Parse_Declaration_Value(int old_kind, int* kind_slot, void** data_slot, int is_macro_argument,
                             int is_declaration);
 void Check_Identifier_Redefinition(int old_kind, int* new_kind_slot, void* old_data);
+// Storage that is being freed (a symbol entry, an array and its elements): a declaration
+// whose target lies there drops its value instead of storing it, a macro parameter that
+// refers there keeps a copy of the value, and a token waiting to be read again forgets it.
+void Release_Identifier_Storage(const void* begin, const void* end);
+// Forgets every live reference and pending declaration (the blocks are gone with the run).
+void Reset_Identifier_Tracking();
 // True when the rule refuses a value of new_kind in the slot that held old_kind.
 bool Redefinition_Refused(int old_kind, const int* kind_slot, int new_kind);
 void* Copy_Identifier_Data(void* data, int kind);

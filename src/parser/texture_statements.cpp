@@ -8,6 +8,7 @@
 #include "parser/image_statements.h"
 #include "parser/interior_statement.h"
 #include "parser/maps_statements.h"
+#include "parser/nesting_checks.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/pigment_statements.h"
@@ -706,6 +707,7 @@ void Parse_Material_Body(Material* material) {
 }
 
 Texture* Parse_Tiles() {
+  const Pattern_Nesting_Scope nesting("tiles");
   Texture* tiles = Create_Texture();
   tiles->type = CHECKER_PATTERN;
   Blend_Map* map = Create_Blend_Map();
@@ -745,6 +747,7 @@ Texture* Parse_Tiles() {
   for (int i = 0; i < 2; i++)
     if (map->Blend_Map_Entries[i].Vals.Texture == nullptr)
       map->Blend_Map_Entries[i].Vals.Texture = copy_of_default_texture();
+  Measure_Blend_Map(map);
   return tiles;
 }
 

@@ -13,9 +13,12 @@
 #include "core/user_abort.h"
 #include "parser/arrays.h"
 #include "parser/directives.h"
+#include "parser/image_statements.h"
 #include "parser/macros.h"
+#include "parser/nesting_checks.h"
 #include "parser/parse_error.h"
 #include "parser/symbols.h"
+#include "parser/user_files.h"
 
 Token CurrentToken;
 InputSource IncludeStack[MAX_INCLUDE_FILES];
@@ -580,6 +583,24 @@ void Init_File_Source(InputSource* s) {
   s->seek = file_seek;
 }
 
+void Skip_Byte_Order_Mark(InputSource* s) {
+  static constexpr unsigned char mark[3] = {0xEF, 0xBB, 0xBF};
+  if (s->handle == nullptr) return;
+  if (s->get_char == buffer_get_char) {
+    BufferHandle* b = buffer_of(s);
+    if (b->position == 0 && b->size >= 3 && std::memcmp(b->data, mark, 3) == 0) b->position = 3;
+    return;
+  }
+  if (s->get_char != file_get_char) return;
+  FILE* f = file_of(s);
+  unsigned char start[3];
+  const size_t n = std::fread(start, 1, 3, f);
+  if (n == 3 && std::memcmp(start, mark, 3) == 0) return;
+  // Not a mark: back to the first byte (the file was opened just now, so it can seek).
+  std::clearerr(f);
+  std::fseek(f, 0, SEEK_SET);
+}
+
 void Init_Memory_Source(InputSource* s, char* text) {
   auto* m = MEM_NEW(MemoryHandle, "file data");
   m->cursor = m->start = text;
@@ -634,6 +655,7 @@ void reset_tokenizer() {
   for (InputSource& s : IncludeStack) s = InputSource{};
   CurrentSource = &IncludeStack[0];
   if (!(Options.Persistent_Animation && Reserved_Words_Loaded)) SymbolTableLevel = -1;
+  Reset_Identifier_Tracking();
 }
 
 }  // namespace
@@ -653,6 +675,8 @@ void Init_Tokenizer() {
 void Open_Scene_Input() {
   Options.Stage = STAGE_TOKEN_INIT;
   reset_tokenizer();
+  Forget_Decoded_Images();
+  Reset_Nesting();
   InputSource* s = &IncludeStack[0];
   Init_File_Source(s);
   if (Options.OptionFlags & OPT_FROM_STDIN) {
@@ -663,6 +687,7 @@ void Open_Scene_Input() {
     if (s->handle != nullptr) std::snprintf(Options.Input_File_Name, FILE_NAME_LENGTH, "%s", found);
   }
   if (s->handle == nullptr) Fatal_Error("Cannot open input file.");
+  Skip_Byte_Order_Mark(s);
   s->name = Mem_Strdup(Options.Input_File_Name);
   s->line = 0;
   s->read_mode = 0;
@@ -706,6 +731,9 @@ void Close_Scene_Input(int final) {
   CurrentToken.Filename = nullptr;
   CurrentToken.End_Of_File = 0;
   CurrentToken.Look_Ahead = 0;
+  Release_Decoded_Images();
+  // Files the scene wrote and never closed were closed with their identifiers.
+  Check_User_File_Writes();
 }
 
 void Unget_Token() { CurrentToken.Look_Ahead = 1; }

@@ -70,6 +70,9 @@ void Remember_File_Position();
 void Restore_File_Position();
 int Current_Unofficial_Version();
 void Init_File_Source(InputSource* source);
+// Skips the UTF-8 byte-order mark that editors may write at the very start of a scene or
+// include file just opened; any other start is left as it is.
+void Skip_Byte_Order_Mark(InputSource* source);
 void Init_Memory_Source(InputSource* source, char* text);
 bool Is_Memory_Source(const InputSource* source);
 // The start of a memory source's text.

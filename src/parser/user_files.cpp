@@ -58,6 +58,21 @@ void write_text(InputSource* file, const char* text) {
   for (const char* p = text; *p != '\0'; p++) file->put_char(file, static_cast<unsigned char>(*p));
 }
 
+[[noreturn]] void write_error(const char* name) { Fatal_Error("Cannot write to user file %s.\n", name); }
+
+// Closes a file and tells whether everything written to it reached the file: a full disk
+// shows only when the buffered text is written out.
+bool close_file(InputSource* file) {
+  auto* f = static_cast<FILE*>(file->handle);
+  if (f == nullptr) return true;
+  file->handle = nullptr;
+  const bool failed = !file->read_mode && std::ferror(f) != 0;
+  return std::fclose(f) == 0 && !failed;
+}
+
+// The first written file that failed when its identifier went away.
+std::string failed_file_name;
+
 // Removes the identifier that holds this file (closing the file) and clears the end mark
 // the file may have left in the tokenizer.
 void remove_file_identifier(const InputSource* file) {
@@ -213,7 +228,7 @@ bool is_read_target(int id, int function_id) {
 
 void Destroy_User_File(InputSource* source) {
   if (source == nullptr) return;
-  if (source->close != nullptr) source->close(source);
+  if (!close_file(source) && failed_file_name.empty() && source->name != nullptr) failed_file_name = source->name;
   source->handle = nullptr;
   if (source->name != nullptr) MEM_FREE(source->name);
   MEM_FREE(source);
@@ -247,11 +262,22 @@ void Open_User_File() {
   file->line = 0;
 }
 
+void Check_User_File_Writes() {
+  if (failed_file_name.empty()) return;
+  const std::string name = failed_file_name;
+  failed_file_name.clear();
+  write_error(name.c_str());
+}
+
 void close_user_file() {
   const Saved directives(&DirectivesEnabled, 0);
   Get_Token();
   if (CurrentToken.Token_Id != FILE_ID_TOKEN || CurrentToken.Data == nullptr) return;
-  remove_file_identifier(static_cast<InputSource*>(CurrentToken.Data));
+  auto* file = static_cast<InputSource*>(CurrentToken.Data);
+  const bool written = close_file(file);
+  const std::string name = file->name != nullptr ? file->name : "";
+  remove_file_identifier(file);
+  if (!written) write_error(name.c_str());
 }
 
 void parse_write() {
@@ -291,6 +317,7 @@ void parse_write() {
     } else {
       Expected_Error("string or expression");
     }
+    if (std::ferror(static_cast<FILE*>(file->handle))) write_error(file->name);
     if (!comma_or_right_paren()) return;
   }
 }

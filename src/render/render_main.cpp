@@ -1,6 +1,8 @@
 #include "render/render_main.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -79,7 +81,7 @@ void set_scene_name() {
 
 int decimal_digits(int n) {
   int digits = 1;
-  for (long v = n < 0 ? -static_cast<long>(n) : n; v >= 10; v /= 10) digits++;
+  for (long long v = n < 0 ? -static_cast<long long>(n) : n; v >= 10; v /= 10) digits++;
   return digits;
 }
 
@@ -99,20 +101,28 @@ void set_animation_frames() {
     if (o.Initial_Frame == -1) o.Initial_Frame = 1;
     if (o.Final_Frame < o.Initial_Frame)
       Fatal_Error("Final frame %d is less than Start Frame %d.\n", o.Final_Frame, o.Initial_Frame);
-    const int e = o.Final_Frame - o.Initial_Frame + ((o.OptionFlags & OPT_CYCLIC_ANIMATION) ? 1 : 0);
+    // Frame differences are taken wide: the frame numbers may span the whole int range.
+    const long long e =
+        static_cast<long long>(o.Final_Frame) - o.Initial_Frame + ((o.OptionFlags & OPT_CYCLIC_ANIMATION) ? 1 : 0);
     o.Frame_Number_Digits = decimal_digits(o.Final_Frame);
-    const double h = e == 0 ? 0.0 : static_cast<double>(static_cast<float>((o.Final_Clock - o.Initial_Clock) / e));
+    const double h =
+        e == 0 ? 0.0 : static_cast<double>(static_cast<float>((o.Final_Clock - o.Initial_Clock) / static_cast<double>(e)));
+    auto frame_in_range = [](long long frame) {
+      return static_cast<int>(std::clamp<long long>(frame, INT_MIN, INT_MAX));
+    };
 
     if (o.Subset_Start_Frame_Fraction != -1.0)
-      o.Subset_Start_Frame = o.Initial_Frame + static_cast<int>(e * o.Subset_Start_Frame_Fraction + 0.5);
+      o.Subset_Start_Frame =
+          frame_in_range(o.Initial_Frame + static_cast<long long>(static_cast<double>(e) * o.Subset_Start_Frame_Fraction + 0.5));
     if (o.Subset_Start_Frame != -1) {
-      o.Initial_Clock += (o.Subset_Start_Frame - o.Initial_Frame) * h;
+      o.Initial_Clock += (static_cast<double>(o.Subset_Start_Frame) - o.Initial_Frame) * h;
       o.Initial_Frame = o.Subset_Start_Frame;
     }
     if (o.Subset_End_Frame_Fraction != -1.0)
-      o.Subset_End_Frame = o.Final_Frame - e + static_cast<int>(e * o.Subset_End_Frame_Fraction + 0.5);
+      o.Subset_End_Frame = frame_in_range(o.Final_Frame - e +
+                                          static_cast<long long>(static_cast<double>(e) * o.Subset_End_Frame_Fraction + 0.5));
     if (o.Subset_End_Frame != -1) {
-      o.Final_Clock -= (o.Final_Frame - o.Subset_End_Frame) * h;
+      o.Final_Clock -= (static_cast<double>(o.Final_Frame) - o.Subset_End_Frame) * h;
       o.Final_Frame = o.Subset_End_Frame;
     }
     if (o.Final_Frame < o.Initial_Frame)
@@ -137,6 +147,10 @@ constexpr OutputFormat output_formats[] = {
     {"dD", Get_DF3_File_Handle, ".df3"}, {"nN", Get_PNG_File_Handle, ".png"},
     {"pP", Get_PPM_File_Handle, ".ppm"},
 };
+
+[[noreturn]] void output_path_too_long(const std::string& path) {
+  Fatal_Error("The output file path is too long: %zu characters, at most %d.\n", path.size(), FILE_NAME_LENGTH - 1);
+}
 
 void set_output_format() {
   OptionsRecord& o = Options;
@@ -166,8 +180,8 @@ void set_output_format() {
   if (length == 0) {
     std::snprintf(o.Output_File_Name, FILE_NAME_LENGTH, "%.250s%s", o.Scene_Name, format->extension);
   } else if (!to_stdout() && !Has_Extension(o.Output_File_Name)) {
-    if (length + std::strlen(format->extension) < FILE_NAME_LENGTH)
-      std::strcat(o.Output_File_Name, format->extension);
+    const std::string named = std::string(o.Output_File_Name) + format->extension;
+    if (!Copy_Text(o.Output_File_Name, FILE_NAME_LENGTH, named.c_str())) output_path_too_long(named);
   }
   Copy_Text(o.Output_Frame_Name, FILE_NAME_LENGTH, o.Output_File_Name);
 }
@@ -190,14 +204,16 @@ void set_frame_file_name() {
     Copy_Text(o.Output_Frame_Name, FILE_NAME_LENGTH, o.Output_File_Name);
   }
 
-  if (o.Output_Path[0] == '\0') {
+  std::string folder = o.Output_Path;
+  if (folder.empty()) {
     std::error_code ec;
-    const std::string cwd = std::filesystem::current_path(ec).string();
-    Make_Directory_Prefix(o.Output_Path, FILE_NAME_LENGTH, cwd.c_str());
+    folder = std::filesystem::current_path(ec).string();
+    if (folder.empty() || !Is_Path_Separator(folder.back())) folder += PATH_SEPARATOR;
+    if (!Copy_Text(o.Output_Path, FILE_NAME_LENGTH, folder.c_str())) output_path_too_long(folder + o.Output_Frame_Name);
   }
-  // Both parts are bounded; a path past the limit is cut.
-  std::string full = std::string(o.Output_Path) + o.Output_Frame_Name;
-  Copy_Text(o.Full_Output_Path, FILE_NAME_LENGTH, full.c_str());
+  // A path past the limit is refused: cut, it would name another file.
+  const std::string full = folder + o.Output_Frame_Name;
+  if (!Copy_Text(o.Full_Output_Path, FILE_NAME_LENGTH, full.c_str())) output_path_too_long(full);
 }
 
 int round_down_to_power_of_two(int n) {
@@ -374,8 +390,9 @@ void Render_Main(int argc, char** argv) {
   // in this process reads its strings by its own setting.
   StringEncoding = -1;
 
-  const int m = o.Final_Frame - o.Initial_Frame + ((o.OptionFlags & OPT_CYCLIC_ANIMATION) ? 1 : 0);
-  o.Clock_Delta = m == 0 ? 0.0 : (o.Final_Clock - o.Initial_Clock) / m;
+  const long long m =
+      static_cast<long long>(o.Final_Frame) - o.Initial_Frame + ((o.OptionFlags & OPT_CYCLIC_ANIMATION) ? 1 : 0);
+  o.Clock_Delta = m == 0 ? 0.0 : (o.Final_Clock - o.Initial_Clock) / static_cast<double>(m);
 
   const int scene_action = Run_Shellout(PRE_SCENE_SHL);
   Init_Light_Groups();
@@ -383,7 +400,10 @@ void Render_Main(int argc, char** argv) {
     if (scene_action != SHELLOUT_ACTION_SKIP) {
       o.Clock = o.Initial_Clock;
       o.Frame_Number = o.Initial_Frame;
-      while (o.Frame_Number <= o.Final_Frame) {
+      // Counted wide: the last frame may be the largest int.
+      long long frame = o.Initial_Frame;
+      while (frame <= o.Final_Frame) {
+        o.Frame_Number = static_cast<int>(frame);
         set_frame_file_name();
         Refuse_Scene_Overwrite(o.Full_Output_Path);
         const int pre = Run_Shellout(PRE_FRAME_SHL);
@@ -394,8 +414,9 @@ void Render_Main(int argc, char** argv) {
           if (post == SHELLOUT_ACTION_SKIP || post == SHELLOUT_ACTION_SKIP_ALL) break;
         }
         o.Clock += o.Clock_Delta;
-        o.Frame_Number += 1;
+        frame += 1;
       }
+      o.Frame_Number = static_cast<int>(std::min<long long>(frame, INT_MAX));
       if (o.Animation == 1) {
         Statistics_Info("\nTotal Statistics");
         o.Frame_Number--;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,10 +34,16 @@ std::string slurp(const std::string& path) {
   return s;
 }
 
+// Sends a signal to the running program once the test says it is time.
+struct Interrupt {
+  int signal_number = SIGINT;
+  std::function<bool()> ready;
+};
+
 // Runs kelna with the arguments; when interrupt_after_ms is set, sends SIGINT after that
-// long (and keeps the run bounded).
+// long, or the interrupt's signal once it is ready (and keeps the run bounded).
 ProgramRun run_kelna(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                     int interrupt_after_ms = -1) {
+                     int interrupt_after_ms = -1, const Interrupt& interrupt = {}) {
   const pid_t pid = fork();
   if (pid == 0) {
     const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -54,7 +62,12 @@ ProgramRun run_kelna(const std::vector<std::string>& args, const std::vector<std
     kill(pid, SIGINT);
   }
   int status = 0;
+  bool signalled = false;
   for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited++) {
+    if (interrupt.ready && !signalled && interrupt.ready()) {
+      kill(pid, interrupt.signal_number);
+      signalled = true;
+    }
     if (waited > 3000) {  // 30 s: the program hangs
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -92,6 +105,40 @@ TEST(ConsoleProgram, CtrlCStopsTheRenderWithStatus130) {
   dir.write("loop.kln", "#declare I = 0;\n#while (1)\n  #declare I = I + 1;\n#end\n");
   ProgramRun r = run_kelna({"+Iloop.kln", "-F"}, {}, 200);
   EXPECT_EQ(r.status, 130) << r.err;
+}
+
+TEST(ConsoleProgram, TerminationStopsLikeCtrlCAndTheRenderCanContinue) {
+  ScopedTempDir dir;
+  // Enough work per line (an area light's shadows, reflections) that the render is still
+  // tracing when the signal arrives.
+  std::string scene =
+      "camera { location <0, 0, -4> look_at 0 }\n"
+      "light_source { <5, 5, -5> rgb 1 area_light <2, 0, 0>, <0, 2, 0>, 6, 6 }\nplane { z, 1 pigment { granite } }\n";
+  for (int i = 0; i < 40; i++)
+    scene += "sphere { <" + std::to_string(i % 8 - 3.5) + ", " + std::to_string(i / 8 - 2) +
+             ", 0>, 0.45 pigment { granite } finish { reflection 0.5 } }\n";
+  dir.write("slow.kln", scene);
+  const std::vector<std::string> args = {"+Islow.kln", "+Oslow.tga", "+FT", "+W320", "+H240", "-V"};
+  // The signal goes once the first finished lines are in the file.
+  constexpr uintmax_t header = 18, line = 3 * 320;
+  Interrupt term{SIGTERM, [] {
+                   std::error_code ec;
+                   return std::filesystem::file_size("slow.tga", ec) > header + 3 * line && !ec;
+                 }};
+  ProgramRun r = run_kelna(args, {}, -1, term);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_LT(std::filesystem::file_size("slow.tga"), header + 240 * line) << "the render finished before the signal";
+
+  std::vector<std::string> resume = args;
+  resume.push_back("+C");
+  r = run_kelna(resume);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string continued = dir.read("slow.tga");
+  std::vector<std::string> whole = args;
+  whole[1] = "+Owhole.tga";
+  r = run_kelna(whole);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(continued == dir.read("whole.tga")) << "the continued picture differs from a whole render";
 }
 
 TEST(ConsoleProgram, ReadsTheUserConfigurationThenKelnaIni) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/engine_exit.h"
 #include "core/frontend.h"
 #include "core/memory.h"
@@ -134,5 +136,42 @@ TEST_F(Allocator, SmallestBlockOfLargeBlocksIsReal) {
   void* p = MEM_ALLOC(100000, "large");
   EXPECT_EQ(Mem_Smallest_Block(), 100024);
   MEM_FREE(p);
+}
+}  // namespace
+
+namespace {
+TEST_F(Allocator, LiveTotalPastTheLimitIsOutOfMemory) {
+  struct Limit {
+    Limit() { Mem_Set_Total_Limit(1000); }
+    ~Limit() { Mem_Set_Total_Limit(0); }
+  } limit;
+  // Each block counts its header: 476 + 24 bytes twice fill the limit exactly.
+  void* a = MEM_ALLOC(476, "first half");
+  void* b = MEM_CALLOC(476, 1, "second half");
+  EXPECT_EQ(Mem_Current_Total(), 1000);
+  EXPECT_EQ(expect_exit([] { MEM_ALLOC(1, "one more byte"); }), 1);
+  EXPECT_NE(fatal_text.find("Out of memory.  Cannot allocate 1 bytes for one more byte.\n"), std::string::npos)
+      << fatal_text;
+  (void)a;
+  (void)b;
+  // The fatal error released every block.  A resize counts the block's new size in place of
+  // its old one.
+  EXPECT_EQ(Mem_Current_Total(), 0);
+  a = MEM_REALLOC(MEM_ALLOC(100, "small"), 976, "grown");
+  EXPECT_EQ(Mem_Current_Total(), 1000);
+  fatal_text.clear();
+  EXPECT_EQ(expect_exit([a] { MEM_REALLOC(a, 977, "grown too far"); }), 1);
+  EXPECT_NE(fatal_text.find("Out of memory.  Cannot allocate 977 bytes for grown too far.\n"), std::string::npos)
+      << fatal_text;
+}
+
+TEST(AllocatorLimit, DefaultIsBelowThePhysicalMemory) {
+  const auto physical = static_cast<size_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<size_t>(sysconf(_SC_PAGE_SIZE));
+  EXPECT_LT(Mem_Total_Limit(), physical);
+  EXPECT_GE(Mem_Total_Limit(), physical / 2);
+  Mem_Set_Total_Limit(12345);
+  EXPECT_EQ(Mem_Total_Limit(), 12345u);
+  Mem_Set_Total_Limit(0);
+  EXPECT_LT(Mem_Total_Limit(), physical);
 }
 }  // namespace

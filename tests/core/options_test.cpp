@@ -178,6 +178,64 @@ TEST_F(OptionsRun, BadInputGivesTheMessages) {
   }
 }
 
+TEST_F(OptionsRun, NumbersAndNamesThatDoNotFitAreRefused) {
+  const std::string nines(300, '9');
+  struct Case {
+    std::string word;
+    std::string message;
+  } cases[] = {
+      {"+W99999999999", "Illegal Width value 99999999999: the number is out of range.\n"},
+      {"Height=" + nines, "Illegal Height value " + nines.substr(0, 40) + ": the number is out of range.\n"},
+      {"Width=" + std::string(100000, '7'), "The Width value is too long: more than 511 characters.\n"},
+      {"+KFF-99999999999", "Illegal Final_Frame value -99999999999: the number is out of range.\n"},
+      {"+FN4294967304", "Illegal Bits_Per_Colour value 4294967304: the number is out of range.\n"},
+      {"Clock=1e999", "Illegal Clock value 1e999: the number is out of range.\n"},
+      {"Initial_Clock=nan", "Illegal Initial_Clock value nan: the number is out of range.\n"},
+      {"+SC1e20", "Illegal Start_Column value 1e20: the number is out of range.\n"},
+      {"+MV3e7", "Illegal Version value 3e7: the number is out of range.\n"},
+      {"+Q99999999999", "Illegal Quality setting."},
+      // A signed height is a height, and one below 1 is refused.
+      {"+H-100", "Illegal image size 100 x -100: width and height must be at least 1.\n"},
+      {"+O" + std::string(100000, 'a'), "Option word too long: more than 511 characters.\n"},
+      {"+O" + std::string(300, 'a'), "The Output_File_Name value is too long: 300 characters, at most 259.\n"},
+      {"Create_Ini=" + std::string(260, 'c'), "The Create_Ini value is too long: 260 characters, at most 259.\n"},
+  };
+  for (const Case& c : cases) {
+    const RenderResult r = run({c.word});
+    EXPECT_EQ(r.code, 1) << c.word.substr(0, 40);
+    EXPECT_NE(r.fatal.find(c.message), std::string::npos) << c.word.substr(0, 40) << "\n" << r.fatal;
+  }
+  // The largest numbers that fit are taken as they are.
+  int last_frame = 0;
+  during_parse = [&] { last_frame = Options.Frame_Number; };
+  EXPECT_EQ(run({"+KFI2147483646", "+KFF2147483647"}).code, 0);
+  EXPECT_EQ(last_frame, 2147483647);
+  EXPECT_EQ(run({"+KFI-2147483648", "+KFF-2147483647"}).code, 0);
+  EXPECT_EQ(last_frame, -2147483647);
+  during_parse = nullptr;
+
+  // A name that fits, in a folder that makes the whole path too long.
+  const std::string name(250, 'n');
+  const RenderResult path = run({"+O" + name + ".tga"});
+  EXPECT_EQ(path.code, 1);
+  EXPECT_NE(path.fatal.find("The output file path is too long: " +
+                            std::to_string((dir.path() / (name + ".tga")).string().size()) + " characters, at most 259.\n"),
+            std::string::npos)
+      << path.fatal;
+}
+
+TEST_F(OptionsRun, IniLinesOverTheLimitAreRefusedUnlessComments) {
+  dir.write("long.ini", "; " + std::string(600, 'c') + "\nWidth=12\n");
+  RenderResult r = run({"long.ini"});
+  EXPECT_EQ(r.code, 0) << r.fatal;
+  EXPECT_EQ(Frame.screen_width, 12);
+  dir.write("long.ini", "Library_Path=" + std::string(600, 'd') + "\n");
+  r = run({"long.ini"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.fatal.find("Line too long in INI file long.ini: more than 511 characters.\n"), std::string::npos)
+      << r.fatal;
+}
+
 TEST_F(OptionsRun, IniSectionsChooseTheirLines) {
   dir.write("file.ini", "Width=11\n[low]\nWidth=22\n[high]\nWidth=33\n; a comment\n");
   struct Case {
@@ -290,6 +348,17 @@ TEST_F(OptionsRun, CreateIniWritesEveryOptionAndReadsBackTheSame) {
   during_parse = [&] { second = all_ini_values(); };
   ASSERT_EQ(run({"out.ini"}).code, 0);
   for (int id = 0; id < 83; id++) EXPECT_EQ(first[id], second[id]) << "option " << id;
+}
+
+TEST_F(OptionsRun, CreateIniThatCannotBeWrittenWarns) {
+  // The open succeeds; the lines fail when they are written out.
+  RenderResult r = run({"+GI/dev/full"});
+  EXPECT_EQ(r.code, 0) << r.messages;
+  EXPECT_NE(r.warning.find("Error opening .INI output file '/dev/full' - no file written.\n"), std::string::npos)
+      << r.warning;
+  r = run({"+GInodir/out.ini"});
+  EXPECT_NE(r.warning.find("Error opening .INI output file 'nodir/out.ini' - no file written.\n"), std::string::npos)
+      << r.warning;
 }
 
 }  // namespace

@@ -35,12 +35,19 @@ void ignore(const char*) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static std::string work_dir, fuzzer_dir;
   if (scene_path.empty()) {
     char dir[] = "/tmp/kelna-fuzz-XXXXXX";
     if (mkdtemp(dir) == nullptr) std::abort();
-    scene_path = std::string(dir) + "/fuzz.kln";
-    if (chdir(dir) != 0) std::abort();
+    work_dir = dir;
+    scene_path = work_dir + "/fuzz.kln";
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr) std::abort();
+    fuzzer_dir = here;
   }
+  // The scene's own files (#fopen, includes) go to the work folder; the fuzzer reads its
+  // corpus by the paths it was given, so its folder comes back after every run.
+  if (chdir(work_dir.c_str()) != 0) std::abort();
   FILE* f = std::fopen(scene_path.c_str(), "wb");
   if (f == nullptr) std::abort();
   if (size > 0) std::fwrite(data, 1, size, f);
@@ -64,5 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   argv.push_back(nullptr);
   Run_Render(cb, static_cast<int>(words.size()), argv.data());
   Clear_Stop_Request();
+  if (chdir(fuzzer_dir.c_str()) != 0) std::abort();
   return 0;
 }

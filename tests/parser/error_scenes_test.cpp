@@ -182,6 +182,22 @@ TEST(ErrorFiles, ErrorInIncludedFileNamesThatFile) {
       << r.fatal;
 }
 
+TEST(ErrorFiles, ByteOrderMarkAtTheStartOfAFileIsSkipped) {
+  const std::string mark = "\xEF\xBB\xBF";
+  // The mark starts the scene and the include file (also one holding a macro, whose body is
+  // read again from the file); the text after it is read as usual.
+  RenderResult r = Run_Scene({{"scene.kln", mark + "#include \"m.inc\"\n#debug \"scene\"\nM()\n"},
+                              {"m.inc", mark + "#macro M() #debug \" macro\" #end\n#debug \"inc \"\n"}});
+  EXPECT_EQ(r.debug, "inc scene macro") << r.fatal;
+  // Only at the very start: further on the bytes are an illegal character, on the right line.
+  r = Run_Scene_Text("#debug \"a\"\n" + mark);
+  EXPECT_NE(r.fatal.find("scene.kln:2: error: Illegal character in input file, value is ef."), std::string::npos)
+      << r.fatal;
+  // A lone EF at the start is no mark.
+  r = Run_Scene_Text("\xEF#debug \"a\"\n");
+  EXPECT_NE(r.fatal.find("Illegal character in input file, value is ef."), std::string::npos) << r.fatal;
+}
+
 TEST(Warnings, LevelsAndTexts) {
   const RenderResult r = Run_Scene_Text("#undef Nope\n#declare Z = 1/0;\n#version unofficial Quorvan 0.6;\n");
   EXPECT_NE(r.warning.find("scene.kln:1: warning: Attempt to undef unknown identifier\n"), std::string::npos) << r.warning;

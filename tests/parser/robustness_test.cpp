@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/memory.h"
 #include "scene_run.h"
 
 namespace {
@@ -59,6 +60,11 @@ const RobustCase robust_cases[] = {
     {"ParameterNameIsReservedWord", "#macro M(sin) #end\n", "identifier or expression. expected but float function 'sin' found instead.\n"},
     {"RedefineMacroInsideItself", "#macro M() #macro M() #end #end\nM()\n", "Cannot redefine macro M while it is being called."},
     {"UndefTargetOfReference", "#declare A = 1;\n#macro M(P) #undef A #end\nM(A)\n", "Cannot undefine A while a macro parameter refers to it."},
+    // The call holds its macro while it reads the arguments.
+    {"UndefMacroInItsArguments", "#macro M(A) #end\nM(union { #undef M sphere { 0, 1 } sphere { 0, 1 } })\n",
+     "Cannot undefine macro M while it is being called."},
+    {"RedefineMacroInItsArguments", "#macro M(A) #end\nM(union { #macro M(B) #end sphere { 0, 1 } sphere { 0, 1 } })\n",
+     "Cannot redefine macro M while it is being called."},
 };
 
 class RobustScenes : public ::testing::TestWithParam<RobustCase> {};
@@ -72,6 +78,51 @@ TEST_P(RobustScenes, EndWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RobustScenes, ::testing::ValuesIn(robust_cases),
                          [](const ::testing::TestParamInfo<RobustCase>& info) { return std::string(info.param.name); });
+
+// Reading on past a value (a declaration without its `;`, a lone identifier passed to a
+// macro) can end the macro body or include file the declared or passed identifier lives in.
+TEST(RobustRuns, ValuesThatEndTheirBodyOrFile) {
+  for (const std::string value : {"1", "<1, 2, 3>", "rgb <1, 0, 0>", "\"a\"", "sphere { 0, 1 }"}) {
+    SCOPED_TRACE(value);
+    const std::string local = "#local D = " + value;
+    const std::string no_leak = "#ifdef (D) #error \"the local outlived its body\" #end\n";
+    RenderResult r = Run_Scene_Text("#macro M() " + local + " #end\nM()\n" + no_leak + "sphere { 0, 1 }\n");
+    EXPECT_EQ(r.code, 0) << r.fatal;
+    r = Run_Scene({{"scene.kln", "#include \"d.inc\"\n" + no_leak + "sphere { 0, 1 }\n"}, {"d.inc", local}});
+    EXPECT_EQ(r.code, 0) << r.fatal;
+  }
+  // A global declared last in an include file is kept; a local array element is dropped.
+  RenderResult r = Run_Scene({{"scene.kln", "#include \"g.inc\"\n#debug str(G, 0, 0)\nsphere { 0, 1 }\n"},
+                              {"g.inc", "#local A = array[2]\n#local A[0] = 1\n#declare G = 7"}});
+  EXPECT_EQ(r.code, 0) << r.fatal;
+  EXPECT_EQ(r.debug, "7");
+  // Each inner call's body ends while the outer call reads its argument: the parameter
+  // refers to a local that is gone, so it takes the value instead.
+  std::string nested = "1";
+  for (int i = 0; i < 50; i++) nested = "M(" + nested + ")";
+  r = Run_Scene_Text("#macro M(A) A #end\n#declare X = " + nested + ";\n#debug str(X, 0, 0)\n"
+                     "#macro R() #local Q = sphere { 0, 1 } Q #end\n#macro Use(O) object { O } #end\nUse(R())\n");
+  EXPECT_EQ(r.code, 0) << r.fatal;
+  EXPECT_EQ(r.debug, "1");
+}
+
+// Scenes that grow without bound stop at the tracked allocator's limit with its message,
+// before the machine runs out of memory.
+TEST(RobustRuns, GrowingScenesStopAtTheMemoryLimit) {
+  struct Limit {
+    Limit() { Mem_Set_Total_Limit(size_t{32} << 20); }
+    ~Limit() { Mem_Set_Total_Limit(0); }
+  } limit;
+  RenderResult r = Run_Scene_Text("#declare A = array[1000000000];\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.fatal.find("Out of memory.  Cannot allocate 8000000000 bytes for array.\n"), std::string::npos) << r.fatal;
+  // Each union holds two copies of the one before.
+  r = Run_Scene_Text(
+      "#declare U = sphere { 0, 1 }\n#declare I = 0;\n#while (I < 40)\n  #declare U = union { object { U } object { U } }\n"
+      "  #declare I = I + 1;\n#end\nobject { U }\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.fatal.find("Out of memory.  Cannot allocate "), std::string::npos) << r.fatal;
+}
 
 TEST(RobustRuns, StopDuringParseThenRunAgain) {
   // An endless loop on one line still reaches the abort test through the token count.
@@ -115,9 +166,10 @@ namespace {
 
 TEST(StandardInput, LoopsAndMacrosInAPipedScene) {
   // Standard input cannot seek: the scene is held in memory so that #while and macros work.
+  // A byte-order mark before the text is skipped there too.
   ScopedTempDir dir;
   dir.write("piped.txt",
-            "#macro M(N) #local I = 0; #while (I < N) #debug str(I, 0, 0) #local I = I + 1; #end #end\nM(3)\n"
+            "\xEF\xBB\xBF#macro M(N) #local I = 0; #while (I < N) #debug str(I, 0, 0) #local I = I + 1; #end #end\nM(3)\n"
             "#debug \"|\"\n");
   const std::string command = std::string("cat piped.txt | '") + KELNA_BINARY + "' +I- -F 2> out.txt";
   const int status = std::system(command.c_str());

@@ -186,6 +186,16 @@ const ErrorCase error_cases[] = {
      "scene.kln:2: error: Cannot read from a user file opened for writing."},
     {"WriteToAReadFile", "#fopen F \"data.txt\" read\n#write (F, 1)\n", "1",
      "scene.kln:2: error: Cannot write to a user file opened for reading."},
+    // A full disk: the text fails when the buffer is written out, at the #write that fills
+    // it, at #fclose, or when the run closes a file left open.
+    {"FullDiskAtClose", "#fopen F \"/dev/full\" write\n#write (F, 1)\n#fclose F\n" + OBJECT, "",
+     "scene.kln:3: error: Cannot write to user file /dev/full.\n"},
+    {"FullDiskWhileWriting",
+     "#fopen F \"/dev/full\" write\n#declare I = 0;\n#while (I < 2000)\n#write (F, \"0123456789\")\n"
+     "#declare I = I + 1;\n#end\n",
+     "", "scene.kln:4: error: Cannot write to user file /dev/full.\n"},
+    {"FullDiskLeftOpen", "#fopen F \"/dev/full\" write\n#write (F, \"x\")\n" + OBJECT, "",
+     "Cannot write to user file /dev/full.\n"},
 };
 
 class UserFileErrors : public ::testing::TestWithParam<ErrorCase> {};

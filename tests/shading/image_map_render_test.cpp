@@ -160,23 +160,55 @@ TEST_F(ImageMapRender, OnceImageShowsTheBackgroundAroundIt) {
 
 TEST_F(ImageMapRender, TransmitOfAPaletteEntryLetsTheBackgroundThrough) {
   // A 2 x 1 grey picture: the entry of the left pixel (200) transmits half, the right one
-  // (100) nothing.
-  const std::string scene = std::string(CAMERA) + "background { rgb <0, 0, 1> }\n" +
-                            "plane { z, 0 pigment { image_map { pgm \"g.pgm\" transmit 200, 0.5 } } "
-                            "finish { ambient 1 diffuse 0 } }\n";
-  const std::vector<int> got = render_bytes(scene, {{"g.pgm", "P2\n2 1\n255\n200 100\n"}});
-  expect_pixels(got,
-                [](int px, int, double c[3]) {
-                  const bool left = point_x(px) < 0.5;
-                  const double g = level(left ? 200 : 100);
-                  // The surface keeps 1 - transmit of its light; the background comes
-                  // through by the transmit.
-                  const double t = left ? level(127) : 0.0;
-                  c[0] = g * (1 - t);
-                  c[1] = g * (1 - t);
-                  c[2] = g * (1 - t) + t;
-                },
-                1, "transmit");
+  // (100) nothing.  The second time an earlier statement uses the same file with other
+  // settings: the file is decoded once, and each use keeps its own settings.
+  for (const std::string earlier : {"", "#declare Other = pigment { image_map { pgm \"g.pgm\" transmit all 1 map_type 1 once } }\n"}) {
+    const std::string scene = std::string(CAMERA) + "background { rgb <0, 0, 1> }\n" + earlier +
+                              "plane { z, 0 pigment { image_map { pgm \"g.pgm\" transmit 200, 0.5 } } "
+                              "finish { ambient 1 diffuse 0 } }\n";
+    const std::vector<int> got = render_bytes(scene, {{"g.pgm", "P2\n2 1\n255\n200 100\n"}});
+    expect_pixels(got,
+                  [](int px, int, double c[3]) {
+                    const bool left = point_x(px) < 0.5;
+                    const double g = level(left ? 200 : 100);
+                    // The surface keeps 1 - transmit of its light; the background comes
+                    // through by the transmit.
+                    const double t = left ? level(127) : 0.0;
+                    c[0] = g * (1 - t);
+                    c[1] = g * (1 - t);
+                    c[2] = g * (1 - t) + t;
+                  },
+                  1, earlier.empty() ? "transmit" : "transmit of the later use");
+  }
+}
+
+// The peak of the tracked memory, from the statistics of the render.
+long long peak_memory(const std::string& messages) {
+  const size_t at = messages.find("Peak memory used:");
+  if (at == std::string::npos) return -1;
+  std::string digits;
+  for (size_t i = at + 17; i < messages.size() && messages[i] != '\n'; i++)
+    if (messages[i] >= '0' && messages[i] <= '9') digits += messages[i];
+  return digits.empty() ? -1 : std::stoll(digits);
+}
+
+TEST_F(ImageMapRender, AFileUsedManyTimesIsDecodedOnce) {
+  constexpr int side = 256;
+  std::string ppm = "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n";
+  for (int i = 0; i < side * side * 3; i++) ppm.push_back(static_cast<char>(i * 7));
+  auto planes = [](int count) {
+    std::string scene = CAMERA;
+    for (int i = 0; i < count; i++)
+      scene += "plane { z, " + std::to_string(i) + " pigment { image_map { ppm \"big.ppm\" } } }\n";
+    return scene;
+  };
+  std::string one, ten;
+  render_bytes(planes(1), {{"big.ppm", ppm}}, &one);
+  render_bytes(planes(10), {{"big.ppm", ppm}}, &ten);
+  const long long single = peak_memory(one), many = peak_memory(ten);
+  ASSERT_GT(single, side * side * 3) << one;
+  // Nine more decodes would add nine pictures; nine more planes add a few records.
+  EXPECT_LT(many - single, side * side * 3 / 2) << "peak with one use " << single << ", with ten " << many;
 }
 
 TEST_F(ImageMapRender, BumpMapTiltsTheNormalAsTheHeightsSay) {

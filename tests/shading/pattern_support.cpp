@@ -11,6 +11,7 @@
 #include "core/noise.h"
 #include "core/options.h"
 #include "image_probe.h"
+#include "parser/image_statements.h"
 #include "parser/parse.h"
 #include "parser/tokenizer.h"
 #include "render/render_main.h"
@@ -137,6 +138,8 @@ OpenScene::OpenScene(const std::string& text) {
 }
 
 OpenScene::~OpenScene() {
+  // Pictures decoded for image statements stay with the parse until it ends.
+  Release_Decoded_Images();
   EXPECT_EQ(Mem_Live_Count(), live_) << "the test left blocks behind";
   Options.Terminated = 0;
   const FrontEndCallbacks saved = Front_End;
