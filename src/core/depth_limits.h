@@ -14,6 +14,10 @@ constexpr int MAX_NESTED_PATTERNS = 100;
 constexpr int MAX_MACRO_ARGUMENT_NESTING = 100;
 // User functions calling functions calling functions ...
 constexpr int MAX_FUNCTION_NESTING = 1000;
+// Statements read inside statements of their own kind that leave nothing nested behind
+// (transform blocks in transform blocks, string functions in string functions): only their
+// reading recurses.
+constexpr int MAX_STATEMENT_NESTING = 1000;
 // Rays traced from rays (reflection, refraction): a larger max_trace_level is lowered.
 constexpr int MAX_TRACE_LEVEL_LIMIT = 256;
 

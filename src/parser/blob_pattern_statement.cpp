@@ -9,6 +9,7 @@
 #include "parser/directives.h"
 #include "parser/expressions.h"
 #include "parser/maps_statements.h"
+#include "parser/nesting_checks.h"
 #include "parser/parse.h"
 #include "parser/parse_error.h"
 #include "parser/pigment_statements.h"
@@ -36,6 +37,15 @@ void append_blob_pattern_component(TPATTERN* tpat, BlobPatternComponent* compone
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = component;
 }
+
+// The pigment of a component, read one pattern level deeper: it may hold blob patterns in turn.
+void parse_component_pigment(BlobPatternComponent* c, const char* construct) {
+  const Pattern_Nesting_Scope nesting(construct);
+  Parse_Pigment_Body(&c->pigment);
+  Check_Pattern_Nesting(Pattern_Level(Pigment_Nesting(c->pigment)));
+}
+
+const char* construct_of(const TPATTERN* tpat) { return tpat->type == BLOB_PIGMENT_PATTERN ? "blob_pigment" : "blob"; }
 
 void parse_strength(BlobPatternComponent* c) {
   Skip_Optional_Comma();
@@ -107,7 +117,7 @@ void parse_blob_component_modifiers(BlobPatternComponent* c) {
   }
 }
 
-void parse_blob_pigment_component_modifiers(BlobPatternComponent* c) {
+void parse_blob_pigment_component_modifiers(BlobPatternComponent* c, const char* construct) {
   for (;;) {
     Get_Token();
     switch (CurrentToken.Token_Id) {
@@ -120,7 +130,7 @@ void parse_blob_pigment_component_modifiers(BlobPatternComponent* c) {
           Fatal_Error("Can't use pigment in blob_pigment pigment components.");
         if (c->pigment == nullptr) c->pigment = Create_Pigment();
         Expect_Open_Brace();
-        Parse_Pigment_Body(&c->pigment);
+        parse_component_pigment(c, construct);
         Post_Pigment(c->pigment);
         Expect_Close_Brace();
         continue;
@@ -132,16 +142,20 @@ void parse_blob_pigment_component_modifiers(BlobPatternComponent* c) {
   }
 }
 
-// The blob object a component names: a copy, which must be a blob.
-SceneObject* parse_blob_object() {
+// The blob object a component names: a copy, which must be a blob.  It stands inside the
+// pattern as an object does inside an object pattern.
+void parse_blob_object(BlobPatternComponent* c, const char* construct) {
   Get_Token();
   if (CurrentToken.Token_Id != OBJECT_ID_TOKEN) {
     Unget_Token();
-    return nullptr;
+    return;
   }
   const SceneObject* named = static_cast<const SceneObject*>(CurrentToken.Data);
   if (named->Methods != &Blob_Methods) Fatal_Error("\nOnly blob allowed.\n");
-  return Copy_Object(const_cast<SceneObject*>(named));
+  const Nesting_Context context(construct);
+  const Object_Nesting_Scope nesting;
+  c->blob = Copy_Object(const_cast<SceneObject*>(named));
+  Check_Object_Nesting(c->blob, true);
 }
 
 }  // namespace
@@ -202,19 +216,19 @@ void Parse_Blob_Pattern(TPATTERN* tpat) {
         Skip_Optional_Comma();
         Parse_Vector(c->point2);
         break;
-      case BLOB_COMPONENT_BLOB: c->blob = parse_blob_object(); break;
+      case BLOB_COMPONENT_BLOB: parse_blob_object(c, construct_of(tpat)); break;
       default: break;
     }
     parse_strength(c);
     if (type == BLOB_COMPONENT_PIGMENT) {
       c->pigment = Create_Pigment();
-      Parse_Pigment_Body(&c->pigment);
+      parse_component_pigment(c, construct_of(tpat));
       Post_Pigment(c->pigment);
     }
     if (pigment_kind || type == BLOB_COMPONENT_BLOB) {
       if (c->pigment == nullptr && type != BLOB_COMPONENT_PIGMENT) c->pigment = Create_Pigment();
       // A component given no pigment of its own stays without a kind: black.
-      parse_blob_pigment_component_modifiers(c);
+      parse_blob_pigment_component_modifiers(c, construct_of(tpat));
     } else {
       parse_blob_component_modifiers(c);
     }

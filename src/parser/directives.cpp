@@ -492,7 +492,7 @@ bool Run_Pending_Directive_Token(bool after_declaration) {
     CurrentToken.Look_Ahead = 0;
     const int kind = CurrentToken.Token_Id == DOLLAR_TOKEN ? DECLARE_DOLLAR : DECLARE_PERCENT;
     Check_Unofficial_Version(10);
-    if (!Skipping) Parse_Declaration(kind);
+    if (!Skipping) Parse_Shorthand_Declaration(kind);
     return true;
   }
   return false;
@@ -525,6 +525,12 @@ struct DirectiveDepth {
 };
 
 }  // namespace
+
+void Parse_Shorthand_Declaration(int kind) {
+  // A declaration's value may hold another: it nests as a directive does.
+  const DirectiveDepth depth;
+  Parse_Declaration(kind);
+}
 
 void Parse_Directive(int after_hash) {
   const DirectiveDepth depth;

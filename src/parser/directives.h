@@ -35,6 +35,8 @@ constexpr int CURRENT_EDITION_LEVEL = 70;
 constexpr const char* EDITION_NAME = "Quorvan";
 
 void Parse_Directive(int after_hash);
+// A $ or % declaration (DECLARE_DOLLAR or DECLARE_PERCENT), counted with the directives.
+void Parse_Shorthand_Declaration(int kind);
 // At the # that closes a replayed macro body: returns from the macro (even while
 // directives are off) and gives true.
 bool Check_Macro_End();

@@ -285,6 +285,8 @@ void parse_conditional(ExpressionValue e, int* terms) {
     return;
   }
   if (*terms != 1) Fatal_Error("Conditional must evaluate to a float.");
+  // A chain of conditionals nests one level per ? like parentheses.
+  const FactorDepth depth;
   const bool choose_first = is_true(e[0]);
   // Both branches are read; the unchosen one without its domain errors.
   ExpressionValue a, b;

@@ -125,7 +125,12 @@ void expect_block_end(bool braced, const char* message) {
   if (CurrentToken.Token_Id != RIGHT_CURLY_TOKEN) Fatal_Error("%s", message);
 }
 
+// Pigment functions being read inside each other's pigments.
+int pigment_functions_read = 0;
+
 FunctionRecord* parse_pigment_function(bool braced) {
+  // Their evaluation nests as deep, and is held to the same limit.
+  const Nesting_Guard nested(pigment_functions_read, MAX_FUNCTION_NESTING, "Function calls");
   FunctionRecord* f = New_Function_Record("iso_pigment");
   {
     const CookedScope cooked;

@@ -90,7 +90,11 @@ void parse_pattern_image(Image* image) {
   if (CurrentToken.Token_Id == HF_GRAY_16_TOKEN) grey_16 = true;
   else Unget_Token();
   Pigment* pigment = Create_Pigment();
-  Parse_Pigment_Body(&pigment);
+  {
+    // The pigment may hold pattern images in turn.
+    const Pattern_Nesting_Scope nesting("pattern");
+    Parse_Pigment_Body(&pigment);
+  }
   Expect_Close_Brace();
   Post_Pigment(pigment);
   // Sizes are checked before any row is made: a size below one pixel has nothing to render.

@@ -4,6 +4,7 @@
 
 #include "core/blend_map.h"
 #include "core/camera.h"
+#include "core/depth_limits.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/objects.h"
@@ -38,6 +39,9 @@ void add_colour_entry(Blend_Map_Entry* entries, int* count, double value, const 
 void colour_from_expression(Colour& colour, const ExpressionValue value) {
   for (int i = 0; i < 5; i++) colour[i] = static_cast<float>(value[i]);
 }
+
+// Transform blocks read inside transform blocks.
+int transform_blocks_read = 0;
 
 }  // namespace
 
@@ -218,6 +222,7 @@ Transform* Parse_Transform_Ref() {
 }
 
 Transform* Parse_Transform_Block() {
+  const Nesting_Guard nested(transform_blocks_read, MAX_STATEMENT_NESTING, "transform");
   // Reached through a reference the keyword is one token back: name the block for errors.
   Expect_Open_Brace_Of(TRANSFORM_TOKEN);
   Transform* result = Create_Transform();

@@ -95,12 +95,15 @@ Blend_Map* make_map(const EntryList& list, int type) {
   return map;
 }
 
-bool holds_patterns(int type) { return type == PIGMENT_TYPE || type == NORMAL_TYPE || type == TEXTURE_TYPE; }
+bool holds_patterns(int type) {
+  return type == PIGMENT_TYPE || type == NORMAL_TYPE || type == TEXTURE_TYPE || type == DENSITY_TYPE;
+}
 
 const char* map_keyword(int type) {
   switch (type) {
     case PIGMENT_TYPE: return "pigment_map";
     case NORMAL_TYPE: return "normal_map";
+    case DENSITY_TYPE: return "density_map";
     default: return "texture_map";
   }
 }
@@ -189,8 +192,9 @@ void parse_proximity(TPATTERN* tpat) {
   if (p.sample_bailout == 0) p.sample_bailout = p.samples * 5;
 }
 
-// The pattern keyword; false when the token is none (it is pushed back).
-bool parse_pattern_kind(TPATTERN* tpat, int mode) {
+// One pattern keyword; false when the token is none (it is pushed back).  `another` is set
+// when a further kind may still follow and take the place of this one.
+bool parse_one_pattern_kind(TPATTERN* tpat, int mode, bool& another) {
   Get_Token();
   const int id = CurrentToken.Token_Id;
   // What the old kind owned goes with it.
@@ -413,14 +417,25 @@ bool parse_pattern_kind(TPATTERN* tpat, int mode) {
       }
       Post_Pigment(tpat->Vals.Pigment);
       Expect_Close_Brace();
-      // Another kind may still follow and take the place of this one.
-      parse_pattern_kind(tpat, mode);
+      another = true;
       return true;
     }
     default:
       Unget_Token();
       return false;
   }
+}
+
+// The pattern keyword; false when the token is none (it is pushed back).  A run of kinds that
+// replace each other is read in turn, so that no length of it takes stack.
+bool parse_pattern_kind(TPATTERN* tpat, int mode) {
+  bool another = false;
+  if (!parse_one_pattern_kind(tpat, mode, another)) return false;
+  while (another) {
+    another = false;
+    parse_one_pattern_kind(tpat, mode, another);
+  }
+  return true;
 }
 
 // A blend-map modifier: the one mode it belongs to, the map type it reads, and the kinds it
@@ -799,7 +814,12 @@ void parse_mapping_options(Mapping_Warp_Data& m, bool toroidal) {
 void parse_displace_warp(Warp* w) {
   Displace_Warp_Data& d = w->Vals.Displace;
   Expect_Open_Brace();
-  Parse_Pigment_Body(&d.pigment);
+  {
+    // The pigment may be displaced in turn: a level of its own.
+    const Pattern_Nesting_Scope nesting("displace");
+    Parse_Pigment_Body(&d.pigment);
+    Check_Pattern_Nesting(Pattern_Level(Pigment_Nesting(d.pigment)));
+  }
   Post_Pigment(d.pigment);
   Get_Token();
   if (CurrentToken.Token_Id == TYPE_TOKEN) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/depth_limits.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "parser/expressions.h"
@@ -14,6 +15,9 @@
 #include "parser/tokenizer.h"
 
 namespace {
+
+// String functions read inside the arguments of string functions.
+int strings_read = 0;
 
 void expect(int id) {
   Get_Token();
@@ -153,6 +157,7 @@ bool Token_Starts_String() {
 }
 
 char* Parse_String() {
+  const Nesting_Guard nested(strings_read, MAX_STATEMENT_NESTING, "String functions");
   Get_Token();
   switch (CurrentToken.Token_Id) {
     case STRING_LITERAL_TOKEN: return Mem_Strdup(CurrentToken.Token_String);

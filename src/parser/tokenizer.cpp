@@ -829,7 +829,7 @@ void Get_Token() {
         }
         Check_Unofficial_Version(10);
         if (Skipping) break;
-        Parse_Declaration(c == '$' ? DECLARE_DOLLAR : DECLARE_PERCENT);
+        Parse_Shorthand_Declaration(c == '$' ? DECLARE_DOLLAR : DECLARE_PERCENT);
         while (CurrentToken.Look_Ahead) {
           if (!Run_Pending_Directive_Token(true)) {
             CurrentToken.Look_Ahead = 0;

@@ -4,6 +4,7 @@
 
 #include "core/blend_map.h"
 #include "core/objects.h"
+#include "shading/blob_pattern.h"
 #include "shading/interior.h"
 #include "shading/light_source.h"
 #include "shading/media.h"
@@ -11,22 +12,45 @@
 #include "shading/pattern.h"
 #include "shading/pigment.h"
 #include "shading/texture.h"
+#include "shading/warp.h"
 #include "shapes/blob.h"
 #include "shapes/mesh.h"
 
 namespace {
 
-// What a pattern record holds: its map (measured when it was made), the object of an object
-// or proximity pattern, the pigment of a pigment_pattern.
-Nesting_Depth pattern_nesting(const TPATTERN* tpat) {
+// The pigments displace warps hold, each a pattern level of its own.
+Nesting_Depth warps_nesting(const Warp* warps) {
   Nesting_Depth n;
-  if (const Blend_Map* map = tpat->blend_map) n = {map->Nesting_Levels, map->Nesting_Patterns};
+  for (const Warp* w = warps; w != nullptr; w = w->next)
+    if (w->kind == DISPLACE_WARP && w->Vals.Displace.pigment != nullptr)
+      n = Deeper(n, Pattern_Level(Pigment_Nesting(w->Vals.Displace.pigment)));
+  return n;
+}
+
+// The pigments of a blob pattern's components (a pattern level each) and its blob objects.
+Nesting_Depth blob_components_nesting(const BlobPatternComponent* first) {
+  Nesting_Depth n;
+  for (const BlobPatternComponent* c = first; c != nullptr; c = c->next) {
+    if (c->pigment != nullptr) n = Deeper(n, Pattern_Level(Pigment_Nesting(c->pigment)));
+    if (c->blob != nullptr) n = Deeper(n, Object_Nesting(c->blob));
+  }
+  return n;
+}
+
+// What a pattern record holds: its map (measured when it was made), the object of an object
+// or proximity pattern, the pigment of a pigment_pattern, the components of a blob pattern,
+// the pigments of its displace warps.
+Nesting_Depth pattern_nesting(const TPATTERN* tpat) {
+  Nesting_Depth n = warps_nesting(tpat->warps);
+  if (const Blend_Map* map = tpat->blend_map) n = Deeper(n, {map->Nesting_Levels, map->Nesting_Patterns});
   switch (tpat->type) {
     case OBJECT_PATTERN: n = Deeper(n, Object_Nesting(tpat->Vals.Object)); break;
     case PROXIMITY_PATTERN: n = Deeper(n, Object_Nesting(tpat->Vals.Proximity.Object)); break;
     case PIGMENT_PATTERN:
       if (tpat->Vals.Pigment != nullptr) n = Deeper(n, Pattern_Level(Pigment_Nesting(tpat->Vals.Pigment)));
       break;
+    case BLOB_PATTERN:
+    case BLOB_PIGMENT_PATTERN: n = Deeper(n, blob_components_nesting(tpat->Vals.Blob.blob_dat)); break;
     default: break;
   }
   return n;
@@ -59,11 +83,12 @@ Nesting_Depth Texture_Nesting(const Texture* textures) {
   for (const Texture* layer = textures; layer != nullptr; layer = Next_Layer(layer)) {
     if (layer->type == PLAIN_PATTERN) {
       n = Deeper(n, Deeper(Pigment_Nesting(layer->pigment), Tnormal_Nesting(layer->normal)));
+      n = Deeper(n, warps_nesting(layer->warps));
     } else if (layer->type == BITMAP_PATTERN) {
       Nesting_Depth materials;
       for (const Texture* m = layer->materials; m != nullptr; m = m->next_material)
         materials = Deeper(materials, Texture_Nesting(m));
-      n = Deeper(n, Pattern_Level(materials));
+      n = Deeper(n, Deeper(Pattern_Level(materials), warps_nesting(layer->warps)));
     } else {
       n = Deeper(n, pattern_nesting(layer));
     }

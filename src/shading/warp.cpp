@@ -182,12 +182,29 @@ void unit_length(Vector& n) {
   if (length > 0.0) VScaleEq(n, 1.0 / length);
 }
 
-void unwarp_normal_from(Vector& n, const Warp* w, int stop) {
-  if (w == nullptr) return;
-  // Leaving the pattern frame undoes the transforms in the reverse of the order that
-  // Warp_Normal applied them.
-  if (!(stop && w->kind == RESET_CHILDREN_WARP)) unwarp_normal_from(n, w->next, stop);
-  if (w->kind == TRANSFORM_WARP) Transform_Normal(n, n, &w->Vals.Trans);
+// Leaving the pattern frame undoes the transforms of the first `count` warps from w in the
+// reverse of the order that Warp_Normal applied them.  The later half goes first, then the
+// earlier one: the recursion is log2 of the count deep, however many warps a scene gives.
+void unwarp_normal_from(Vector& n, const Warp* w, long count) {
+  if (count > 1) {
+    const long half = count / 2;
+    const Warp* later = w;
+    for (long i = 0; i < half; i++) later = later->next;
+    unwarp_normal_from(n, later, count - half);
+    unwarp_normal_from(n, w, half);
+    return;
+  }
+  if (count == 1 && w->kind == TRANSFORM_WARP) Transform_Normal(n, n, &w->Vals.Trans);
+}
+
+// The warps that Warp_Normal went through: all, or with stop up to the first reset_children.
+long warps_to_undo(const Warp* w, int stop) {
+  long count = 0;
+  for (; w != nullptr; w = w->next) {
+    count++;
+    if (stop && w->kind == RESET_CHILDREN_WARP) break;
+  }
+  return count;
 }
 
 }  // namespace
@@ -334,7 +351,8 @@ void Warp_Normal(Vector& result, const Vector& normal, const TPATTERN* tpat, int
 void UnWarp_Normal(Vector& result, const Vector& normal, const TPATTERN* tpat, int stop, int keep_length) {
   Vector n = normal;
   if (!keep_length) unit_length(n);
-  unwarp_normal_from(n, tpat != nullptr ? tpat->warps : nullptr, stop);
+  const Warp* warps = tpat != nullptr ? tpat->warps : nullptr;
+  unwarp_normal_from(n, warps, warps_to_undo(warps, stop));
   if (!keep_length) unit_length(n);
   result = n;
 }
