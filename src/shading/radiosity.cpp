@@ -265,8 +265,9 @@ void radiosity_gather(const Vector& point, const Vector& raw_normal, const Vecto
     RadiosityLevel1Count++;
   }
 
-  if (harmonic > distance_maximum * 0.0001) {
-    const double h = std::max(harmonic, to_camera * rs.Minimum_Reuse);
+  const double h = std::max(harmonic, to_camera * rs.Minimum_Reuse);
+  // A sample the cache cannot hold, too far out, serves this point alone.
+  if (harmonic > distance_maximum * 0.0001 && Octree_Can_Hold(point, RadiosityFrameErrorBound * h)) {
     auto* block = static_cast<OctreeBlock*>(MEM_CALLOC(1, sizeof(OctreeBlock), "octree block"));
     if (gradient_rays > 10) {
       const double k = 1.0 / ((gradient_depth / gradient_rays) * gradient_inverse);

@@ -136,6 +136,13 @@ bool octree_node_covers(const Vector& p, const OctreeId& id) {
   return true;
 }
 
+bool Octree_Can_Hold(const Vector& point, double radius) {
+  if (!(radius > 0.0) || !std::isfinite(radius)) return false;
+  for (int a = 0; a < 3; a++)
+    if (!(point[a] - radius >= -OFFSET) || !std::isfinite(point[a] + radius)) return false;
+  return true;
+}
+
 void Octree_Sample_Node_Id(const Vector& point, double radius, OctreeId& id) {
   Vector lo, hi;
   Make_Vector(lo, point[X] - radius, point[Y] - radius, point[Z] - radius);
@@ -264,12 +271,14 @@ int Read_Radiosity_Cache(FILE* file) {
       const bool finite = std::isfinite(px) && std::isfinite(py) && std::isfinite(pz) && std::isfinite(r) &&
                           std::isfinite(g) && std::isfinite(b) && std::isfinite(nearest);
       const double radius = harmonic * RadiosityFrameErrorBound;
-      if (!finite || !(harmonic > 0.0f) || !std::isfinite(radius) || !(radius > 0.0) || level < 1 ||
-          level > 32767 || std::fabs(px) > 1e6 || std::fabs(py) > 1e6 || std::fabs(pz) > 1e6)
+      Vector point;
+      Make_Vector(point, px, py, pz);
+      if (!finite || !(harmonic > 0.0f) || level < 1 || level > 32767 || std::fabs(px) > 1e6 ||
+          std::fabs(py) > 1e6 || std::fabs(pz) > 1e6 || !Octree_Can_Hold(point, radius))
         continue;
       auto* block = static_cast<OctreeBlock*>(MEM_CALLOC(1, sizeof(OctreeBlock), "octree node from file"));
       block->Bounce_Depth = static_cast<short>(level);
-      Make_Vector(block->Point, px, py, pz);
+      block->Point = point;
       unpack_word(normal_word, block->S_Normal);
       unpack_word(nearest_word, block->To_Nearest_Surface);
       block->Illuminance[0] = r;

@@ -38,6 +38,9 @@ void Octree_Insert(OctreeNode** root, OctreeBlock* block, const OctreeId& id);
 int Octree_Visit_Near(OctreeNode* node, const Vector& point, int bounce_level, OctreeVisitor visit, void* data);
 int Octree_Visit_All(OctreeNode* node, OctreeVisitor visit, void* data);
 void Octree_Sample_Node_Id(const Vector& point, double radius, OctreeId& id);
+// Whether a cell can hold a sample of this radius at the point: the cells count from 10^7
+// below the origin on every axis, and a tree cannot join cells on both sides of that.
+bool Octree_Can_Hold(const Vector& point, double radius);
 void Free_Octree(OctreeNode** root);
 
 // The cell edge of an id, the parent of an id, and whether the cell grown by half an edge

@@ -267,6 +267,10 @@ TEST_F(RadiosityCache, BadLinesAreSkippedAndBrokenFilesStop) {
       {"C1\t0\t0\t0\t7f7ffe\t0.5\t0.5\t0.5\t0\t0\t7f7ffe\n", 1, 0},
       {"C1\tnan\t0\t0\t7f7ffe\t0.5\t0.5\t0.5\t1\t1\t7f7ffe\nC1\t0\t0\t0\t7f7ffe\t0.5\t0.5\t0.5\tinf\t1\t7f7ffe\n", 1, 0},
       {"junk\nC1\t0\t0\t0\t7f7ffe\t0.5\t0.5\t0.5\t1\t1\t7f7ffe\n", 1, 1},
+      // A radius that reaches past the cells below the origin: skipped (with the samples
+      // before it, it would have made the tree grow for ever).
+      {"C1\t0\t0\t0\t7f7ffe\t0.5\t0.5\t0.5\t1\t1\t7f7ffe\nC1\t0\t0\t0\t7f7ffe\t0.5\t0.5\t0.5\t1e30\t1\t7f7ffe\n",
+       1, 1},
       // Overlong words and lines are cut, never overflow.
       {std::string("C1 0 0 0 ") + std::string(300, 'f') + "\n", 1, 0},
       // A line that cannot be read at all stops the reading.
@@ -277,6 +281,25 @@ TEST_F(RadiosityCache, BadLinesAreSkippedAndBrokenFilesStop) {
     EXPECT_EQ(sample_count(), c.samples) << c.text;
     Free_Octree(&RadiosityOctreeRoot);
   }
+}
+
+// The cells count from 10^7 below the origin: a sample whose box reaches past that on any
+// axis has no cell that joins the others, and is not kept.
+TEST_F(RadiosityCache, SamplesBeyondTheCellsAreNotHeld) {
+  struct Case {
+    Vector point;
+    double radius;
+    bool held;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {{0, 0, 0}, 1, true},           {{5e7, 5e7, 5e7}, 1e6, true}, {{0, 0, -1e7 + 2}, 1, true},
+      {{0, 0, -1e7 + 0.5}, 1, false}, {{-5e7, 0, 0}, 1, false},     {{0, -2, 0}, 1e7, false},
+      {{0, 0, 0}, 0, false},          {{0, 0, 0}, INFINITY, false}, {{nan, 0, 0}, 1, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Octree_Can_Hold(c.point, c.radius), c.held)
+        << c.point[X] << "," << c.point[Y] << "," << c.point[Z] << " r " << c.radius;
 }
 
 TEST_F(RadiosityCache, NullFilesAreRefused) {

@@ -56,6 +56,21 @@ struct UniformCase {
   double gray, brightness;
 };
 
+// The gathers on a wall 5 * 10^7 units to the left, reached from a sphere at the origin, make
+// samples that no cell of the cache can join to the sphere's: they light their own points only.
+TEST_F(RadiosityRender, SamplesFarBelowTheOriginAreNotCached) {
+  ScopedTempDir dir;
+  const RenderResult r = render(dir,
+                                "global_settings { radiosity { count 20 recursion_limit 2 } }\n"
+                                "camera { location <0, 0, -5> look_at 0 }\n"
+                                "light_source { <0, 5, -5> rgb 1 }\n"
+                                "sphere { 0, 1 pigment { rgb 1 } finish { diffuse 1 } }\n"
+                                "box { <-6e7, -1e9, -1e9>, <-5e7, 1e9, 1e9> pigment { rgb 1 } finish { diffuse 1 } }\n",
+                                true);
+  EXPECT_EQ(r.code, 0) << r.messages;
+  EXPECT_NE(r.statistics.find("Radiosity samples calculated:"), std::string::npos) << r.statistics;
+}
+
 TEST_F(RadiosityRender, UniformSkyGivesTheFormulaAmbient) {
   const UniformCase cases[] = {{"", 0.0, 1.0}, {"gray_threshold 1", 1.0, 1.0}, {"brightness 0.5", 0.0, 0.5},
                                {"gray_threshold 0.5 always_sample 0 nearest_count 1", 0.5, 1.0}};
