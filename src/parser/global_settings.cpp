@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/depth_limits.h"
 #include "core/frame.h"
@@ -10,6 +11,7 @@
 #include "core/noise.h"
 #include "core/objects.h"
 #include "core/options.h"
+#include "core/paths.h"
 #include "core/ray_state.h"
 #include "image/image_file.h"
 #include "parser/directives.h"
@@ -51,10 +53,15 @@ int Parse_Trace_Level() {
 
 namespace {
 
-// A file name of a block: the string, copied into the fixed field (cut when too long).
-void store_file_name(char* field, size_t size) {
+// A file name of a block: the string, copied into the fixed field.  A name that does not fit
+// is refused: cut, it would name another file.
+void store_file_name(char* field, size_t size, const char* keyword) {
   char* name = Parse_String();
-  std::snprintf(field, size, "%s", name);
+  const size_t length = std::strlen(name);
+  if (!Copy_Text(field, size, name)) {
+    MEM_FREE(name);
+    Fatal_Error("The %s value is too long: %zu characters, at most %zu.\n", keyword, length, size - 1);
+  }
   MEM_FREE(name);
 }
 
@@ -132,11 +139,11 @@ void parse_radiosity_block() {
       case ALWAYS_SAMPLE_TOKEN: r.Always_Sample = parse_int(); continue;
       case LOAD_FILE_TOKEN:
         if (r.Load_File_Name[0] != '\0') Parse_Warning(100, "Filename already given, using new name\n");
-        store_file_name(r.Load_File_Name, sizeof r.Load_File_Name);
+        store_file_name(r.Load_File_Name, sizeof r.Load_File_Name, "radiosity load_file");
         continue;
       case SAVE_FILE_TOKEN:
         if (r.Save_File_Name[0] != '\0') Parse_Warning(100, "Filename already given, using new name\n");
-        store_file_name(r.Save_File_Name, sizeof r.Save_File_Name);
+        store_file_name(r.Save_File_Name, sizeof r.Save_File_Name, "radiosity save_file");
         continue;
       default:
         Unget_Token();
@@ -202,7 +209,7 @@ void parse_photons_block() {
           else Parse_Warning(100, "Cannot both load and save photon map. Now switching to load mode.\n");
         }
         p.Load_File = 1;
-        store_file_name(p.File_Name, sizeof p.File_Name);
+        store_file_name(p.File_Name, sizeof p.File_Name, "photons load_file");
         continue;
       case SAVE_FILE_TOKEN:
         if (p.File_Name[0] != '\0') {
@@ -210,7 +217,7 @@ void parse_photons_block() {
           else Parse_Warning(100, "Filename already given, using new name\n");
         }
         p.Load_File = 0;
-        store_file_name(p.File_Name, sizeof p.File_Name);
+        store_file_name(p.File_Name, sizeof p.File_Name, "photons save_file");
         continue;
       default:
         Unget_Token();

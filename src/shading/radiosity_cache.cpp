@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/camera.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/options.h"
+#include "core/paths.h"
 #include "shading/radiosity.h"
 
 OctreeNode* RadiosityOctreeRoot = nullptr;
@@ -93,18 +95,18 @@ void unpack_word(const char* word, Vector& v) {
   else Make_Vector(v, 0, 0, 1);
 }
 
+// The output file's name with ".rca" for its extension.  A name that does not fit is refused:
+// cut, it would name (and remove) another file.
 void cache_base_name(char* name, size_t size) {
   const OptionsRecord& o = Options;
   const bool to_stdout = std::strcmp(o.Output_File_Name, "-") == 0;
-  const char* source = (!to_stdout && o.Full_Output_Path[0] != '\0') ? o.Full_Output_Path : o.Scene_Name;
-  std::snprintf(name, size, "%.255s", source);
-  char* dot = std::strrchr(name, '.');
-  const char* slash = std::strrchr(name, '/');
-  const char* backslash = std::strrchr(name, '\\');
-  if (backslash != nullptr && (slash == nullptr || backslash > slash)) slash = backslash;
-  if (dot != nullptr && (slash == nullptr || dot > slash)) *dot = '\0';
-  const size_t length = std::strlen(name);
-  if (length + 4 < size) std::strcat(name, ".rca");
+  std::string base = (!to_stdout && o.Full_Output_Path[0] != '\0') ? o.Full_Output_Path : o.Scene_Name;
+  const size_t dot = base.rfind('.');
+  const size_t separator = base.find_last_of("/\\");
+  if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) base.resize(dot);
+  base += ".rca";
+  if (!Copy_Text(name, size, base.c_str()))
+    Fatal_Error("The radiosity cache file name is too long: %zu characters, at most %zu.\n", base.size(), size - 1);
 }
 
 int read_cache_file(const char* name) {

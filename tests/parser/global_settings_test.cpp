@@ -2,6 +2,7 @@
 // radiosity and photons blocks, ini_option through the option reader, and its messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "frame_probe.h"
@@ -255,6 +256,19 @@ ErrorCase radiosity(const char* name, const char* item, const char* message) {
   return {name, std::string("radiosity { ") + item, message};
 }
 
+// A string of `length` characters, joined from literals short enough for the tokenizer.
+std::string long_string(size_t length) {
+  std::string s = "concat(\"\"";
+  for (size_t done = 0; done < length; done += 100) s += ", \"" + std::string(std::min<size_t>(100, length - done), 'n') + "\"";
+  return s + ")";
+}
+
+// A file name of the radiosity or photons block one character longer than its field holds.
+ErrorCase file_name_too_long(const char* name, const std::string& block, const std::string& keyword) {
+  return {name, block + " { " + keyword + " " + long_string(260) + " }",
+          "The " + block + " " + keyword + " value is too long: 260 characters, at most 259.\n"};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Messages, GlobalSettingsError,
     ::testing::Values(
@@ -276,8 +290,25 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MinAboveMax", "photons { gather 0, 10 }", "min_gather_count must be less than max_gather_count.\n"},
         ErrorCase{"MotionBlurCount", "motion_blur 1, 0.5", "motion blur count must be greater than 1.\n"},
         ErrorCase{"MotionBlurDelta", "motion_blur 2, 0", "blur clock delta must be greater than zero.\n"},
-        ErrorCase{"RestrictedIniOption", "ini_option \"Verbose=on\"", "The ini option is not allowed in a KLN file.\n"}),
+        ErrorCase{"RestrictedIniOption", "ini_option \"Verbose=on\"", "The ini option is not allowed in a KLN file.\n"},
+        file_name_too_long("RadiosityLoadFileTooLong", "radiosity", "load_file"),
+        file_name_too_long("RadiositySaveFileTooLong", "radiosity", "save_file"),
+        file_name_too_long("PhotonsLoadFileTooLong", "photons", "load_file"),
+        file_name_too_long("PhotonsSaveFileTooLong", "photons", "save_file")),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A name that fills its field is kept whole.
+TEST(GlobalSettings, FileNamesThatFitAreTaken) {
+  for (const char* item : {"radiosity { load_file", "radiosity { save_file", "photons { save_file"}) {
+    const ProbeRun run = Probe_Scene(EDITION + "global_settings { " + item + " " + long_string(259) + " } }\n" + LIGHT);
+    EXPECT_EQ(run.result.code, 0) << item << "\n" << run.result.fatal;
+  }
+  // No such file: the message names all of it.
+  const ProbeRun run =
+      Probe_Scene(EDITION + "global_settings { photons { load_file " + long_string(259) + " } }\n" + LIGHT);
+  EXPECT_NE(run.result.fatal.find("Could not load photon map (" + std::string(259, 'n') + ")"), std::string::npos)
+      << run.result.fatal;
+}
 
 TEST(GlobalSettings, BlocksNeedTheirEdition) {
   for (const char* item : {"photons { }", "ini_option \"Width=4\"", "motion_blur 2, 1", "radiosity { normal 1 }"}) {

@@ -71,6 +71,26 @@ TEST_F(RadiosityRender, SamplesFarBelowTheOriginAreNotCached) {
   EXPECT_NE(r.statistics.find("Radiosity samples calculated:"), std::string::npos) << r.statistics;
 }
 
+// The cache file is the output file's name with ".rca" for its extension: a name that would
+// not fit is refused, never cut (a cut name would be another file, removed at the end).
+TEST_F(RadiosityRender, CacheFileNameTooLongIsRefused) {
+  ScopedTempDir dir;
+  const std::string folder = dir.path().string() + "/";
+  // With a one-letter extension the cache name is two characters longer than the output path.
+  for (const size_t path_length : {size_t{257}, size_t{258}}) {
+    const std::string name = std::string(path_length - folder.size() - 2, 'o') + ".p";
+    const RenderResult r = render(dir, plane_scene(""), true, name);
+    const std::string too_long = "The radiosity cache file name is too long: " +
+                                 std::to_string(path_length + 2) + " characters, at most 259.\n";
+    if (path_length + 2 <= 259) {
+      EXPECT_EQ(r.code, 0) << r.messages;
+    } else {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_NE(r.fatal.find(too_long), std::string::npos) << r.fatal;
+    }
+  }
+}
+
 TEST_F(RadiosityRender, UniformSkyGivesTheFormulaAmbient) {
   const UniformCase cases[] = {{"", 0.0, 1.0}, {"gray_threshold 1", 1.0, 1.0}, {"brightness 0.5", 0.0, 0.5},
                                {"gray_threshold 0.5 always_sample 0 nearest_count 1", 0.5, 1.0}};
