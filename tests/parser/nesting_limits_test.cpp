@@ -86,6 +86,38 @@ const Limit limits[] = {
      [](int n) { return "sphere { 0, 1 pigment { " + nested(n, "checker pigment { ", "rgb 1", " } pigment { rgb 0 }") + " } }";
      },
      MAX_NESTED_PATTERNS + 1, "checker", MAX_NESTED_PATTERNS},
+    {"DensityMaps",
+     [](int n) {
+       return "sphere { 0, 1 pigment { rgbt 1 } hollow interior { media { emission 1 density { " +
+              nested(n, "bozo density_map { [0 ", "rgb 1", "] }") + " } } } }";
+     },
+     MAX_NESTED_PATTERNS + 1, "density_map", MAX_NESTED_PATTERNS},
+    // Pigments inside warps and blob patterns are patterns inside patterns too.
+    {"DisplaceWarps",
+     [](int n) { return "sphere { 0, 1 pigment { " + nested(n, "bozo warp { displace { ", "rgb 1", " } }") + " } }"; },
+     MAX_NESTED_PATTERNS + 1, "displace", MAX_NESTED_PATTERNS},
+    {"BlobPatternPigments",
+     [](int n) { return "sphere { 0, 1 pigment { " + nested(n, "blob { pigment { strength 1 ", "rgb 1", " } }") + " } }"; },
+     MAX_NESTED_PATTERNS + 1, "blob", MAX_NESTED_PATTERNS},
+    {"BlobPigmentComponents",
+     [](int n) {
+       return "sphere { 0, 1 pigment { " +
+              nested(n, "blob_pigment { sphere { 0, 1, strength 1 pigment { ", "rgb 1", " } } }") + " } }";
+     },
+     MAX_NESTED_PATTERNS + 1, "blob_pigment", MAX_NESTED_PATTERNS},
+    // A pattern image's pigment is rendered while it is read, and may hold pattern images.
+    {"PatternImages",
+     [](int n) { return "sphere { 0, 1 pigment { " + nested(n, "image_map { pattern 1, 1 { ", "rgb 1", " } }") + " } }"; },
+     MAX_NESTED_PATTERNS + 1, "pattern", MAX_NESTED_PATTERNS},
+    {"PigmentFunctions",
+     [](int n) { return "sphere { 0, 1 pigment { " + nested(n, "function { pigment { ", "rgb 1", " } }") + " } }"; },
+     MAX_FUNCTION_NESTING + 1, "Function calls", MAX_FUNCTION_NESTING},
+    {"TransformBlocks",
+     [](int n) { return "sphere { 0, 1 transform { " + nested(n, "transform { ", "scale 1", " }") + " } }"; },
+     MAX_STATEMENT_NESTING, "transform", MAX_STATEMENT_NESTING},
+    {"StringFunctions",
+     [](int n) { return "#declare S = " + nested(n, "strupr(", "\"b\"", ")") + "\nsphere { 0, 1 }"; },
+     MAX_STATEMENT_NESTING, "String functions", MAX_STATEMENT_NESTING},
     {"MacroCallsInArguments",
      [](int n) { return "#macro M(A) A #end\n#declare X = " + nested(n + 1, "M(", "1", ")") + ";\nsphere { 0, X }"; },
      MAX_MACRO_ARGUMENT_NESTING, "Macro calls in macro arguments", MAX_MACRO_ARGUMENT_NESTING},
@@ -136,6 +168,15 @@ TEST(NestingLimits, LoopsThatNestDeclaredValuesStop) {
        "  #declare T = texture { tiles { texture { T } tile2 texture { pigment { rgb 0 } } } }\n"
        "  #declare I = I + 1;\n#end\nsphere { 0, 1 texture { T } }\n",
        too_deep("tiles", MAX_NESTED_PATTERNS)},
+      // A displaced pigment displaced again and again, and a blob pattern component's.
+      {"#declare P = pigment { rgb 1 }\n#declare I = 0;\n#while (I < 101)\n"
+       "  #declare P = pigment { bozo warp { displace { P } } }\n  #declare I = I + 1;\n#end\n"
+       "sphere { 0, 1 pigment { P } }\n",
+       too_deep("displace", MAX_NESTED_PATTERNS)},
+      {"#declare P = pigment { rgb 1 }\n#declare I = 0;\n#while (I < 101)\n"
+       "  #declare P = pigment { blob { pigment { strength 1 P } } }\n  #declare I = I + 1;\n#end\n"
+       "sphere { 0, 1 pigment { P } }\n",
+       too_deep("blob", MAX_NESTED_PATTERNS)},
       // Objects inside the patterns of objects.
       {"#declare O = sphere { 0, 1 }\n#declare I = 0;\n#while (I < 11)\n  #declare O = " +
            nested(1000, "sphere { 0, 1 pigment { object { ", "object { O }", " rgb 0 rgb 1 } } }") +
@@ -163,6 +204,37 @@ TEST(NestingLimits, FunctionsNestedThroughPigmentsStopWhenEvaluated) {
   const RenderResult past = Run_Scene({{"scene.kln", SCENE_START + chain(MAX_FUNCTION_NESTING + 1)}}, {"+W4", "+H4"});
   EXPECT_EQ(past.code, 1);
   EXPECT_NE(past.fatal.find(too_deep("Function calls", MAX_FUNCTION_NESTING)), std::string::npos) << past.fatal;
+}
+
+// Chains that nest one level per link: conditionals count as parentheses do, $ declarations
+// inside $ declarations as directives do.  Short ones render; long ones stop with the message.
+TEST(NestingLimits, ConditionalAndShorthandChainsStop) {
+  struct Case {
+    std::function<std::string(int)> scene;
+    int fine, past;
+    const char* message;
+  } cases[] = {
+      {[](int n) { return "#declare X = (" + repeated("1 ? 1 : ", n) + "1);\nsphere { 0, X }\n"; }, 100, 400,
+       "Expression nested too deeply."},
+      {[](int n) { return nested(n, "$P = pigment { ", "rgb 1", " } ") + "\nsphere { 0, 1 pigment { P } }\n"; }, 10, 200,
+       "Directives nested too deeply."},
+  };
+  for (const Case& c : cases) {
+    const RenderResult fine = Run_Scene({{"scene.kln", SCENE_START + c.scene(c.fine)}}, {"+W1", "+H1"});
+    EXPECT_EQ(fine.code, 0) << fine.fatal;
+    const RenderResult past = Run_Scene({{"scene.kln", SCENE_START + c.scene(c.past)}}, {"+W1", "+H1"});
+    EXPECT_EQ(past.code, 1);
+    EXPECT_NE(past.fatal.find(c.message), std::string::npos) << past.fatal.substr(past.fatal.size() > 400 ? past.fatal.size() - 400 : 0);
+  }
+}
+
+// A pattern kind may follow a pigment_pattern and take its place: a run of a million of them
+// is read one after another, not one inside the other.
+TEST(NestingLimits, LongRunsOfReplacedPatternKindsTakeNoStack) {
+  const RenderResult r = Run_Scene(
+      {{"scene.kln", SCENE_START + "sphere { 0, 1 pigment { " + repeated("pigment_pattern { bozo } ", 1000000) + "} }\n"}},
+      {"+W1", "+H1"});
+  EXPECT_EQ(r.code, 0) << r.fatal.substr(0, 400);
 }
 
 // Two facing mirrors: every ray bounces until the trace level ends it.

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
+#include <vector>
 
 #include "core/memory.h"
 #include "core/noise.h"
@@ -420,6 +423,48 @@ TEST_F(Warps, NormalsGoThroughTheTransformWarps) {
   EXPECT_VECTOR_NEAR(warped, unit_n, 1e-15);
   Warp_Normal(warped, Vec(0, 0, 0), &none, 0, 0);
   EXPECT_VECTOR_NEAR(warped, Vec(0, 0, 0), 0);
+}
+
+// However many warps a pattern has, leaving its frame takes little stack: a list of 200,000
+// undoes its transforms on a thread of 256 KB, in the same order (last first) as one by one.
+TEST_F(Warps, LongListsUndoTheirTransformsInOrderOnASmallStack) {
+  TPATTERN t = Pattern_Of(BOZO_PATTERN);
+  for (int i = 0; i < 100000; i++) {
+    Transform r;
+    Rotation_Transform(&r, i % 2 ? Vec(7, 0, 0) : Vec(0, 11, 3));
+    Transform_TPat(&t, &r);
+    Push_Warp(t, EXTRA_TURB_WARP);  // so that the next rotation is a warp of its own
+  }
+  const Vector n = Vec(0.3, -0.5, 0.8);
+  std::vector<const Warp*> list;
+  for (const Warp* w = t.warps; w != nullptr; w = w->next) list.push_back(w);
+  Vector expected = n;
+  for (auto w = list.rbegin(); w != list.rend(); ++w)
+    if ((*w)->kind == TRANSFORM_WARP) Transform_Normal(expected, expected, &(*w)->Vals.Trans);
+
+  struct Job {
+    const TPATTERN* pattern;
+    Vector normal, result;
+  } job{&t, n, {}};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* data) -> void* {
+                  auto* j = static_cast<Job*>(data);
+                  UnWarp_Normal(j->result, j->normal, j->pattern, 0, 1);
+                  return nullptr;
+                },
+                &job),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(job.result[X], expected[X]);
+  EXPECT_EQ(job.result[Y], expected[Y]);
+  EXPECT_EQ(job.result[Z], expected[Z]);
+  Destroy_TPat(&t);
 }
 
 TEST_F(Warps, CopyGivesEveryWarpItsOwnData) {
