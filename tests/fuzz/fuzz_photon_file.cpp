@@ -1,8 +1,6 @@
 // libFuzzer target over the photon map file reader: any bytes load (and are searched) or
 // are refused, never crash or hang, and leave nothing behind.  Built only with
 // -DKELNA_FUZZ=ON and clang; see tests/fuzz/CMakeLists.txt.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -10,12 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/kelna-photon-fuzz-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (made == nullptr) std::abort();
-    return std::string(made) + "/map.phm";
-  }();
+  static const std::string path = fuzz_scratch::Make_Folder("kelna-photon-fuzz") + "/map.phm";
   if (photon_file_driver::Drive(data, size, path) == photon_file_driver::BROKEN) std::abort();
   return 0;
 }

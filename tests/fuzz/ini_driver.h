@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_scratch.h"
 #include "console/console_host.h"
 #include "core/frontend.h"
 #include "core/options.h"
@@ -44,16 +45,11 @@ inline int Drive(const uint8_t* data, size_t size, const std::string& work_dir) 
   char here[4096];
   if (getcwd(here, sizeof here) == nullptr) return -2;
   if (chdir(work_dir.c_str()) != 0) return -2;
-  std::FILE* f = std::fopen("fuzz.ini", "wb");
-  if (f == nullptr) return -2;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  f = std::fopen("scene.kln", "wb");
-  if (f == nullptr) return -2;
-  std::fputs("camera { location <0, 0, -3> look_at 0 }\nlight_source { <0, 5, -5> rgb 1 }\n"
-             "sphere { 0, 1 pigment { rgb 1 } }\n",
-             f);
-  std::fclose(f);
+  static const std::string scene =
+      "camera { location <0, 0, -3> look_at 0 }\nlight_source { <0, 5, -5> rgb 1 }\nsphere { 0, 1 pigment { rgb 1 } }\n";
+  if (!fuzz_scratch::Write_File("fuzz.ini", data, size) ||
+      !fuzz_scratch::Write_File("scene.kln", reinterpret_cast<const uint8_t*>(scene.data()), scene.size()))
+    return -2;
 
   fatal_text().clear();
   FrontEndCallbacks cb = Console_Callbacks();

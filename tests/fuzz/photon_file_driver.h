@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz_scratch.h"
 #include "core/memory.h"
 #include "core/options.h"
 #include "core/statistics.h"
@@ -24,10 +25,7 @@ enum Outcome {
 inline Outcome Drive(const uint8_t* data, size_t size, const std::string& path) {
   Mem_Init();
   const long live_before = Mem_Live_Count();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return BROKEN;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!fuzz_scratch::Write_File(path, data, size)) return BROKEN;
 
   Options.Photons = PhotonSettings{};
   Options.Photons.photons_on = 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_scratch.h"
 #include "core/memory.h"
 #include "core/options.h"
 #include "core/vector.h"
@@ -26,16 +27,13 @@ enum Outcome {
 inline Outcome Drive(const uint8_t* data, size_t size, const std::string& path) {
   Mem_Init();
   const long live_before = Mem_Live_Count();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return BROKEN;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!fuzz_scratch::Write_File(path, data, size)) return BROKEN;
 
   Options.Radiosity = RadiositySettings{};
   RadiosityFrameErrorBound = Options.Radiosity.Error_Bound;
   RadiosityTraceLevel = 1;
   RadiosityPretraceFlag = 0;
-  f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return BROKEN;
   const int read = Read_Radiosity_Cache(f);
   std::fclose(f);

@@ -3,25 +3,18 @@
 // behind; the seeds named here end as their bytes say.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "../fuzz/radiosity_cache_driver.h"
+#include "corpus_files.h"
 #include "scene_host.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(RadiosityCacheReplay, EveryInputIsReadOrRefusedCleanly) {
   ScopedTempDir dir;
   const std::string scratch = (dir.path() / "cache.rca").string();
-  const fs::path corpus = fs::path(KELNA_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "radiosity_cache";
-  ASSERT_TRUE(fs::is_directory(corpus)) << corpus;
   using radiosity_cache_driver::READ;
   using radiosity_cache_driver::REFUSED;
   const std::map<std::string, radiosity_cache_driver::Outcome> expected = {
@@ -29,22 +22,17 @@ TEST(RadiosityCacheReplay, EveryInputIsReadOrRefusedCleanly) {
       {"refused_samples", READ},      {"junk_and_blank_lines", READ},  {"brightness_lines", READ},
       {"many_samples", READ},         {"leading_blank_line", REFUSED},
   };
-  int inputs = 0;
-  for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string name = entry.path().filename().string();
-    SCOPED_TRACE(name);
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto outcome = radiosity_cache_driver::Drive(bytes.data(), bytes.size(), scratch);
+  const std::vector<CorpusFile> inputs = Corpus_Files("radiosity_cache");
+  for (const CorpusFile& input : inputs) {
+    SCOPED_TRACE(input.name);
+    const auto outcome = radiosity_cache_driver::Drive(input.bytes.data(), input.bytes.size(), scratch);
     EXPECT_NE(outcome, radiosity_cache_driver::BROKEN);
-    const auto it = expected.find(name);
+    const auto it = expected.find(input.name);
     if (it != expected.end()) {
       EXPECT_EQ(outcome, it->second);
     }
-    inputs++;
   }
-  EXPECT_GE(inputs, static_cast<int>(expected.size()));
+  EXPECT_GE(inputs.size(), expected.size());
 }
 
 }  // namespace
