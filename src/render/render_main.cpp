@@ -176,11 +176,11 @@ void set_output_format() {
   o.Output_Path[split] = '\0';
   Copy_Text(o.Output_File_Name, FILE_NAME_LENGTH, name + split);
 
+  // No name is the scene's; a name without an extension takes the format's.  A name that does
+  // not fit is refused: cut, it would name another file.
   const size_t length = std::strlen(o.Output_File_Name);
-  if (length == 0) {
-    std::snprintf(o.Output_File_Name, FILE_NAME_LENGTH, "%.250s%s", o.Scene_Name, format->extension);
-  } else if (!to_stdout() && !Has_Extension(o.Output_File_Name)) {
-    const std::string named = std::string(o.Output_File_Name) + format->extension;
+  if (length == 0 || (!to_stdout() && !Has_Extension(o.Output_File_Name))) {
+    const std::string named = std::string(length == 0 ? o.Scene_Name : o.Output_File_Name) + format->extension;
     if (!Copy_Text(o.Output_File_Name, FILE_NAME_LENGTH, named.c_str())) output_path_too_long(named);
   }
   Copy_Text(o.Output_Frame_Name, FILE_NAME_LENGTH, o.Output_File_Name);

@@ -64,6 +64,21 @@ TEST_F(EngineRun, SingleImageIsFrameZeroWithTheClockOption) {
   EXPECT_EQ(frames_seen[0].name, "scene.bmp");
 }
 
+// The output file is named after the scene however long its name; a name that would not fit
+// is refused, never cut.  (The root folder leaves room for the longest names.)
+TEST_F(EngineRun, OutputNamedAfterALongSceneNameIsWholeOrRefused) {
+  const std::string base(251, 's');
+  RenderResult r = Render_In_Process({"+I" + base + ".kln", "+O/", "-F"});
+  EXPECT_EQ(r.code, 0) << r.messages;
+  ASSERT_EQ(frames_seen.size(), 1u);
+  EXPECT_EQ(frames_seen[0].name, base + ".bmp");
+  EXPECT_EQ(frames_seen[0].full_path, "/" + base + ".bmp");
+  r = Render_In_Process({"+I" + std::string(259, 's'), "-F"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.fatal.find("The output file path is too long: 263 characters, at most 259.\n"), std::string::npos)
+      << r.fatal;
+}
+
 TEST_F(EngineRun, AnimationNumbersFramesAndStepsTheClock) {
   RenderResult r = Render_In_Process({"+Iscene.kln", "+KFI1", "+KFF10", "+KI0", "+KF1", "-F"});
   EXPECT_EQ(r.code, 0) << r.messages;
