@@ -32,6 +32,8 @@ void Destroy_Menus() {
 
 HMENU Main_Menu_Bar() { return main_menu; }
 
+HMENU Popup_Menu(int index) { return popup_menus != nullptr ? GetSubMenu(popup_menus, index) : nullptr; }
+
 void Enable_Menu_Item(int command, bool enabled) {
   for_both_sets([&](HMENU m) { EnableMenuItem(m, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED)); });
   bar_altered = true;
