@@ -23,9 +23,6 @@ namespace {
 
 // The icon of a minimised window is 36 x 36 pixels.
 constexpr int ICON_SIZE = 36;
-// A .bmp larger than this is no message-window tile.
-constexpr int64_t MAX_DIB_PIXEL_BYTES = int64_t{64} << 20;
-constexpr int MAX_DIB_SIDE = 32768;
 
 struct BitmapInfo256 {
   BITMAPINFOHEADER header;
@@ -334,67 +331,25 @@ const uint8_t* dib_bits(const BITMAPINFOHEADER* h) {
 
 namespace {
 
-// The pixel bytes an uncompressed DIB of this header needs; -1 when the header is not one
-// this program shows (a compressed or malformed file, or one of absurd size).
-int64_t dib_pixel_bytes(const BITMAPINFOHEADER& h) {
-  if (h.biPlanes != 1 || h.biCompression != BI_RGB) return -1;
-  if (h.biWidth < 1 || h.biWidth > MAX_DIB_SIDE || h.biHeight == 0 || h.biHeight < -MAX_DIB_SIDE ||
-      h.biHeight > MAX_DIB_SIDE)
-    return -1;
-  switch (h.biBitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return -1;
-  }
-  if (h.biClrUsed > PALETTE_SIZE || (h.biBitCount <= 8 && h.biClrUsed > (1u << h.biBitCount))) return -1;
-  const int64_t stride = (static_cast<int64_t>(h.biBitCount) * h.biWidth + 31) / 32 * 4;
-  const int64_t bytes = stride * (h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight);
-  return bytes > MAX_DIB_PIXEL_BYTES ? -1 : bytes;
-}
-
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
-
-bool read_exactly(FILE* file, void* to, size_t size) { return size == 0 || std::fread(to, 1, size, file) == size; }
-
-uint32_t little_endian(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-PackedDib read_dib(FILE* file) {
-  uint8_t file_header[14];
-  if (!read_exactly(file, file_header, sizeof file_header) || file_header[0] != 'B' || file_header[1] != 'M') return {};
-  const uint32_t pixel_offset = little_endian(file_header + 10);
-  // The information header says its own size: the 40 bytes this program reads, or a later
-  // header that begins with them.  The old 12-byte header is not read.
-  uint8_t header_bytes[124];
-  if (!read_exactly(file, header_bytes, 4)) return {};
-  const uint32_t header_size = little_endian(header_bytes);
-  if (header_size < sizeof(BITMAPINFOHEADER) || header_size > sizeof header_bytes) return {};
-  if (!read_exactly(file, header_bytes + 4, header_size - 4)) return {};
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, header_bytes, sizeof h);
-  const int64_t pixel_bytes = dib_pixel_bytes(h);
-  if (pixel_bytes < 0) return {};
-  h.biSize = sizeof h;
-  h.biClrUsed = static_cast<DWORD>(h.biBitCount <= 8 && h.biClrUsed == 0 ? 1u << h.biBitCount : h.biClrUsed);
-  h.biSizeImage = static_cast<DWORD>(pixel_bytes);
-  const size_t colours = h.biClrUsed * sizeof(RGBQUAD);
-  PackedDib dib(sizeof h + colours + static_cast<size_t>(pixel_bytes));
-  std::memcpy(dib.data(), &h, sizeof h);
-  if (!read_exactly(file, dib.data() + sizeof h, colours)) return {};
-  if (pixel_offset != 0 && std::fseek(file, static_cast<long>(pixel_offset), SEEK_SET) != 0) return {};
-  if (!read_exactly(file, dib.data() + sizeof h + colours, static_cast<size_t>(pixel_bytes))) return {};
-  return dib;
-}
 
 }  // namespace
 
 PackedDib Read_Dib_File(const std::string& path) {
   const HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   PackedDib dib;
-  if (std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb")); file) dib = read_dib(file.get());
+  if (std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb")); file) {
+    // Read whole, but no more than the largest picture taken needs.
+    const size_t limit = static_cast<size_t>(MAX_DIB_PIXEL_BYTES) + (size_t{1} << 16);
+    std::vector<uint8_t> bytes;
+    uint8_t block[32768];
+    size_t got;
+    while (bytes.size() <= limit && (got = std::fread(block, 1, sizeof block, file.get())) > 0)
+      bytes.insert(bytes.end(), block, block + got);
+    if (bytes.size() <= limit) dib = Parse_Dib_File(bytes.data(), bytes.size());
+  }
   SetCursor(old != nullptr ? old : LoadCursor(nullptr, IDC_ARROW));
   return dib;
 }
@@ -427,7 +382,7 @@ HBITMAP Load_Resource_Bitmap(int id, SIZE* size) {
   const HGLOBAL loaded = LoadResource(module, found);
   const auto* dib = loaded != nullptr ? static_cast<const BITMAPINFOHEADER*>(LockResource(loaded)) : nullptr;
   if (dib == nullptr || bytes < sizeof(BITMAPINFOHEADER) || dib->biSize < sizeof(BITMAPINFOHEADER)) return nullptr;
-  const int64_t pixels = dib_pixel_bytes(*dib);
+  const int64_t pixels = Dib_Pixel_Bytes(reinterpret_cast<const uint8_t*>(dib), bytes);
   if (pixels < 0 || static_cast<int64_t>(dib->biSize) + dib_palette_size(*dib) + pixels > bytes) return nullptr;
   if (size != nullptr) *size = {dib->biWidth, std::abs(dib->biHeight)};
   return Bitmap_From_Dib(dib, Display_Palette);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "windows/dib_file.h"
+
 // The screen as last read (start-up, and command 2055), and the display mode that follows
 // from it: 8 on screens of 8 bits or fewer or when Use8BitMode is on, else 24.
 struct DisplayCaps {
@@ -62,10 +64,8 @@ void Plot_Display_Rect(int x1, int y1, int x2, int y2, int r, int g, int b);
 // Repaints the whole render window (the frame is done).
 void Repaint_Display();
 
-// A packed DIB: a 40-byte information header, its colour table and its pixels.
-using PackedDib = std::vector<uint8_t>;
-// Reads a .bmp file; empty for a missing file, a file that is no uncompressed BMP, sizes
-// that do not add up, or a short read.
+// Reads a .bmp file; empty for a missing file, a file that is no uncompressed BMP, or sizes
+// that do not add up.
 PackedDib Read_Dib_File(const std::string& path);
 int dib_colour_count(const BITMAPINFOHEADER& header);
 int dib_palette_size(const BITMAPINFOHEADER& header);

@@ -353,7 +353,8 @@ void Choose_Message_Font() {
     return;
   }
   use_message_font(made);
-  Settings.FontSize = std::abs(MulDiv(font.lfHeight, 72, screen_dpi()));
+  // The dialog's own answer in tenths of a point; the font's height may be a cell height.
+  Settings.FontSize = choice.iPointSize > 0 ? (choice.iPointSize + 5) / 10 : std::abs(MulDiv(font.lfHeight, 72, screen_dpi()));
   Settings.FontWeight = static_cast<int>(font.lfWeight);
   Settings.Font = std::string(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName));
   if (message_window != nullptr) {
@@ -375,8 +376,8 @@ bool Use_Tile_File(const std::string& path, bool dividers_plain) {
   const PackedDib dib = Read_Dib_File(path);
   const HBITMAP bitmap = Dib_To_Bitmap(dib, Display_Palette);
   if (bitmap == nullptr) return false;
-  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
-  set_tile(bitmap, {header->biWidth, std::abs(header->biHeight)});
+  const DibHeader header = Dib_Header(dib);
+  set_tile(bitmap, {header.width, std::abs(header.height)});
   Settings.BackgroundFile = path;
   if (dividers_plain) Settings.BackgroundColour = static_cast<int>(PLAIN_DIVIDERS);
   Repaint_Messages();

@@ -63,13 +63,23 @@ check "the region render shows other pixels than the region's" \
 # Without a selection the title names the pixel under the mouse.
 check "no pixel under the mouse in the title" probe post KlnRenderWinClass 0x200 0 $(((12 << 16) | 34)) -- \
   wait-title KlnRenderWinClass '^34,12$' 3000
+# With Shift the region is for the command line: asked for, then cancelled here.
+probe mouse KlnRenderWinClass down 5 5 shift -- mouse KlnRenderWinClass move 20 20 shift -- \
+  mouse KlnRenderWinClass up 20 20 shift >/dev/null
+check "no question for a shift-drag" equals "$(probe box 'Render region' 5000 CANCEL)" \
+  "$(printf 'Selection is 5,5 to 20,20\n\nPress OK to append this region to the command-line.\n')"
 probe command KlnMainWinClass 2195 -- gone KlnRenderWinClass 5000 -- command KlnMainWinClass 2030 -- \
   find KlnRenderWinClass 5000 -- sleep 500 >/dev/null
 check "no screenshot after Re-Display" render_shot "$case_dir/again.png" 64 48
 check "Re-Display shows another picture" same_bytes "$case_dir/region.png" "$case_dir/again.png"
+# The region served one render: the next one is whole, and the saved command line is the user's.
+check "the render after the region does not finish" probe command KlnMainWinClass 2050 -- \
+  wait-messages 'Kelna finished' 4 30000
+check "the region was used twice" equals "$(probe messages | grep -c 'Selected render region')" 1
 probe close KlnMainWinClass >/dev/null
 wait_program 30
 check "exit code $code" equals "$code" 0
+check "the saved command line is not the user's" equals "$(ini_value General CommandLine)" '+W64 +H48 +D +FN +OC:\T\shown.png'
 end_case 'render window: 8-bit cube and dither, 24-bit exact, a dragged region renders alone, Re-Display'
 
 # --- A picture larger than the screen: the window fits the screen with scroll bars, and
@@ -93,6 +103,11 @@ paged=$((100 + client_h < 900 - client_h ? 100 + client_h : 900 - client_h))
 check "a page down and a line up: the title does not follow" \
   probe scroll KlnRenderWinClass v pagedown -- scroll KlnRenderWinClass v lineup -- \
   post KlnRenderWinClass 0x200 0 $(((10 << 16) | 10)) -- wait-title KlnRenderWinClass "^210,$((10 + paged - 1))\$" 3000
+# Minimising the main window hides the render window (KeepAboveMain); restoring shows it.
+check "the render window stays when the main window is minimised" probe post KlnMainWinClass 0x112 0xF020 0 -- \
+  wait-visible KlnRenderWinClass 0 5000
+check "the render window does not come back with the main window" probe post KlnMainWinClass 0x112 0xF120 0 -- \
+  wait-visible KlnRenderWinClass 1 5000
 # Maximised (WM_SYSCOMMAND SC_MAXIMIZE), the picture fills the client area.
 probe post KlnRenderWinClass 0x112 0xF030 0 -- sleep 500 >/dev/null
 read -r _ _ client_w client_h <<<"$(probe rect KlnRenderWinClass)"
@@ -166,8 +181,12 @@ if top != lines[:len(top)]:
 if "Kelna finished" not in lines[-3:]:
     sys.exit("the last lines are not the newest: %r" % lines[-3:])
 EOF
+# The font dialog (command 2175): OK keeps a font of the settings' kind.
+probe command KlnMainWinClass 2175 -- box Font 10000 OK -- gone '#32770' 5000 >/dev/null
 probe close KlnMainWinClass >/dev/null
 wait_program 30
+check "the chosen font is not saved as points and a face" bash -c \
+  "[[ '$(ini_value Messages FontSize)' =~ ^([6-9]|1[0-2])\$ && -n '$(ini_value Messages Font)' ]]"
 end_case 'message window: banner, warning and statistics in order page by page; 1024 lines keep the newest'
 
 # --- The file queue from the settings, then files dropped on the window, render one after
@@ -200,6 +219,16 @@ if [[ -x "$klxdrop" ]]; then
   check "the text file is not refused" contains "$messages" \
     "Dropped file 'C:\\T\\q\\notes.txt' ignored (must be .KLN, .INC, or .INI if destination is renderer)"
   for n in 4 5; do check "s$n.png was not rendered" is_file "$tdir/q/s$n.png"; done
+  # A dropped .bmp becomes the message window's tile; one that is no picture is refused.
+  convert -size 8x8 xc:'rgb(200,30,40)' -type truecolor "BMP3:$tdir/q/tile.bmp"
+  head -c 60 "$tdir/q/tile.bmp" >"$tdir/q/cut.bmp"
+  check "the tiles are not taken" "$klxdrop" "$drop_x" "$drop_y" "$tdir/q/tile.bmp" "$tdir/q/cut.bmp"
+  check "no refusal of the cut .bmp" equals "$(probe box Error 5000 OK)" 'Failed to load bitmap file'
+  probe gone '#32770' 5000 -- sleep 300 >/dev/null
+  import -window "$(probe xid KlnMainWinClass)" -crop 200x200+0+0 +repage "$case_dir/tile.png"
+  check "the message window's background is not the dropped tile" equals \
+    "$(convert "$case_dir/tile.png" -format %c histogram:info:- | sort -rn | head -n 1 | grep -o 'srgb([0-9,]*)')" \
+    'srgb(200,30,40)'
   # With AutoRender off (command 2005) the queue only fills: 130 files give 128 entries.
   many=()
   for n in $(seq 130); do many+=("$tdir/q/m$n.kln"); done
