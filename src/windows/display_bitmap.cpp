@@ -21,9 +21,6 @@ HPALETTE Display_Palette = nullptr;
 
 namespace {
 
-// The icon of a minimised window is 36 x 36 pixels.
-constexpr int ICON_SIZE = 36;
-
 struct BitmapInfo256 {
   BITMAPINFOHEADER header;
   RGBQUAD colours[PALETTE_SIZE];

@@ -13,6 +13,9 @@
 
 #include "windows/dib_file.h"
 
+// The icon of a minimised window: the picture is drawn into its 36 x 36 pixels.
+constexpr int ICON_SIZE = 36;
+
 // The screen as last read (start-up, and command 2055), and the display mode that follows
 // from it: 8 on screens of 8 bits or fewer or when Use8BitMode is on, else 24.
 struct DisplayCaps {

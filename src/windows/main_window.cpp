@@ -33,8 +33,6 @@ MainWindowHooks Main_Hooks;
 namespace {
 
 constexpr UINT_PTR SECOND_TIMER = 1;
-// The icon of a minimised window is 36 x 36 pixels.
-constexpr int ICON_SIZE = 36;
 // A path fits in 260 characters with its terminator.
 constexpr size_t MAX_PATH_TEXT = MAX_PATH - 1;
 constexpr UINT TRAY_ICON = 0;
@@ -107,7 +105,7 @@ void on_close(HWND window) {
   else DestroyWindow(window);
 }
 
-void on_size(HWND window, WPARAM type, LPARAM size) {
+void on_size(HWND window, WPARAM type) {
   store_placement(window);
   Resize_Status_Bar();
   if (type == SIZE_RESTORED || type == SIZE_MAXIMIZED) {
@@ -121,7 +119,6 @@ void on_size(HWND window, WPARAM type, LPARAM size) {
   } else {
     event(11, static_cast<long>(type));
   }
-  (void)size;
 }
 
 void on_key(WPARAM key) {
@@ -229,42 +226,6 @@ void on_timer(HWND window) {
   if (Settings.AutoRender && !File_Queue.entries.empty() && may_start_render()) render_next_queued();
 }
 
-void on_dropped_files(HDROP drop) {
-  const bool busy = Render_Busy();
-  if (busy) Message_Printf("\n");
-  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-  for (UINT i = 0; i < count; i++) {
-    char name[MAX_PATH] = "";
-    const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-    if (length > MAX_PATH_TEXT) {
-      // A cut name would name another file.
-      Message_Printf("Dropped file name of %u characters ignored (at most %u)\n", length,
-                     static_cast<unsigned>(MAX_PATH_TEXT));
-      continue;
-    }
-    DragQueryFileA(drop, i, name, sizeof name);
-    const int type = Get_File_Type(name);
-    if (type <= FILE_TYPE_INI) {
-      // No editor: scenes, include and INI files go to the render queue.
-      if (const int position = Queue_Add(File_Queue, name))
-        Message_Printf("File '%s' dropped as queue entry %d\n", name, position);
-      else
-        Message_Printf("render queue full ; file '%s' ignored\n", name);
-    } else if (type == FILE_TYPE_BMP) {
-      if (Display_Caps.depth < 8)
-        MessageBoxA(Main_Window, "Tiled bitmaps not supported in this color depth", "File ignored", MB_OK | MB_ICONWARNING);
-      else if (!Use_Tile_File(name, false))
-        MessageBoxA(Main_Window, "Failed to load bitmap file", "Error", MB_OK | MB_ICONWARNING);
-    } else if (!offered(name, 0)) {
-      Status_Text("Dropped file ignored (must be .KLN, .INC, or .INI if destination is renderer)");
-      Message_Printf("Dropped file '%s' ignored (must be .KLN, .INC, or .INI if destination is renderer)\n", name);
-    }
-  }
-  if (busy) Message_Printf("\n");
-  DragFinish(drop);
-  Update_Queue_Menu(true);
-}
-
 // The render-file message: stops a render in progress; otherwise renders the file this
 // program asked for.  Its parameter is not read: another program can send any address,
 // and an address of this program's own means nothing to another.
@@ -342,12 +303,10 @@ LRESULT on_copy_data(const COPYDATASTRUCT* data) {
 }
 
 void open_main_popup(HWND window) {
-  const HMENU popup = Popup_Menu(0);
-  if (popup == nullptr) return;
   POINT p;
   GetCursorPos(&p);
   SetForegroundWindow(window);
-  TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, window, nullptr);
+  Open_Popup_Menu(0, p);
 }
 
 void go_to_tray() {
@@ -379,7 +338,7 @@ LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPAR
       store_placement(window);
       event(12, static_cast<long>(lparam));
       return 0;
-    case WM_SIZE: on_size(window, wparam, lparam); return 0;
+    case WM_SIZE: on_size(window, wparam); return 0;
     case WM_CLOSE: on_close(window); return 0;
     case WM_QUERYENDSESSION: return Main_Hooks.editor_can_close == nullptr || Main_Hooks.editor_can_close();
     case WM_ENDSESSION:
@@ -413,7 +372,7 @@ LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_TIMER:
       if (wparam == SECOND_TIMER) on_timer(window);
       return 0;
-    case WM_DROPFILES: on_dropped_files(reinterpret_cast<HDROP>(wparam)); return 0;
+    case WM_DROPFILES: Handle_Dropped_Files(reinterpret_cast<HDROP>(wparam)); return 0;
     case WM_PALETTECHANGED:
       if (reinterpret_cast<HWND>(wparam) == window) return 0;
       [[fallthrough]];
@@ -518,6 +477,42 @@ void Reload_File_Queue() {
 
 void Clear_File_Queue() {
   File_Queue.entries.clear();
+  Update_Queue_Menu(true);
+}
+
+void Handle_Dropped_Files(HDROP drop) {
+  const bool busy = Render_Busy();
+  if (busy) Message_Printf("\n");
+  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; i++) {
+    char name[MAX_PATH] = "";
+    const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+    if (length > MAX_PATH_TEXT) {
+      // A cut name would name another file.
+      Message_Printf("Dropped file name of %u characters ignored (at most %u)\n", length,
+                     static_cast<unsigned>(MAX_PATH_TEXT));
+      continue;
+    }
+    DragQueryFileA(drop, i, name, sizeof name);
+    const int type = Get_File_Type(name);
+    if (type <= FILE_TYPE_INI) {
+      // No editor: scenes, include and INI files go to the render queue.
+      if (const int position = Queue_Add(File_Queue, name))
+        Message_Printf("File '%s' dropped as queue entry %d\n", name, position);
+      else
+        Message_Printf("render queue full ; file '%s' ignored\n", name);
+    } else if (type == FILE_TYPE_BMP) {
+      if (Display_Caps.depth < 8)
+        MessageBoxA(Main_Window, "Tiled bitmaps not supported in this color depth", "File ignored", MB_OK | MB_ICONWARNING);
+      else if (!Use_Tile_File(name, false))
+        MessageBoxA(Main_Window, "Failed to load bitmap file", "Error", MB_OK | MB_ICONWARNING);
+    } else if (!offered(name, 0)) {
+      Status_Text("Dropped file ignored (must be .KLN, .INC, or .INI if destination is renderer)");
+      Message_Printf("Dropped file '%s' ignored (must be .KLN, .INC, or .INI if destination is renderer)\n", name);
+    }
+  }
+  if (busy) Message_Printf("\n");
+  DragFinish(drop);
   Update_Queue_Menu(true);
 }
 

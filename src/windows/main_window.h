@@ -5,6 +5,8 @@
 // second instance and of other programs.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <atomic>
 #include <string>
 
@@ -38,6 +40,9 @@ extern MainWindowHooks Main_Hooks;
 
 LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 HWND Create_Main_Window(HINSTANCE instance);
+// Files dropped on the window: scenes, include and INI files join the file queue, a .bmp
+// becomes the message window's tile, others are offered to the extensions or refused.
+void Handle_Dropped_Files(HDROP drop);
 // Places the message window between the toolbar and the status bar.
 void Layout_Message_Area(bool erase);
 // Applies the saved placement of the main window.

@@ -52,14 +52,14 @@ int visible_rows(HWND window) { return std::max(0, static_cast<int>(client_of(wi
 int shown_rows(HWND window) { return (static_cast<int>(client_of(window).bottom) + line_height - 1) / line_height; }
 int visible_columns(HWND window) { return std::max(0, static_cast<int>(client_of(window).right) / character_width); }
 int largest_top(HWND window) { return std::max(0, Message_Line_Count() - visible_rows(window)); }
-int largest_left(HWND window) { return std::max(0, Message_Longest_Line() - visible_columns(window)); }
+int message_max_hscroll(HWND window) { return std::max(0, Message_Longest_Line() - visible_columns(window)); }
 
 void update_scroll_bars(HWND window) {
   top_line = std::clamp(top_line, 0, largest_top(window));
-  left_column = std::clamp(left_column, 0, largest_left(window));
+  left_column = std::clamp(left_column, 0, message_max_hscroll(window));
   SetScrollRange(window, SB_VERT, 0, largest_top(window), FALSE);
   SetScrollPos(window, SB_VERT, top_line, TRUE);
-  SetScrollRange(window, SB_HORZ, 0, largest_left(window), FALSE);
+  SetScrollRange(window, SB_HORZ, 0, message_max_hscroll(window), FALSE);
   SetScrollPos(window, SB_HORZ, left_column, TRUE);
 }
 
@@ -79,7 +79,7 @@ void show_newest(HWND window) {
   if (!Settings.FastScroll) UpdateWindow(window);
 }
 
-void paint_background(HDC dc, const RECT& client, int phase) {
+void paint_message_background(HDC dc, const RECT& client, int phase) {
   if (Settings.TileBackground && tile.bitmap != nullptr && tile.size.cx > 0 && tile.size.cy > 0) {
     // The tile moves with the text, so that the background scrolls with it.
     HDC memory = CreateCompatibleDC(dc);
@@ -120,16 +120,16 @@ void paint_divider(HDC dc, int kind, int left, int y, const RECT& client) {
   DeleteObject(light);
 }
 
-void paint(HWND window) {
+void Paint_Messages(HWND window) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(window, &ps);
   const RECT client = client_of(window);
   const HPALETTE old_palette = Select_Display_Palette(dc);
   const int count = Message_Line_Count();
   if (count == 0 || moving) {
-    paint_background(dc, client, 0);
+    paint_message_background(dc, client, 0);
   } else {
-    paint_background(dc, client, line_height * (Message_Oldest_Slot() + top_line));
+    paint_message_background(dc, client, line_height * (Message_Oldest_Slot() + top_line));
     const HGDIOBJ old_font = SelectObject(dc, message_font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, static_cast<COLORREF>(Settings.TextColour));
@@ -153,7 +153,7 @@ void paint(HWND window) {
 void scroll(HWND window, int bar, int code, int thumb) {
   const bool vertical = bar == SB_VERT;
   int& position = vertical ? top_line : left_column;
-  const int largest = vertical ? largest_top(window) : largest_left(window);
+  const int largest = vertical ? largest_top(window) : message_max_hscroll(window);
   const int page = vertical ? visible_rows(window) : visible_columns(window);
   int to = position;
   switch (code) {
@@ -183,11 +183,9 @@ void scroll(HWND window, int bar, int code, int thumb) {
 }
 
 void open_popup(HWND window, LPARAM lparam) {
-  const HMENU popup = Popup_Menu(0);
-  if (popup == nullptr || Main_Window == nullptr) return;
   POINT p = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
   ClientToScreen(window, &p);
-  TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, Main_Window, nullptr);
+  Open_Popup_Menu(0, p);
 }
 
 int screen_dpi() {
@@ -247,7 +245,7 @@ LRESULT CALLBACK Message_Window_Proc(HWND window, UINT message, WPARAM wparam, L
       InvalidateRect(window, nullptr, FALSE);
       return 0;
     case WM_ERASEBKGND: return 1;  // painting covers everything
-    case WM_PAINT: paint(window); return 0;
+    case WM_PAINT: Paint_Messages(window); return 0;
     case WM_VSCROLL: scroll(window, SB_VERT, LOWORD(wparam), static_cast<short>(HIWORD(wparam))); return 0;
     case WM_HSCROLL: scroll(window, SB_HORZ, LOWORD(wparam), static_cast<short>(HIWORD(wparam))); return 0;
     case WM_RBUTTONDOWN: open_popup(window, lparam); return 0;

@@ -15,9 +15,6 @@
 
 namespace {
 
-// The icon of a minimised window is 36 x 36 pixels.
-constexpr int ICON_SIZE = 36;
-
 enum SelectionMode { SELECT_NONE = 0, SELECT_RENDER_ONCE = 1, SELECT_APPEND = 2 };
 
 // Read by the render thread, which draws finished lines into the window.
@@ -240,11 +237,9 @@ void end_selection(HWND window, LPARAM lparam) {
 }
 
 void open_popup(HWND window, LPARAM lparam) {
-  const HMENU popup = Popup_Menu(1);
-  if (popup == nullptr || Main_Window == nullptr) return;
   POINT p = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
   ClientToScreen(window, &p);
-  TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, Main_Window, nullptr);
+  Open_Popup_Menu(1, p);
 }
 
 void on_size(HWND window, WPARAM type) {
