@@ -277,8 +277,8 @@ LRESULT on_create_editor_copy(const COPYDATASTRUCT& data) {
   return Main_Hooks.editor_load_file != nullptr ? Main_Hooks.editor_load_file(name.c_str()) : 0;
 }
 
-// Other programs ask for a render of a file by WM_COPYDATA; the render starts from the
-// queue, not inside the sender's call.
+// Other programs ask for a render of a file by WM_COPYDATA; the render starts from a posted
+// message, not inside the sender's call.
 LRESULT on_render_file_copy(const COPYDATASTRUCT& data) {
   const std::string name = copied_name(data);
   if (Render_Busy()) {
