@@ -15,6 +15,7 @@
 #include "windows/file_types.h"
 #include "windows/main_window.h"
 #include "windows/message_ring.h"
+#include "windows/render_progress.h"
 #include "windows/render_control.h"
 #include "windows/resource_ids.h"
 #include "windows/settings.h"
@@ -62,7 +63,7 @@ void pre_pixel(int x, int y, Colour*) {
   if (Main_Window == nullptr || end <= first) return;
   char title[MAX_PATH + 64];
   if (IsIconic(Main_Window)) {
-    std::snprintf(title, sizeof title, "Kelna [Rendering %d%%]", (y - first + 1) * 100 / (end - first));
+    std::snprintf(title, sizeof title, "Kelna [Rendering %d%%]", Progress_Percentage(y, first, end));
   } else {
     // The file the engine is rendering, which a command line may have named.
     const std::string name = Path_File_Name(Options.Input_File_Name);

@@ -1,5 +1,6 @@
 #include "windows/commands.h"
 
+#include "windows/display_bitmap.h"
 #include "windows/main_window.h"
 #include "windows/menus.h"
 #include "windows/message_ring.h"
@@ -26,7 +27,7 @@ void exit_command() {
 
 }  // namespace
 
-int Handle_Command(int command, LPARAM) {
+int Handle_Command(int command, LPARAM parameter) {
   // The on/off settings come first; some need nothing more.
   if (Toggle_Menu_Option(command)) return 1;
 
@@ -47,7 +48,19 @@ int Handle_Command(int command, LPARAM) {
     Set_Render_Priority(command);
     return 1;
   }
+  if (command >= CM_FIRST_TILE && command <= CM_LAST_TILE) {
+    // Start-up asks with the parameter 1: the saved text colour stays.
+    Use_Builtin_Tile(command - CM_FIRST_TILE, parameter == 1);
+    return 1;
+  }
   switch (command) {
+    case CM_CLEAR_QUEUE: Clear_File_Queue(); return 1;
+    case CM_REDISPLAY: Redisplay_Render_Window(); return 1;
+    case CM_FORCE_8_BIT: Follow_8_Bit_Setting(); return 1;
+    case CM_TILED_BACKGROUND: Tiling_Changed(); return 1;
+    case CM_MESSAGE_FONT: Choose_Message_Font(); return 1;
+    case CM_KEEP_ABOVE_MAIN: Recreate_Render_Window(); return 1;
+    case CM_TRAY: Toggle_Tray(); return 0;
     case CM_COPY_PANE: Copy_Messages(); return 1;
     case CM_EXIT: exit_command(); return 1;
     case CM_START_RENDER:

@@ -1,10 +1,16 @@
 #pragma once
-// The main window: menu bar, message area and status bar; it dispatches commands, counts
-// the one-second timer and takes the private messages of the render thread and of a second
-// instance.
+// The main window: menu bar, message area and status bar.  It dispatches commands, runs the
+// one-second timer (progress figures, the file queue), takes dropped files, sits in the
+// notification area on request, and takes the private messages of the render thread, of a
+// second instance and of other programs.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <atomic>
+#include <string>
+
+#include "windows/file_queue.h"
 
 extern HWND Main_Window;
 extern HACCEL Accelerator_Table;
@@ -12,10 +18,58 @@ extern HACCEL Accelerator_Table;
 extern std::atomic<int> Timer_Ticks;
 // The parameter of the quit message when the main window is destroyed: the program's status.
 extern int Main_Quit_Code;
+// The height the toolbar takes above the message area (0 without one).
+extern int Toolbar_Height;
+
+// Files waiting to be rendered one after another while AutoRender is on.
+extern FileQueue File_Queue;
+
+// Where GUI extensions and the editor plug in; each is unset until they exist.
+struct MainWindowHooks {
+  // An extension may take a file instead of the renderer: code 0 a dropped file, 1 the
+  // render-file message, 5 the next queued file.  True when one took it.
+  bool (*offer_file)(const char* file, int code) = nullptr;
+  // The window's events for the extensions: 10 timer tick, 11 size, 12 move, 13 close, 14 destroy.
+  void (*event)(int event, long argument) = nullptr;
+  // The editor opens a file another program or an extension asked for; its answer.
+  LRESULT (*editor_load_file)(const char* file) = nullptr;
+  // The editor agrees to close (it may have unsaved files).
+  bool (*editor_can_close)() = nullptr;
+};
+extern MainWindowHooks Main_Hooks;
 
 LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 HWND Create_Main_Window(HINSTANCE instance);
-// Places the message window between the top of the client area and the status bar.
+// Files dropped on the window: scenes, include and INI files join the file queue, a .bmp
+// becomes the message window's tile, others are offered to the extensions or refused.
+void Handle_Dropped_Files(HDROP drop);
+// Places the message window between the toolbar and the status bar.
 void Layout_Message_Area(bool erase);
 // Applies the saved placement of the main window.
 void Show_Main_Window();
+
+// The file becomes the one a plain render renders (its folder and name are kept apart).
+void Set_Scene_File(const std::string& path);
+// Asks this program's main window to render a file (the render-file message): while a
+// render runs it stops that render instead.
+void Post_Render_File(const std::string& path);
+
+// The Clear Queue item shows the queue's size; save: the queue is written to the settings.
+void Update_Queue_Menu(bool save);
+// Start-up with ReloadOnStartup: the saved queue comes back.
+void Reload_File_Queue();
+// Command 2010.
+void Clear_File_Queue();
+
+// The notification area ("tray").  Tray_Add returns the system's answer.
+bool Tray_Add(HWND window, UINT icon_number, HICON icon, const char* tip);
+bool Tray_Set_Tip(HWND window, UINT icon_number, const char* tip);
+bool Tray_Remove(HWND window, UINT icon_number);
+// Command 2440: to the tray, or back from it.
+void Toggle_Tray();
+void Restore_From_Tray();
+bool Main_Window_In_Tray();
+// Start-up: the tray needs the Windows-95 interface.
+void Allow_Tray(bool allowed);
+// Shutdown: the icon goes.
+void Remove_Tray_Icon();

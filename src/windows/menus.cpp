@@ -32,6 +32,14 @@ void Destroy_Menus() {
 
 HMENU Main_Menu_Bar() { return main_menu; }
 
+HMENU Popup_Menu(int index) { return popup_menus != nullptr ? GetSubMenu(popup_menus, index) : nullptr; }
+
+void Open_Popup_Menu(int index, POINT at) {
+  const HMENU popup = Popup_Menu(index);
+  if (popup != nullptr && Main_Window != nullptr)
+    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, Main_Window, nullptr);
+}
+
 void Enable_Menu_Item(int command, bool enabled) {
   for_both_sets([&](HMENU m) { EnableMenuItem(m, command, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED)); });
   bar_altered = true;

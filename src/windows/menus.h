@@ -7,6 +7,10 @@ void Load_Menus(HINSTANCE instance);
 void Destroy_Menus();
 // The menu bar of the main window (attached when the window is created).
 HMENU Main_Menu_Bar();
+// A right-click menu: 0 the main window's, 1 the render window's; none without them.
+HMENU Popup_Menu(int index);
+// Opens it at a point of the screen; its commands go to the main window.
+void Open_Popup_Menu(int index, POINT at);
 
 void Enable_Menu_Item(int command, bool enabled);
 void Check_Menu_Item(int command, bool checked);

@@ -1,5 +1,6 @@
 #include "windows/message_ring.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <thread>
 
 void (*Messages_Changed)() = nullptr;
+void (*Statistics_Line_Writer)(int, const std::string&) = nullptr;
 
 namespace {
 
@@ -25,6 +27,15 @@ struct Ring {
   int oldest = 0;
   int count = 0;
   uint64_t newest_serial = 0;  // grows by one for every line appended
+};
+
+// The statistics line counter: -1 while not recording.
+constexpr const char* LAST_STATISTICS_LINE = "          Total Time:";
+int statistics_counter = -1;
+
+struct RecordedLine {
+  int number;
+  std::string text;
 };
 
 std::mutex lock;
@@ -70,6 +81,14 @@ void Set_Message_Gui_Thread() {
 
 void Buffer_Message(int kind, const char* text) {
   bool changed = false;
+  std::vector<RecordedLine> recorded;
+  // Finished statistics lines go to the rerun file; a line that a carriage return left
+  // open is recorded once it is ended by a newline.
+  auto record = [&](const LineBuilder& b) {
+    if (kind != MESSAGE_STATISTICS || statistics_counter < 0) return;
+    recorded.push_back({statistics_counter++, b.buffer});
+    if (b.buffer.rfind(LAST_STATISTICS_LINE, 0) == 0) statistics_counter = -1;
+  };
   {
     std::lock_guard<std::mutex> guard(lock);
     LineBuilder& b = builder_of_this_thread();
@@ -89,6 +108,7 @@ void Buffer_Message(int kind, const char* text) {
         }
       } else if (c == '\n') {
         store_line(b, kind);
+        record(b);
         b.open_serial = 0;
         b.position = -1;
         changed = true;
@@ -105,6 +125,13 @@ void Buffer_Message(int kind, const char* text) {
     }
   }
   if (changed && Messages_Changed != nullptr) Messages_Changed();
+  if (Statistics_Line_Writer != nullptr)
+    for (const RecordedLine& line : recorded) Statistics_Line_Writer(line.number, line.text);
+}
+
+void Start_Statistics_Recording() {
+  std::lock_guard<std::mutex> guard(lock);
+  statistics_counter = 0;
 }
 
 void Message_Printf(const char* format, ...) {
@@ -137,6 +164,19 @@ void Clear_Messages() {
 int Message_Line_Count() {
   std::lock_guard<std::mutex> guard(lock);
   return ring.count;
+}
+
+int Message_Oldest_Slot() {
+  std::lock_guard<std::mutex> guard(lock);
+  return ring.oldest;
+}
+
+int Message_Longest_Line() {
+  std::lock_guard<std::mutex> guard(lock);
+  size_t longest = 0;
+  for (int i = 0; i < ring.count; i++)
+    longest = std::max(longest, ring.lines[(ring.oldest + i) % MESSAGE_RING_LINES].text.size());
+  return static_cast<int>(longest);
 }
 
 std::vector<MessageLine> Message_Lines(int first, int count) {

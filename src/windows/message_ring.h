@@ -34,6 +34,13 @@ void Set_Message_Gui_Thread();
 // Called after lines were added or replaced, outside the lock (the window repaints).
 extern void (*Messages_Changed)();
 
+// Statistics lines (kind 9) of a render are recorded in its rerun file, numbered from 0,
+// until the line that begins with "          Total Time:" has been recorded.  The writer is
+// called outside the lock; none is set until the rerun file exists.
+extern void (*Statistics_Line_Writer)(int number, const std::string& line);
+// A render starts: the next statistics line is number 0.
+void Start_Statistics_Recording();
+
 void Buffer_Message(int kind, const char* text);
 // Front-end text (kind 2).
 void Message_Printf(const char* format, ...) KLN_PRINTF(1, 2);
@@ -41,6 +48,11 @@ void Message_Printf(const char* format, ...) KLN_PRINTF(1, 2);
 void Clear_Messages();
 
 int Message_Line_Count();
+// The ring slot (0..1023) of the oldest line: the tiled background of the message window
+// moves with it, so that it scrolls with the text.
+int Message_Oldest_Slot();
+// The length of the longest line in the ring.
+int Message_Longest_Line();
 // Lines first .. first + count - 1, counted from the oldest.
 std::vector<MessageLine> Message_Lines(int first, int count);
 // Every line, each followed by a carriage return and a newline.

@@ -39,6 +39,12 @@ std::vector<char*> argument_vector;
 
 HANDLE render_thread = nullptr;
 int last_render_code = 0;
+int start_render_depth = 0;
+
+struct StartRenderScope {
+  StartRenderScope() { start_render_depth++; }
+  ~StartRenderScope() { start_render_depth--; }
+};
 
 void build_argument_vector(const std::vector<std::string>& arguments) {
   char module[MAX_PATH] = "";
@@ -151,6 +157,8 @@ long long Now_Seconds() { return static_cast<long long>(std::time(nullptr)); }
 
 bool Render_Busy() { return Render_State.rendering != 0 || render_thread != nullptr; }
 
+bool Start_Render_Active() { return start_render_depth > 0; }
+
 void Request_Render_Stop() {
   Render_State.paused = 0;
   Render_State.stop_requested = 1;
@@ -196,6 +204,7 @@ void Restore_User_Command_Line() {
 int Exit_Status_For(int engine_code) { return engine_code == -1 ? 130 : engine_code; }
 
 void Start_Render(bool skip_scene_file) {
+  const StartRenderScope scope;
   RenderSetup& setup = Render_Setup;
   const bool debug = Debug_Output();
   MaxTraceLevel = 5;
@@ -203,6 +212,7 @@ void Start_Render(bool skip_scene_file) {
   Set_Rendering_Menus(true);
   Destroy_Render_Window();
   if (debug) Message_Printf("Input command line is '%s'\n", Settings.CommandLine.c_str());
+  Start_Statistics_Recording();
 
   RenderRequest request;
   request.preset_ini = Settings.SecondaryINIFile;
@@ -214,7 +224,9 @@ void Start_Render(bool skip_scene_file) {
   request.region = setup.one_shot_region;
   const ArgumentText text = Build_Argument_Text(request);
   for (const std::string& note : text.notes) Message_Printf("%s", note.c_str());
-  setup.one_shot_region.clear();
+  // A region serves one render; one the command line holds already stays known, so that it
+  // is taken out of the command line before the settings are saved.
+  if (text.region_used) setup.one_shot_region.clear();
   if (text.scene_added) {
     const std::string folder = Path_Directory(setup.scene_file);
     if (!folder.empty() && !SetCurrentDirectoryA(folder.c_str()))
@@ -270,6 +282,7 @@ void Start_Render(bool skip_scene_file) {
   if (Main_Window != nullptr) SetWindowTextA(Main_Window, "Kelna for Windows");
   Set_Render_Window_Title("Render Window");
   if (Settings.AutoClose) Close_Render_Window();
+  if (Main_Window_In_Tray()) Tray_Set_Tip(Main_Window, 0, "Kelna (Restore: DblClk ; Menu: Mouse2)");
   Status_Text("");
   Set_Rendering_Menus(false);
   if (last_render_code != 0) return;

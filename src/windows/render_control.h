@@ -45,6 +45,9 @@ void Start_Render(bool skip_scene_file);
 
 // A render runs, or its thread still exists: commands that start renders refuse.
 bool Render_Busy();
+// Start_Render has not returned yet (its completion box may still be open): nothing that
+// starts renders on its own (the file queue, messages from other programs) starts one.
+bool Start_Render_Active();
 // The stop command: clears pause and asks the engine to stop at its next test.
 void Request_Render_Stop();
 // The pause command; returns the new state.

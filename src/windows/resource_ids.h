@@ -24,6 +24,8 @@
 #define CM_RERUN_DIALOG 2110
 #define CM_SELECT_AND_RENDER 2130
 #define CM_TILED_BACKGROUND 2140
+#define CM_BROWSE_TILE 2150
+#define CM_MESSAGE_FONT 2175
 #define CM_KEEP_ABOVE_MAIN 2180
 #define CM_NO_SHELLOUT_WAIT 2185
 #define CM_HIDE_WITH_MAIN 2190
@@ -56,6 +58,8 @@
 #define CM_USE_EXTENSIONS 2435
 #define CM_TRAY 2440
 #define CM_RENDER_ANIMATION 2465
+#define CM_FIRST_TILE 2700
+#define CM_LAST_TILE 2709
 #define CM_FIRST_RERUN 2500
 #define CM_LAST_RERUN 2515
 
@@ -67,6 +71,7 @@
 #define WM_KLN_CREATE_EDITOR (1024 + 1200)  // 2224
 #define WM_KLN_DESTROY_RENDER_WINDOW 1024   // plain WM_USER, to the render window
 #define WM_KLN_MESSAGES_ADDED (1024 + 1300) // to the message window: lines were added or replaced
+#define WM_KLN_RENDER_REGION (1024 + 1301)  // to the main window: render the one-shot region now
 
 // Resources.
 #define IDI_PROGRAM 5005
@@ -76,3 +81,6 @@
 #define IDB_SPLASH 7117
 #define IDB_SPLASH_MONO 7120
 #define IDB_NO_PICTURE 7124
+// The message window's built-in tiles 7000 + n, chosen by commands 2700 + n.
+#define IDB_FIRST_TILE 7000
+#define BUILTIN_TILE_COUNT 5

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "windows/menus.h"
+#include "windows/region_selection.h"
 #include "windows/resource_ids.h"
 
 FrontEndSettings Settings;
@@ -46,16 +47,6 @@ constexpr SettingToggle SettingToggles[] = {
     {CM_USE_EXTENSIONS, &FrontEndSettings::UseExtensions, 1, 1, "GUIExtensions", "UseExtensions", 1},
     {CM_RENDER_ANIMATION, &FrontEndSettings::UseRenderAnim, 1, 1, "MainWindows", "UseRenderAnim", 0},
 };
-
-// Cuts the one-shot region out of a command line: whole with its leading blank, else
-// without it.
-std::string without_region(std::string line, const std::string& region) {
-  if (region.empty()) return line;
-  if (size_t at = line.find(region); at != std::string::npos) return line.erase(at, region.size());
-  const std::string bare = region[0] == ' ' ? region.substr(1) : region;
-  if (size_t at = line.find(bare); !bare.empty() && at != std::string::npos) line.erase(at, bare.size());
-  return line;
-}
 
 int screen_depth() {
   HDC dc = GetDC(nullptr);
@@ -166,7 +157,7 @@ void Read_Front_End_Settings(const std::string& f, const std::string& home) {
 
 void Write_Front_End_Settings(const std::string& f, const std::string& one_shot_region) {
   FrontEndSettings& s = Settings;
-  s.CommandLine = without_region(s.CommandLine, one_shot_region);
+  s.CommandLine = Remove_Region(s.CommandLine, one_shot_region);
 
   Write_Ini_Int("MainWindow", "ShowCmd", s.ShowCmd, f);
   Write_Ini_Int("MainWindow", "NormalPositionLeft", s.NormalPositionLeft, f);

@@ -16,6 +16,7 @@
 #include "render/render_main.h"
 #include "core/usage.h"
 #include "windows/callbacks.h"
+#include "windows/display_bitmap.h"
 #include "windows/main_window.h"
 #include "windows/menus.h"
 #include "windows/message_ring.h"
@@ -259,6 +260,13 @@ void set_first_menu_states() {
   Check_Menu_Group(CM_GUI_PRIORITY_LOWEST, CM_GUI_PRIORITY_HIGHEST, 5, Settings.GuiPriority);
   Enable_Menu_Item(CM_HIDE_WITH_MAIN, !Settings.KeepAboveMain);
   for (int c : {CM_REDISPLAY, CM_PAUSE, CM_CLOSE_RENDER_WINDOW}) Enable_Menu_Item(c, false);
+  Modify_Menu_Item(CM_TILED_BACKGROUND, Settings.TileBackground ? "&Select Plain Background" : "&Select Tiled Background");
+  if (Display_Caps.depth < 8) {
+    Enable_Menu_Item(CM_TILED_BACKGROUND, false);
+    Enable_Menu_Item(CM_BROWSE_TILE, false);
+    for (int c = CM_FIRST_TILE; c < CM_FIRST_TILE + 16; c++) Enable_Menu_Item(c, false);
+  }
+  Update_Queue_Menu(false);
   Draw_Menu_Bar();
 }
 
@@ -303,6 +311,7 @@ bool hand_over_to_first_instance(const char* command_line) {
 
 void Shutdown_Front_End() {
   Destroy_Render_Window();
+  Free_Display_Palette();
   Destroy_Message_Display();
   Destroy_Menus();
   if (ctl3d.registered && ctl3d.unregister != nullptr) ctl3d.unregister(program_instance);
@@ -343,11 +352,14 @@ bool Accept_Handover(const COPYDATASTRUCT* data) {
   return true;
 }
 
-void Run_Pending_Handover() {
+void Run_Pending_Handover(int demo_count) {
   // Early hand-overs wait for the end of start-up, which posts for them again.
-  if (pending_handovers.empty() || !started) return;
-  const std::string line = pending_handovers.front();
-  pending_handovers.pop_front();
+  if (!started) return;
+  std::string line;
+  if (!pending_handovers.empty()) {
+    line = pending_handovers.front();
+    pending_handovers.pop_front();
+  }
   CommandLineSwitches handed;
   CommandLineError error;
   const std::optional<std::string> engine = Parse_Command_Line(line, handed, error);
@@ -355,14 +367,24 @@ void Run_Pending_Handover() {
     MessageBoxA(Main_Window, error.text.c_str(), error.caption.c_str(), MB_OK | MB_ICONWARNING);
     return;
   }
+  handed.demo_count += demo_count;
   const bool wants_render = engine->find_first_not_of(" \t") != std::string::npos || !handed.render_file.empty();
-  if (Render_Busy()) {
+  if (Render_Busy() || Start_Render_Active()) {
     if (wants_render || handed.demo_count > 0)
       MessageBoxA(Main_Window, "Cannot accept new command - already rendering", "Warning", MB_OK | MB_ICONWARNING);
     return;
   }
   // A second start under /NOEXEC keeps this program from running commands from now on.
   if (handed.noexec_count > 0) Switches.noexec_count++;
+  // Asked for while in the notification area, it only comes back.
+  if (Main_Window_In_Tray()) {
+    Restore_From_Tray();
+    return;
+  }
+  if (handed.demo_count > 0) {
+    PostMessageA(Main_Window, WM_COMMAND, CM_DEMO, 0);
+    return;
+  }
   if (!wants_render) return;
   Use_Temporary_Command_Line(*engine);
   render_from_command_line(*engine, handed.render_file);
@@ -449,7 +471,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
   if (Create_Main_Window(instance) == nullptr) return start_up_failed("ERROR : Could not create main window.");
   if (!Create_Status_Bar(Main_Window)) return start_up_failed("ERROR : Could not create statusbar");
   if (Settings.UseFileTemplate == 2) Settings.UseFileTemplate = 1;
-  SetTimer(Main_Window, 1, 1000, nullptr);
+  if (SetTimer(Main_Window, 1, 1000, nullptr)) DragAcceptFiles(Main_Window, TRUE);
+  // The tray needs the Windows-95 interface.
+  Allow_Tray(Settings.UseW95UserInterface != 0);
 
   // The splash stays for its ticks of the one-second timer, unless clicked away.
   MSG msg;
@@ -459,6 +483,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
   }
   if (splash.window != nullptr) DestroyWindow(splash.window);
   if (splash_ticks == 4) Write_Ini_Int("General", "BigSplash", static_cast<int>(Now_Seconds()), Paths.front_end_ini);
+  Init_Display_Palette();
 
   if (Settings.LastRenderPath.empty()) Settings.LastRenderPath = home + "SCENES\\OBJECTS";
   if (Settings.LastRenderName.empty()) Settings.LastRenderName = "TORUS1.KLN";
@@ -475,10 +500,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
     Shutdown_Front_End();
     return 1;
   }
+  Load_Start_Up_Tile();
   set_first_menu_states();
   Show_Main_Window();
   Layout_Message_Area(true);
   print_banner();
+  if (Display_Caps.mode == 8) {
+    Message_Printf("\n");
+    Print_Display_Mode();
+  }
+  Reload_File_Queue();
   check_colors_inc();
   started = true;
   for (size_t i = 0; i < pending_handovers.size(); i++) PostMessageA(Main_Window, WM_KLN_HANDOVER, 0, 0);

@@ -32,7 +32,9 @@ HANDLE Gui_Thread_Handle();
 // A second instance's command line, received by the first; the render it asks for starts
 // from the main window's queue, not inside the sender's call.
 bool Accept_Handover(const COPYDATASTRUCT* data);
-void Run_Pending_Handover();
+// The hand-over message 2024: the oldest command line handed over (none: an empty one),
+// and the second instance's demo count.
+void Run_Pending_Handover(int demo_count);
 
 // Makes Windows start the program again at the next log-on (the session ends while it runs).
 void Register_Run_Once();

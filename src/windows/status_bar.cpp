@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <string>
 
 namespace {
 
@@ -33,4 +34,13 @@ void Resize_Status_Bar() {
 
 void Status_Text(const char* text) {
   if (const HWND bar = status_bar) SendMessageA(bar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+}
+
+void Status_Part_Text(int part, const char* text) {
+  const HWND bar = status_bar;
+  if (bar == nullptr) return;
+  // A leading tab centres the text; a part holds at most 254 characters.
+  std::string shown = part == 5 ? std::string("\t") + text : std::string(text);
+  if (shown.size() > 254) shown.resize(254);
+  SendMessageA(bar, SB_SETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(shown.c_str()));
 }

@@ -10,3 +10,5 @@ int Status_Bar_Height();
 void Resize_Status_Bar();
 // Any thread.
 void Status_Text(const char* text);
+// A numbered part of the bar: 5 the pixels per second (centred), 6 the elapsed time.
+void Status_Part_Text(int part, const char* text);

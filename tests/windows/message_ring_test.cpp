@@ -90,4 +90,35 @@ TEST_F(MessageRing, ThreadsAssembleApart) {
   EXPECT_EQ(texts(), (Lines{"engine line", "front end", "next"}));
 }
 
+std::vector<std::pair<int, std::string>> recorded;
+void record_line(int number, const std::string& line) { recorded.emplace_back(number, line); }
+
+TEST_F(MessageRing, RecordsStatisticsUntilTheTotalTime) {
+  recorded.clear();
+  Statistics_Line_Writer = record_line;
+  // Nothing is recorded before a render starts recording.
+  Buffer_Message(MESSAGE_STATISTICS, "before\n");
+  Start_Statistics_Recording();
+  Buffer_Message(MESSAGE_RENDER, "render text\n");
+  Buffer_Message(MESSAGE_STATISTICS, "first stat\n");
+  // The last line may come in pieces: the assembled line counts.
+  Buffer_Message(MESSAGE_STATISTICS, "          Total");
+  Buffer_Message(MESSAGE_STATISTICS, " Time: fake\nafter\n");
+  Statistics_Line_Writer = nullptr;
+  using Recorded = std::vector<std::pair<int, std::string>>;
+  EXPECT_EQ(recorded, (Recorded{{0, "first stat"}, {1, "          Total Time: fake"}}));
+  // The lines are in the ring all the same.
+  EXPECT_EQ(texts().back(), "after");
+}
+
+TEST_F(MessageRing, ViewFigures) {
+  EXPECT_EQ(Message_Oldest_Slot(), 0);
+  Message_Printf("%s\n", std::string(300, 'w').c_str());
+  EXPECT_EQ(Message_Longest_Line(), 300);
+  for (int i = 0; i < MESSAGE_RING_LINES + 5; i++) Message_Printf("n\n");
+  // The ring is full and its oldest line moves on one slot per line.
+  EXPECT_EQ(Message_Oldest_Slot(), 7);
+  EXPECT_EQ(Message_Longest_Line(), 1);
+}
+
 }  // namespace

@@ -23,10 +23,28 @@
 //   wait-messages TEXT COUNT MS        the message window holds TEXT at least COUNT times
 //                                      (prints the milliseconds it took)
 //   sleep MS
+//   visible CLASS                      prints 1 when the window is visible, else 0
+//   wait-visible CLASS 0|1 MS          the window becomes hidden (0) or visible (1)
+//   rect CLASS                         prints the client area's screen position and size: X Y W H
+//   outer CLASS                        prints the window's outer size: W H
+//   xid CLASS                          prints the window's X11 window id (Wine)
+//   mouse CLASS down|move|up X Y [shift]
+//                                      posts a left-button mouse message at client (X, Y)
+//   key CLASS VK                       posts a key press (virtual-key code)
+//   scroll CLASS v|h CODE [POS]        sends a scroll request: top, bottom, lineup, linedown,
+//                                      pageup, pagedown or thumb POS
+//   copydata CLASS KIND TEXT [BYTES]   sends WM_COPYDATA of kind KIND with TEXT and its
+//                                      terminator (or its first BYTES bytes); prints the answer
+//   copy-pane                          has the main window copy its message pane (command
+//                                      2035) and prints the clipboard
+//   print TEXT                         prints the text and a newline (separates outputs)
+//
+// A CLASS of the form PARENT/CHILD names a child window of a top-level window.
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +56,33 @@ namespace {
 
 constexpr DWORD POLL_MS = 20;
 
-HWND find_top(const std::string& window_class) { return FindWindowA(window_class.c_str(), nullptr); }
+HWND find_top(const std::string& window_class) {
+  const size_t slash = window_class.find('/');
+  if (slash == std::string::npos) return FindWindowA(window_class.c_str(), nullptr);
+  const HWND parent = FindWindowA(window_class.substr(0, slash).c_str(), nullptr);
+  return parent ? FindWindowExA(parent, nullptr, window_class.substr(slash + 1).c_str(), nullptr) : nullptr;
+}
+
+LPARAM point_of(const std::string& x, const std::string& y) {
+  return MAKELPARAM(std::atoi(x.c_str()), std::atoi(y.c_str()));
+}
+
+bool send_sync(HWND w, UINT message, WPARAM wparam, LPARAM lparam, DWORD_PTR* answer = nullptr) {
+  DWORD_PTR got = 0;
+  const bool sent = SendMessageTimeoutA(w, message, wparam, lparam, SMTO_ABORTIFHUNG, 10000, &got) != 0;
+  if (answer != nullptr) *answer = got;
+  return sent;
+}
+
+bool print_clipboard() {
+  if (!OpenClipboard(nullptr)) return false;
+  const HANDLE data = GetClipboardData(CF_TEXT);
+  const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
+  if (text != nullptr) std::fwrite(text, 1, std::strlen(text), stdout);
+  if (data) GlobalUnlock(data);
+  CloseClipboard();
+  return text != nullptr;
+}
 
 std::string window_title(HWND window) {
   char text[1024] = "";
@@ -198,13 +242,95 @@ bool run_verb(const std::vector<std::string>& a) {
   }
   if (verb == "clipboard") {
     need(0);
-    if (!OpenClipboard(nullptr)) return fail("%s", "the clipboard cannot be opened");
-    const HANDLE data = GetClipboardData(CF_TEXT);
-    const char* text = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
-    if (text != nullptr) std::fwrite(text, 1, std::strlen(text), stdout);
-    if (data) GlobalUnlock(data);
-    CloseClipboard();
-    return text != nullptr || fail("%s", "no text on the clipboard");
+    return print_clipboard() || fail("%s", "no text on the clipboard");
+  }
+  if (verb == "copy-pane") {
+    need(0);
+    const HWND main = find_top("KlnMainWinClass");
+    if (main == nullptr) return fail("%s", "no main window");
+    // Sent, so that the copy is done when the clipboard is read.
+    if (!send_sync(main, WM_COMMAND, 2035, 0)) return fail("%s", "no answer to Copy Pane");
+    return print_clipboard() || fail("%s", "no text on the clipboard");
+  }
+  if (verb == "visible" || verb == "wait-visible" || verb == "rect" || verb == "outer" || verb == "xid" ||
+      verb == "mouse" || verb == "key" || verb == "scroll" || verb == "copydata") {
+    const HWND w = a.size() > 1 ? find_top(a[1]) : nullptr;
+    if (w == nullptr) return fail("no window of class %s", a.size() > 1 ? a[1] : "");
+    if (verb == "visible") {
+      need(1);
+      std::printf("%d\n", IsWindowVisible(w) ? 1 : 0);
+      return true;
+    }
+    if (verb == "wait-visible") {
+      need(3);
+      const bool want = a[2] == "1";
+      return wait_for(ms(a[3]), [&] { return (IsWindowVisible(w) != 0) == want; }) >= 0 ||
+             fail("the window of class %s keeps its visibility", a[1]);
+    }
+    if (verb == "rect") {
+      need(1);
+      RECT c;
+      POINT origin = {0, 0};
+      GetClientRect(w, &c);
+      ClientToScreen(w, &origin);
+      std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, c.right, c.bottom);
+      return true;
+    }
+    if (verb == "outer") {
+      need(1);
+      RECT r;
+      GetWindowRect(w, &r);
+      std::printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
+      return true;
+    }
+    if (verb == "xid") {
+      need(1);
+      const HANDLE id = GetPropA(w, "__wine_x11_whole_window");
+      if (id == nullptr) return fail("%s", "the window has no X11 window");
+      std::printf("0x%lx\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(id)));
+      return true;
+    }
+    if (verb == "mouse") {
+      if (a.size() != 5 && a.size() != 6) return fail("%s", "mouse takes CLASS down|move|up X Y [shift]");
+      const WPARAM shift = a.size() == 6 && a[5] == "shift" ? MK_SHIFT : 0;
+      const LPARAM at = point_of(a[3], a[4]);
+      if (a[2] == "down") return PostMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON | shift, at) != 0;
+      if (a[2] == "move") return PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON | shift, at) != 0;
+      if (a[2] == "up") return PostMessageA(w, WM_LBUTTONUP, shift, at) != 0;
+      return fail("unknown mouse action %s", a[2]);
+    }
+    if (verb == "key") {
+      need(2);
+      return PostMessageA(w, WM_KEYDOWN, parse_message(a[2]), 1) != 0;
+    }
+    if (verb == "scroll") {
+      if (a.size() != 4 && a.size() != 5) return fail("%s", "scroll takes CLASS v|h CODE [POS]");
+      static constexpr struct {
+        const char* name;
+        int code;
+      } codes[] = {{"top", SB_TOP},         {"bottom", SB_BOTTOM},     {"lineup", SB_LINEUP}, {"linedown", SB_LINEDOWN},
+                   {"pageup", SB_PAGEUP},   {"pagedown", SB_PAGEDOWN}, {"thumb", SB_THUMBPOSITION}};
+      for (const auto& c : codes) {
+        if (a[3] != c.name) continue;
+        const int position = a.size() == 5 ? std::atoi(a[4].c_str()) : 0;
+        return send_sync(w, a[2] == "h" ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(c.code, position), 0) ||
+               fail("%s", "no answer to the scroll request");
+      }
+      return fail("unknown scroll code %s", a[3]);
+    }
+    // copydata
+    if (a.size() != 4 && a.size() != 5) return fail("%s", "copydata takes CLASS KIND TEXT [BYTES]");
+    std::vector<char> bytes(a[3].begin(), a[3].end());
+    bytes.push_back('\0');
+    if (a.size() == 5) bytes.resize(std::min<size_t>(bytes.size(), std::strtoul(a[4].c_str(), nullptr, 0)));
+    COPYDATASTRUCT data = {};
+    data.dwData = static_cast<ULONG_PTR>(std::strtoul(a[2].c_str(), nullptr, 0));
+    data.cbData = static_cast<DWORD>(bytes.size());
+    data.lpData = bytes.empty() ? nullptr : bytes.data();
+    DWORD_PTR answer = 0;
+    if (!send_sync(w, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), &answer)) return fail("%s", "no answer");
+    std::printf("%ld\n", static_cast<long>(answer));
+    return true;
   }
   if (verb == "messages") {
     need(0);
@@ -218,6 +344,11 @@ bool run_verb(const std::vector<std::string>& a) {
     const long took = wait_for(ms(a[3]), [&] { return count_of(message_text(), a[1]) >= count; });
     if (took < 0) return fail("the messages do not hold '%s' often enough", a[1]);
     std::printf("%ld ms\n", took);
+    return true;
+  }
+  if (verb == "print") {
+    need(1);
+    std::printf("%s\n", a[1].c_str());
     return true;
   }
   if (verb == "sleep") {
