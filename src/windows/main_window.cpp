@@ -12,6 +12,7 @@
 #include "windows/settings.h"
 #include "windows/startup.h"
 #include "windows/status_bar.h"
+#include "windows/toolbar.h"
 #include "windows/window_classes.h"
 
 HWND Main_Window = nullptr;
@@ -38,6 +39,7 @@ void store_placement(HWND window) {
 void save_settings() {
   // The user's own command line, not a temporary one standing in for it.
   Restore_User_Command_Line();
+  Section_Box_Changed();
   Write_Front_End_Settings(Paths.front_end_ini, Render_Setup.one_shot_region);
 }
 
@@ -60,6 +62,7 @@ void on_close(HWND window) {
 }  // namespace
 
 LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == Command_State_Message()) return Answer_Command_State(wparam, lparam);
   switch (message) {
     case WM_CREATE: Main_Window = window; return 0;
     case WM_DESTROY:
@@ -69,7 +72,10 @@ LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPAR
       PostQuitMessage(Main_Quit_Code);
       return 0;
     case WM_NCDESTROY: Main_Window = nullptr; break;
+    case WM_NOTIFY: return Toolbar_Notify(reinterpret_cast<const NMHDR*>(lparam));
+    case WM_MENUSELECT: Menu_Help(LOWORD(wparam)); return 0;
     case WM_SIZE:
+      Resize_Rebar();
       Resize_Status_Bar();
       if (wparam != SIZE_MINIMIZED) Layout_Message_Area(false);
       if (wparam == SIZE_MINIMIZED) SetWindowTextA(window, Render_State.paused ? "Kelna for Windows (paused)" : "Kelna for Windows");
@@ -143,7 +149,8 @@ void Layout_Message_Area(bool erase) {
   if (Main_Window == nullptr || messages == nullptr) return;
   RECT client;
   GetClientRect(Main_Window, &client);
-  const int height = std::max(0, static_cast<int>(client.bottom) + 1 - Status_Bar_Height());
-  MoveWindow(messages, 0, 0, client.right + 1, height, FALSE);
+  const int top = Toolbar_Height();
+  const int height = std::max(0, static_cast<int>(client.bottom) + 1 - Status_Bar_Height() - top);
+  MoveWindow(messages, 0, top, client.right + 1, height, FALSE);
   InvalidateRect(messages, nullptr, erase);
 }

@@ -144,3 +144,17 @@ POINT Render_Window_Scroll() { return POINT{0, 0}; }
 void Set_Render_Window_Title(const char* title) {
   if (const HWND window = render_window) SetWindowTextA(window, title);
 }
+
+void Redisplay_Render_Window() {
+  if (!Render_Window_Can_Redisplay()) return;
+  if (Create_Render_Window(Display_Width(), Display_Height())) InvalidateRect(render_window.load(), nullptr, FALSE);
+}
+
+void Recreate_Render_Window() {
+  const HWND window = render_window;
+  if (window == nullptr) return;
+  ShowWindow(window, SW_HIDE);
+  if (Main_Window != nullptr) SetForegroundWindow(Main_Window);
+  DestroyWindow(window);
+  Redisplay_Render_Window();
+}

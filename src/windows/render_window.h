@@ -16,3 +16,7 @@ bool Render_Window_Can_Redisplay();
 HWND Render_Window_Handle();
 POINT Render_Window_Scroll();
 void Set_Render_Window_Title(const char* title);
+// Shows a closed render window's picture again.
+void Redisplay_Render_Window();
+// An open render window is made again (its owner follows KeepAboveMain), keeping its picture.
+void Recreate_Render_Window();
