@@ -199,7 +199,6 @@ HWND Create_Toolbars(HWND bar) {
   if (help_toolbar == nullptr) return nullptr;
   help_images = ImageList_Create(14, 14, ILC_MASK | ILC_COLOR4, 5, 8);
   if (help_images != nullptr) SendMessageA(help_toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(help_images));
-  SendMessageA(help_toolbar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
   const int help_width = add_buttons(help_toolbar, help_images, HELP_BUTTONS, RGB(0, 0, 156));
   band = band_info();
   band.fMask = RBBIM_STYLE | RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_ID;
