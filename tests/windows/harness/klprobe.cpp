@@ -26,7 +26,15 @@
 //                                      F being "-" (absent) or e/g (enabled, grayed) with c (checked)
 //                                      and, on the toolbar, h (hidden)
 //   wait-state N REGEX MS              the state line matches (prints it)
+//   flips N MS                         posts command N; its check marks turn over in both menu sets
+//   quiet N MS                         posts command N; no dialog appears and its state stays
+//   gains N TEXT MS                    posts command N; the message window gains TEXT
+//   box-says CAPTION TEXT MS ANSWER    a box with the caption appears, its text holds TEXT, and
+//                                      ANSWER closes it
 //   dialog CAPTION MS                  a dialog (or box) with this caption appears
+//   no-dialog MS                       no dialog or box of any caption appears within MS
+//   closed CAPTION MS                  the dialog or box with this caption is gone
+//   enabled CAPTION ID                 prints 1 or 0: control ID of that dialog is enabled
 //   item CAPTION ID                    prints the text of control ID of that dialog
 //   set-item CAPTION ID TEXT           sets its text
 //   notify CAPTION ID CODE             sends the dialog the control's notification CODE
@@ -368,12 +376,77 @@ bool run_verb(const std::vector<std::string>& a) {
     std::printf("%s\n", last.c_str());
     return true;
   }
+  if (verb == "no-dialog") {
+    need(1);
+    std::string caption;
+    const bool appeared = wait_for(ms(a[1]), [&] {
+      const HWND w = FindWindowA("#32770", nullptr);
+      if (w != nullptr) caption = window_title(w);
+      return w != nullptr;
+    }) >= 0;
+    return !appeared || fail("the dialog '%s' appeared", caption);
+  }
+  if (verb == "closed") {
+    need(2);
+    return wait_for(ms(a[2]), [&] { return find_box(a[1]) == nullptr; }) >= 0 || fail("the dialog '%s' stays", a[1]);
+  }
+  if (verb == "flips" || verb == "quiet" || verb == "gains") {
+    need(verb == "gains" ? 3 : 2);
+    const int command = std::atoi(a[1].c_str());
+    const HWND main = main_window();
+    if (main == nullptr) return fail("%s", "no main window");
+    const std::string before = command_state(command);
+    const int had = verb == "gains" ? count_of(message_text(), a[2]) : 0;
+    PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(command), 0);
+    if (verb == "gains") {
+      if (wait_for(ms(a[3]), [&] { return count_of(message_text(), a[2]) > had; }) < 0)
+        return fail("the messages do not gain '%s'", a[2]);
+      return true;
+    }
+    if (verb == "quiet") {
+      std::string caption;
+      if (wait_for(ms(a[2]), [&] {
+            const HWND w = FindWindowA("#32770", nullptr);
+            if (w != nullptr) caption = window_title(w);
+            return w != nullptr;
+          }) >= 0)
+        return fail("command %s showed a dialog", a[1] + " '" + caption + "'");
+      const std::string after = command_state(command);
+      return after == before || fail("the state changed: %s", before + " -> " + after);
+    }
+    // Every menu set that has the item turns its mark over; the rest stays.
+    std::string expected = before;
+    for (const char* name : {" bar=", " popup="}) {
+      const size_t at = expected.find(name) + std::strlen(name);
+      const size_t end = expected.find(' ', at);
+      std::string flags = expected.substr(at, end - at);
+      if (flags == "-") continue;
+      if (flags.back() == 'c') flags.pop_back();
+      else flags += 'c';
+      expected.replace(at, end - at, flags);
+    }
+    std::string now;
+    if (wait_for(ms(a[2]), [&] { return (now = command_state(command)) == expected; }) < 0)
+      return fail("the marks did not turn over: %s", before + " -> " + now);
+    return true;
+  }
+  if (verb == "box-says") {
+    need(4);
+    HWND box = nullptr;
+    if (wait_for(ms(a[3]), [&] { return (box = find_box(a[1])) != nullptr; }) < 0) return fail("no box '%s'", a[1]);
+    char text[4096] = "";
+    wait_for(2000, [&] { return GetDlgItemTextA(box, 0xFFFF, text, sizeof text) > 0; });
+    if (std::strstr(text, a[2].c_str()) == nullptr) return fail("the box says '%s'", text);
+    const int answer = a[4] == "YES" ? IDYES : a[4] == "NO" ? IDNO : a[4] == "CANCEL" ? IDCANCEL : IDOK;
+    PostMessageA(box, WM_COMMAND, answer, 0);
+    return wait_for(5000, [&] { return find_box(a[1]) == nullptr; }) >= 0 || fail("the box '%s' stays", a[1]);
+  }
   if (verb == "dialog") {
     need(2);
     return wait_for(ms(a[2]), [&] { return find_box(a[1]) != nullptr; }) >= 0 || fail("no dialog '%s'", a[1]);
   }
   if (verb == "item" || verb == "set-item" || verb == "notify" || verb == "press" || verb == "checked" ||
-      verb == "set-check" || verb == "list" || verb == "selected" || verb == "select") {
+      verb == "set-check" || verb == "list" || verb == "selected" || verb == "select" || verb == "enabled") {
     HWND dialog = nullptr;
     const HWND control = a.size() > 2 ? dialog_control(a[1], a[2], &dialog) : nullptr;
     if (control == nullptr) return fail("no control %s", a.size() > 2 ? a[1] + " " + a[2] : verb);
@@ -397,6 +470,11 @@ bool run_verb(const std::vector<std::string>& a) {
     if (verb == "press") {
       need(2);
       return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control)) != 0;
+    }
+    if (verb == "enabled") {
+      need(2);
+      std::printf("%d\n", IsWindowEnabled(control) ? 1 : 0);
+      return true;
     }
     if (verb == "checked") {
       need(2);

@@ -1,0 +1,336 @@
+# Commands, the two menu sets and the toolbar, the status bar, the render animation and the
+# dialogs.  Sourced by scripts/windows-frontend-check, whose helpers (begin_case, check, probe,
+# klengine, ...) it uses.
+
+main=KlnMainWinClass
+
+# The windows of these cases live on a Wine desktop of their own: without a window manager
+# every window that closes would cost Wine two seconds of waiting for one.
+wine_desktop() {
+  local key='HKCU\Software\Wine\Explorer'
+  if [[ $1 == on ]]; then
+    timeout 60 wine reg add "$key" /v Desktop /t REG_SZ /d Kelna /f >/dev/null 2>&1
+    timeout 60 wine reg add "$key\Desktops" /v Kelna /t REG_SZ /d 1024x768 /f >/dev/null 2>&1
+  else
+    timeout 60 wine reg delete "$key" /v Desktop /f >/dev/null 2>&1
+    timeout 60 wine reg delete "$key\Desktops" /v Kelna /f >/dev/null 2>&1
+  fi
+}
+wine_desktop on
+help_file='C:\KELNA\help\KLENGINE.HLP'
+
+# flip FLAGS: a menu state's flags with the check mark turned over ("-" stays: no item).
+flip() {
+  case $1 in
+    -) echo - ;;
+    *c) echo "${1%c}" ;;
+    *) echo "${1}c" ;;
+  esac
+}
+
+# matches TEXT REGEX
+matches() { [[ "$1" =~ $2 ]] || { echo "'$1' does not match /$2/"; return 1; }; }
+
+# field LINE NAME: the value of NAME= in a state line.
+field() { sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"; }
+
+# The program's messages so far (to count a text before and after a command).
+count_text() { grep -cF -- "$1" <<<"$(probe messages)"; }
+
+# row_verbs "N|KIND|A|B|C": the probe verbs that send command N and check its effect by KIND:
+#   toggle               the check mark turns over in every menu set that has the item
+#   state|REGEX          afterwards the state line matches
+#   is|REGEX             (nothing is sent) the state line matches
+#   dialog|CAPTION|ID    the dialog appears and button ID closes it
+#   box|CAPTION|TEXT|ANSWER  a box with the caption says TEXT; ANSWER closes it
+#   quiet                nothing appears and the command's state stays as it was
+#   message|TEXT         the message window gains TEXT
+#   post|LPARAM|M|REGEX  the command is posted with that second parameter; command M's state follows
+row_verbs() {
+  local n kind a b c
+  IFS='|' read -r n kind a b c <<<"$1"
+  case $kind in
+    toggle) verbs+=(flips "$n" 3000) ;;
+    state) verbs+=(command $main "$n" -- wait-state "$n" "$a" 3000) ;;
+    is) verbs+=(wait-state "$n" "$a" 3000) ;;
+    dialog) verbs+=(command $main "$n" -- dialog "$a" 10000 -- press "$a" "$b" -- closed "$a" 5000) ;;
+    box) verbs+=(command $main "$n" -- box-says "$a" "$b" 10000 "$c") ;;
+    quiet) verbs+=(quiet "$n" 300) ;;
+    message) verbs+=(gains "$n" "$a" 5000) ;;
+    post) verbs+=(post $main 0x111 "$n" "$a" -- wait-state "$b" "$c" 3000) ;;
+    *) echo "unknown row kind: $1" >&2; return 1 ;;
+  esac
+  verbs+=(--)
+}
+
+# run_table: the rows on standard input, a few to a probe call; a failing call names its row.
+run_table() {
+  local row rows=() i
+  while IFS= read -r row; do
+    [[ -z "$row" || "$row" == \#* ]] && continue
+    rows+=("$row")
+  done
+  for ((i = 0; i < ${#rows[@]}; i += 8)); do
+    verbs=()
+    for row in "${rows[@]:i:8}"; do row_verbs "$row"; done
+    check "one of the rows ${rows[i]%%|*} .. $(row=${rows[i + 7]:-${rows[-1]}}; echo "${row%%|*}") fails" probe "${verbs[@]}" sleep 0
+  done
+}
+
+# --- Every command of the command table, sent while idle, in one program run.
+begin_case command-table
+seed_ini 'LastRenderPath=C:\T' 'LastRenderName=a.kln' "CommandLine=+W64 +H48 +D +FN +OC:\\T\\table.png" \
+  'SecondaryINIFile=C:\KELNA\RENDERER\QUICKRES.INI' 'SecondaryINISection=[320x240, No AA]' \
+  '[Renderer]' 'AutoRender=0' '[RenderWindow]' 'NormalPositionX=700' 'NormalPositionY=520' \
+  '[MainWindow]' 'NormalPositionLeft=0' 'NormalPositionTop=0' 'NormalPositionRight=820' 'NormalPositionBottom=600' \
+  '[FileQueue]' 'ReloadOnStartup=1' 'QueueCount=2' 'QueuedFile0=C:\T\a.kln' 'QueuedFile1=C:\T\long.kln'
+klengine
+check "start-up does not finish" probe wait-messages 'This Windows front end' 1 20000
+check "the queue is not reloaded" contains "$(probe messages)" 'Loaded 2 entries into file queue'
+# The first states: the toolbar offers Run and Show, Stop and Hide hidden, Pause up and grey.
+for row in '2050 bar=e popup=e tool=e text=&Start Rendering\\tAlt\+G\|&Start Rendering\\tAlt\+G' \
+  '2051 bar=- popup=- tool=eh ' '2430 bar=- popup=- tool=g ' '2195 bar=g popup=g tool=gh ' '2030 bar=g popup=g tool=g ' \
+  '2010 bar=e popup=e tool=- text=C&lear Queue \(2 entries\)' '2190 bar=gc popup=gc ' '2445 bar=- popup=- ' \
+  '2330 bar=- popup=- tool=g ' '2325 bar=- popup=- tool=g ' '2345 bar=- popup=- tool=g ' \
+  '2140 bar=ec popup=- tool=- text=&Select Plain Background' '2305 bar=ec popup=ec ' '2280 bar=ec popup=ec ' \
+  '2260 bar=ec ' '2410 bar=ec ' '2415 bar=e ' '2055 bar=e ' '2430 bar=- popup=- tool=g '; do
+  n=${row%% *}
+  check "start state of $n: /${row#* }/ (is: $(probe state "$n"))" probe wait-state "$n" "^$row" 100
+done
+parts=$(probe status-parts)
+w=$(sed -n 's/.*(width \([0-9]*\))$/\1/p' <<<"$parts")
+check "status-bar parts: right edges W-430 .. W" equals "$parts" \
+  "$((w - 430)) $((w - 380)) $((w - 330)) $((w - 280)) $((w - 230)) $((w - 135)) $w (width $w)"
+
+# Each command's hint, under its own number, in status-bar part 0 while its item is highlighted.
+hints=(
+  '2000|Provide an audible alert upon completion of a render.'
+  '2005|Automatically start rendering files placed in the File Queue.'
+  '2010|Clear all entries in the File Queue.'
+  '2015|Edit command line, INI, and file settings, then allows you to run a render.'
+  '2025|Run a demonstration of Kelna for Windows.'
+  '2030|Displays the render window.'
+  '2035|Copy current displayed messages to clipboard.'
+  '2040|Exit Kelna for Windows.'
+  '2045|Pops up a dialog which allows you to manipulate the File Queue.'
+  '2050|Starts/stops rendering (requires previous selection of input file).'
+  '2055|Force 8-bit dithered display on machines with high or true color.'
+  '2060|Displays the About Kelna for Windows dialog box.'
+  '2065|Help on using Kelna for Windows.'
+  '2070|How to report bugs.'
+  '2080|How to use Help.'
+  '2090|When selected, Kelna will not erase messages between renders in the same session.'
+  '2095|Causes render window to receive input focus when it is created.'
+  '2110|Displays the rerun dialog, from which you can view statistics and rerun scenes.'
+  '2130|Pops up a file browser which allows you to select a file to render.'
+  '2140|Toggles between plain color and tiled bitmap backgrounds.'
+  '2145|For when you are using a plain background, selects the background color.'
+  '2150|Allows you to choose a .BMP file for the background.'
+  '2165|Chooses the color of the text displayed in the message window.'
+  '2170|The Kelna documentation - how to use the raytracer.'
+  '2175|Chooses the font used to display text in the message window.'
+  '2180|Keep the render window above the main window.'
+  '2185|Do not wait for INI-specified shellout commands to complete.'
+  '2190|Hide the render window when the main window is minimized.'
+  '2195|Close the render window.'
+  '2200|Clear all messages.'
+  '2205|Save the state of any changes you made to menu selection, etc. when Kelna for Windows exits.'
+  '2210|When selected, Kelna will show a Tip Of The Day message once a day, on startup.'
+  '2215|Show a Tip Of The Day now !'
+  '2220|When selected, Kelna will use special tiny captions on the render window.'
+  '2225|Turns on/off the special non-client drawing effects on the main window.'
+  '2325|Open existing file with internal editor.'
+  '2330|Create new file with internal editor.'
+  '2340|Save file using new name.'
+  '2345|Save file from internal editor.'
+  '2355|Use Kelna'"'"'s internal template for the File Browse dialog box.'
+  '2370|Programs specified in the INI file as shellouts will be run minimized.'
+  '2375|Only one copy of Kelna for Windows will be allowed to run at any one time.'
+  '2385|Tells Kelna for Windows to use a toolbar.'
+  '2390|Show tooltips (pop-up hints over the toolbar buttons).'
+  '2425|Automatically close the render window after each render completes.'
+  '2430|Pauses rendering.'
+  '2440|Puts KLNWIN in the system tray.'
+  '2460|Closes the current editor file.'
+  '2465|Controls the use of the render animation on the right-hand end of the toolbar.'
+  '2800|Re-load the tool menu from KLTOOLS.INI.'
+)
+hint_verbs=()
+expected_hints=
+for h in "${hints[@]}"; do
+  hint_verbs+=(send $main 0x11F $(( ${h%%|*} | (0x80 << 16) )) 1 -- status-part 0 --)
+  expected_hints+="${h#*|}"$'\n'
+done
+hint_verbs+=(send $main 0x11F 0xFFFF0000 0 -- status-part 0)
+shown_hints=$(probe "${hint_verbs[@]}" | grep -v '^0$')
+expected_hints=${expected_hints%$'\n'}
+check "the hints of the string table differ: $(diff <(printf '%s\n' "$expected_hints") <(printf '%s\n' "$shown_hints") | head -n 6)" \
+  equals "$shown_hints" "$expected_hints"
+
+run_table <<'TABLE'
+# The on/off settings (the file's values are checked at the end).
+2005|toggle
+2090|toggle
+2095|toggle
+2185|toggle
+2190|toggle
+2210|toggle
+2355|toggle
+2370|toggle
+2390|toggle
+2425|toggle
+2435|toggle
+2465|toggle
+2000|toggle
+2055|toggle
+2190|is|^2190 bar=g popup=g
+2180|toggle
+# Keep Above Main off: Hide When Main Minimized can be chosen again.
+2190|is|^2190 bar=e popup=e
+# The marks of the completion action, the priorities and the drop destination move.
+2240|state|bar=ec
+2245|state|bar=ec
+2250|state|bar=ec
+2255|state|bar=ec
+2260|state|bar=ec
+2270|state|bar=ec popup=ec
+2275|state|bar=ec popup=ec
+2285|state|bar=ec popup=ec
+2290|state|bar=ec popup=ec
+2280|state|bar=ec popup=ec
+2295|state|bar=ec popup=ec
+2300|state|bar=ec popup=ec
+2310|state|bar=ec popup=ec
+2315|state|bar=ec popup=ec
+2305|state|bar=ec popup=ec
+2410|state|bar=ec
+2415|state|bar=ec
+# The message window's tiles and colours.
+2700|state|bar=e
+2702|state|bar=e
+2703|state|bar=e
+2704|state|bar=e
+2701|state|bar=e
+2705|box|Error|Failed to load internal bitmap|OK
+2709|box|Error|Failed to load internal bitmap|OK
+2140|state|^2140 bar=e popup=- tool=- text=&Select Tiled Background
+2140|state|^2140 bar=ec popup=- tool=- text=&Select Plain Background
+2145|dialog|Color|2
+2165|dialog|Color|2
+2175|dialog|Font|2
+2150|dialog|Tile Bitmap File|2
+# Dialogs, closed again.
+2015|dialog|Render Settings|2
+2045|dialog|File Queue|2
+2110|dialog|Rerun|2
+2105|dialog|Render Command Line|2
+2500|dialog|Render Command Line|2
+2515|dialog|Render Command Line|2
+2130|dialog|Render File|2
+# Help: no help file is installed, and the help system would say nothing.
+2065|box|Help not available|Cannot find the help file C:\KELNA\help\KLENGINE.HLP.|OK
+2070|box|Help not available|Cannot find the help file C:\KELNA\help\KLENGINE.HLP.|OK
+2080|box|Help not available|Cannot find the help file C:\KELNA\help\KLENGINE.HLP.|OK
+2085|box|Help not available|Cannot find the help file C:\KELNA\help\KLENGINE.HLP.|OK
+2236|box|Help not available|Cannot find the help file C:\KELNA\help\KLENGINE.HLP.|OK
+2237|box|Help not available|Cannot find the help file C:\KELNA\help\KLENGINE.HLP.|OK
+2170|box|Help not available|Cannot find the help file C:\KELNA\help\KELNA31.HLP.|OK
+2360|box|Kelna Legal Statement|The legal statement is not part of this build.|OK
+2215|box|Tip Of The Day|Tips of the day are not part of this build.|OK
+2025|box|Cannot run demo|The demonstration is not part of this build.|OK
+2445|box|Cannot open the forum|No web address is set for this item (ForumAddress|OK
+2450|box|Cannot open web site|No web address is set for this item (WebSite|OK
+2455|box|Cannot open web site|No web address is set for this item (CompetitionWebSite|OK
+2420|box|Re-start Kelna for Windows ?|Kelna for Windows needs to re-start for this to take effect.|NO
+# Without an editor, tool menu, tray or extensions these do nothing.
+2087|quiet
+2325|quiet
+2330|quiet
+2345|quiet
+2395|quiet
+2400|quiet
+2460|quiet
+# (The tray belongs to the main window; until it is there, 2440 does nothing.)
+2440|quiet
+2800|quiet
+2805|quiet
+2855|quiet
+2900|quiet
+2901|quiet
+2925|quiet
+2430|quiet
+2902|post|1|2345|tool=e
+2902|post|0|2345|tool=g
+# Messages, the clipboard, the queue.
+2200|message|Messages cleared.
+2010|state|^2010 bar=g popup=g tool=- text=C&lear Queue \(no entries\)
+# No rerun file exists yet: the rerun and continue commands say so.
+2020|message|Error : Specified rerun information not found.
+TABLE
+
+# Settings written at once, and the toolbar shown and hidden.
+check "2205 off: SaveSettingsOnExit is not written at once" probe command $main 2205 -- wait-state 2205 'bar=e ' 3000
+check "2205 off: SaveSettingsOnExit=$(ini_value General SaveSettingsOnExit)" equals "$(ini_value General SaveSettingsOnExit)" 0
+check "2205 on again" probe command $main 2205 -- wait-state 2205 'bar=ec ' 3000
+check "2205 on: SaveSettingsOnExit=$(ini_value General SaveSettingsOnExit)" equals "$(ini_value General SaveSettingsOnExit)" 1
+check "2375" probe command $main 2375 -- wait-state 2375 'bar=ec ' 3000
+check "2375: OneInstance is not written at once" equals "$(ini_value General OneInstance)" 1
+check "2375 again" probe command $main 2375 -- wait-state 2375 'bar=e ' 3000
+check "2375 again: OneInstance=$(ini_value General OneInstance)" equals "$(ini_value General OneInstance)" 0
+check "2385 does not hide the toolbar" equals "$(probe command $main 2385 -- wait-state 2385 'bar=e ' 3000 -- visible ReBarWindow32 | tail -n 1)" 0
+check "2385 does not show the toolbar again" equals "$(probe command $main 2385 -- wait-state 2385 'bar=ec ' 3000 -- visible ReBarWindow32 | tail -n 1)" 1
+
+# The short settings step of Rerun: Render reruns (here: nothing recorded).
+had=$(count_text 'Error : Specified rerun information not found.')
+check "2105 and Render: no rerun attempt" probe command $main 2105 -- dialog 'Render Command Line' 10000 -- \
+  press 'Render Command Line' 3045 -- wait-messages 'Error : Specified rerun information not found.' $((had + 1)) 5000
+check "after the refused rerun the menus are not idle" probe wait-state 2050 'tool=e text=&Start' 3000
+# Copy Pane: the clipboard holds the lines shown.
+check "Copy Pane" contains "$(probe command $main 2035 -- sleep 300 -- clipboard)" 'Error : Specified rerun information not found.'
+
+# Start (2050 and 2051 alike while idle): the preset scene renders; the menus and the toolbar
+# follow the render.
+# (Preserve Messages is off by now: each render starts with an empty message window.  The
+# render window closes itself after the render: AutoClose is on.)
+for n in 2050 2051; do
+  rm -f "$tdir/table.png"
+  check "$n does not render" probe command $main 2200 -- command $main $n -- wait-messages 'Kelna finished' 1 30000
+  check "$n: after the render the menus are not idle" probe wait-state 2050 \
+    'bar=e popup=e tool=e text=&Start Rendering\\tAlt\+G\|&Start Rendering' 3000 -- wait-state 2051 'tool=eh' 100 -- \
+    wait-state 2430 'tool=g ' 100 -- wait-state 2195 '^2195 bar=g popup=g tool=gh' 3000 -- \
+    wait-state 2030 '^2030 bar=e popup=e tool=e ' 100
+  check "$n: the image differs from the native one" same_bytes "$work/native/small.png" "$tdir/table.png"
+done
+check "after a render part 6 shows no elapsed time" matches "$(probe status-part 6)" '^0d 00h 00m 0[0-9]s$'
+# Show and close the render window: the toolbar swaps Show and Hide.
+check "2030 does not show the render window again" probe command $main 2030 -- wait-state 2195 '^2195 bar=e popup=e tool=e ' 3000 \
+  -- find KlnRenderWinClass 100 -- wait-state 2030 '^2030 bar=g popup=g tool=gh' 100
+check "2195 does not close the render window" probe command $main 2195 -- wait-state 2195 '^2195 bar=g popup=g tool=gh' 3000 \
+  -- gone KlnRenderWinClass 100 -- wait-state 2030 '^2030 bar=e popup=e tool=e ' 100
+
+# About: the splash, owned by the main window, until a click opens the dialog.
+check "2060: no splash" probe command $main 2060 -- find KlnSplashWinClass 5000 -- post KlnSplashWinClass 0x201 0 0 -- \
+  dialog 'About Kelna for Windows' 5000
+check "the About box shows no version" contains "$(probe item 'About Kelna for Windows' 3065)" 'Engine version'
+check "the About box does not close" probe press 'About Kelna for Windows' 1 -- closed 'About Kelna for Windows' 5000 \
+  -- gone KlnSplashWinClass 100
+
+# The settings written on exit: each toggled once, the marks chosen last, the tile 2701.
+probe command $main 2040 >/dev/null
+wait_program 30
+check "2040 while idle: exit code $code" equals "$code" 0
+for kv in Renderer:AutoRender=1 Messages:KeepMessages=0 RenderWindow:MakeActive=0 Renderer:NoShelloutWait=1 \
+  RenderWindow:HideWhenMainMinimized=0 TipOfTheDay:Enabled=0 General:UseFileTemplate=0 Renderer:SystemNoActive=1 \
+  MainWindow:UseTooltips=0 RenderWindow:AutoClose=1 GUIExtensions:UseExtensions=0 MainWindows:UseRenderAnim=1 \
+  Renderer:AlertOnCompletion=0 RenderWindow:Use8BitMode=1 RenderWindow:KeepAboveMain=0 MainWindow:UseToolbar=1 \
+  Renderer:Completion=2260 MainWindow:Priority=2280 Renderer:Priority=2305 General:DropToEditor=0 \
+  General:BackgroundFile=1 General:TextColour=16777215 General:BackgroundColour=0 General:TileBackground=1 \
+  FileQueue:QueueCount=0 General:SecondaryINISection='[320x240, No AA]'; do
+  section=${kv%%:*}
+  rest=${kv#*:}
+  check "[$section] ${rest%%=*} on exit" equals "$(ini_value "$section" "${rest%%=*}")" "${rest#*=}"
+done
+check "a queue entry is left in the file" equals "$(ini_value FileQueue QueuedFile0)" ''
+end_case 'every command of the table while idle: settings, marks in both menu sets and the toolbar, dialogs, boxes, renders'
+
+wine_desktop off
