@@ -333,4 +333,90 @@ done
 check "a queue entry is left in the file" equals "$(ini_value FileQueue QueuedFile0)" ''
 end_case 'every command of the table while idle: settings, marks in both menu sets and the toolbar, dialogs, boxes, renders'
 
+# --- While a render runs: the menus and the toolbar in their rendering state, the commands
+# that would start a render refuse, the status bar's parts and the render animation.
+begin_case commands-while-rendering
+seed_ini 'LastRenderPath=C:\T' 'LastRenderName=long.kln' 'CommandLine=+W1600 +H1200 +A0.0 +R3 +V +D -F' \
+  '[MainWindows]' 'UseRenderAnim=1' '[RenderWindow]' 'KeepAboveMain=0' 'MakeActive=0' \
+  '[MainWindow]' 'NormalPositionLeft=0' 'NormalPositionTop=0' 'NormalPositionRight=820' 'NormalPositionBottom=600'
+mkdir -p "$home/RENDERER/RERUN"
+printf '[Renderer]\r\nInput_File_Name=C:\\T\\a.kln\r\n' >"$home/RENDERER/RERUN/Rerun00.Ini"
+klengine
+check "start-up does not finish" probe wait-messages 'This Windows front end' 1 20000
+band=$(probe rect KlnRenderAnimWinClass)
+check "the animation band is not 120 x 42: $band" matches "$band" '^120x42\+[0-9]+\+[0-9]+$'
+# band_picture: a digest of the band's pixels on the screen.
+band_picture() { import -window root -crop "$band" +repage rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+# band_moves: whether the band's picture changes within 0.7 s (one row every 100 ms).
+band_moves() {
+  local first second
+  first=$(band_picture)
+  sleep 0.7
+  second=$(band_picture)
+  [[ "$first" != "$second" ]]
+}
+idle_band=$(band_picture)
+check "no picture of the band" bash -c "import -window root -crop '$band' +repage rgb:- | [[ \$(wc -c) -eq $((120 * 42 * 3)) ]]"
+check "the band moves while idle" test "$(band_picture)" = "$idle_band"
+
+check "2050 does not start the render" probe command $main 2050 -- wait-state 2050 \
+  'bar=e popup=e tool=eh text=&Stop Rendering\\tAlt\+G\|&Stop Rendering\\tAlt\+G' 20000 -- \
+  wait-title $main '^long\.kln:line' 20000
+# The render goes on without its window, which would cover the band.
+check "2195 during the render" probe command $main 2195 -- gone KlnRenderWinClass 5000
+check "rendering: the menus and the toolbar" probe wait-state 2051 '^2051 bar=- popup=- tool=e ' 100 -- \
+  wait-state 2430 '^2430 bar=- popup=- tool=e ' 100 -- wait-state 2015 '^2015 bar=g popup=g tool=g ' 100 -- \
+  wait-state 2130 '^2130 bar=g popup=g tool=g ' 100 -- wait-state 2025 '^2025 bar=g popup=- ' 100 -- \
+  wait-state 2055 '^2055 bar=g popup=- ' 100 -- wait-state 2030 '^2030 bar=e popup=e tool=e ' 100
+check "the render animation stands still while rendering" band_moves
+check "status part 0 during the render: $(probe status-part 0)" matches "$(probe status-part 0)" 'line +[0-9]+'
+probe sleep 1200 >/dev/null
+check "status part 5 during the render" matches "$(probe status-part 5)" '^\\t[0-9]+ PPS$'
+check "status part 6 during the render" matches "$(probe status-part 6)" '^0d 00h 00m [0-9][0-9]s$'
+
+# Pause from the toolbar's button: pressed, the title says so, the animation stops on its row.
+check "2430 does not pause" probe command $main 2430 -- wait-state 2430 'tool=ec ' 3000 -- \
+  wait-title $main '^Kelna - render paused$' 3000
+paused_first=$(band_picture)
+sleep 0.7
+check "the animation goes on while paused" test "$(band_picture)" = "$paused_first"
+check "2430 again does not resume" probe command $main 2430 -- wait-state 2430 'tool=e ' 3000 -- \
+  wait-title $main '^long\.kln:line' 5000
+check "the animation does not go on after the pause" band_moves
+
+# Commands that would start a render do nothing; Rerun's Render is disabled and a double
+# click does nothing.
+check "an idle-only command does something while rendering" probe quiet 2015 300 -- quiet 2020 300 -- quiet 2025 300 -- \
+  quiet 2105 300 -- quiet 2130 300 -- quiet 2500 300 -- quiet 2515 300 -- quiet 2420 300
+check "2110 while rendering" probe command $main 2110 -- dialog Rerun 10000
+check "Rerun's Render is enabled while rendering" equals "$(probe enabled Rerun 3080)" 0
+check "the rerun list is empty" equals "$(probe list Rerun 3050)" 'a.kln\tNo Time\tNo Date'
+check "a double click while rendering closes the dialog" probe notify Rerun 3050 2 -- sleep 300 -- dialog Rerun 100 -- \
+  press Rerun 2 -- closed Rerun 5000
+# Exit while rendering asks first; No goes on rendering.
+check "2040 while rendering: no question" probe command $main 2040 -- \
+  box-says 'Stop rendering ?' 'Kelna is currently rendering - do you want to stop ?' 10000 NO -- \
+  wait-state 2050 'text=&Stop Rendering' 100 -- status-moves 3000
+
+# Stop: the idle states come back, the animation stands on its idle picture, the figures stay.
+check "2050 does not stop the render" probe command $main 2050 -- wait-state 2050 \
+  'bar=e popup=e tool=e text=&Start Rendering\\tAlt\+G\|&Start Rendering\\tAlt\+G' 10000 -- \
+  wait-state 2051 '^2051 bar=- popup=- tool=eh ' 100 -- wait-state 2430 '^2430 bar=- popup=- tool=g ' 100 -- \
+  wait-state 2015 '^2015 bar=e popup=e tool=e ' 100 -- wait-state 2055 '^2055 bar=e ' 100
+check "the render animation moves after the render" test "$(band_picture)" = "$idle_band"
+check "status part 0 after the render: $(probe status-part 0)" equals "$(probe status-part 0)" ''
+check "status part 5 after the render" matches "$(probe status-part 5)" '^\\t[0-9]+ PPS$'
+check "status part 6 after the render" matches "$(probe status-part 6)" '^0d 00h 00m [0-9][0-9]s$'
+
+# With the animation off the band shows its idle picture during a render too.
+check "2465" probe flips 2465 3000 -- command $main 2050 -- wait-title $main '^long\.kln:line' 20000 -- \
+  command $main 2195 -- gone KlnRenderWinClass 5000 -- sleep 300
+check "the band shows another picture with the animation off" test "$(band_picture)" = "$idle_band"
+check "the band moves with the animation off" test "$(band_picture)" = "$idle_band"
+probe command $main 2050 -- wait-state 2050 'text=&Start Rendering' 10000 -- close $main >/dev/null
+wait_program 30
+check "exit code $code" equals "$code" 0
+rm -rf "$home/RENDERER/RERUN"
+end_case 'while rendering: menus and toolbar in step, idle-only commands refuse, status parts, the animation runs and stops'
+
 wine_desktop off
