@@ -346,7 +346,7 @@ check "start-up does not finish" probe wait-messages 'This Windows front end' 1 
 band=$(probe rect KlnRenderAnimWinClass)
 check "the animation band is not 120 x 42: $band" matches "$band" '^120x42\+[0-9]+\+[0-9]+$'
 # band_picture: a digest of the band's pixels on the screen.
-band_picture() { import -window root -crop "$band" +repage rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
+band_picture() { import -window root -crop "$band" +repage -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1; }
 # band_moves: whether the band's picture changes within 0.7 s (one row every 100 ms).
 band_moves() {
   local first second
@@ -356,7 +356,7 @@ band_moves() {
   [[ "$first" != "$second" ]]
 }
 idle_band=$(band_picture)
-check "no picture of the band" bash -c "import -window root -crop '$band' +repage rgb:- | [[ \$(wc -c) -eq $((120 * 42 * 3)) ]]"
+check "no picture of the band" equals "$(import -window root -crop "$band" +repage -depth 8 rgb:- 2>/dev/null | wc -c)" $((120 * 42 * 3))
 check "the band moves while idle" test "$(band_picture)" = "$idle_band"
 
 check "2050 does not start the render" probe command $main 2050 -- wait-state 2050 \
@@ -418,5 +418,127 @@ wait_program 30
 check "exit code $code" equals "$code" 0
 rm -rf "$home/RENDERER/RERUN"
 end_case 'while rendering: menus and toolbar in step, idle-only commands refuse, status parts, the animation runs and stops'
+
+# --- The dialogs: each shows the current settings; a value changed in it is kept when it is
+# confirmed and dropped when it is cancelled.
+begin_case dialogs
+printf '[One]\r\nWidth=32\r\nHeight=24\r\n[Two]\r\nWidth=16\r\nHeight=12\r\n' >"$tdir/presets.ini"
+seed_ini 'LastRenderPath=C:\T' 'LastRenderName=a.kln' 'CommandLine=+FN +OC:\T\dialog.png' \
+  'SecondaryINIFile=C:\T\presets.ini' 'SecondaryINISection=[Two]' '[Renderer]' 'AutoRender=0' \
+  '[MainWindow]' 'NormalPositionLeft=0' 'NormalPositionTop=0' 'NormalPositionRight=820' 'NormalPositionBottom=600' \
+  '[FileQueue]' 'ReloadOnStartup=1' 'QueueCount=3' 'QueuedFile0=C:\T\q0.kln' 'QueuedFile1=C:\T\q1.kln' 'QueuedFile2=C:\T\q2.kln'
+rerun="$home/RENDERER/RERUN"
+mkdir -p "$rerun"
+printf '%s\r\n' '[Renderer]' 'Input_File_Name=C:\T\a.kln' 'Width=32' 'Height=24' 'Output_File_Type=N' \
+  'Output_File_Name=C:\T\rerun.png' '' '[Environment]' 'Date=Thu Dec 31 10:00:00 2026' 'CurrentDirectory=C:\T' \
+  '[Statistics]' 'StartRender=100' 'FinishRender=165' 'StatLn00="Pixels:  768"' 'StatLn01="          Total Time: 1 s"' \
+  >"$rerun/Rerun00.Ini"
+printf '%s\r\n' '[Renderer]' 'Input_File_Name=C:\T\b.kln' >"$rerun/Rerun02.Ini"
+klengine
+check "start-up does not finish" probe wait-messages 'This Windows front end' 1 20000
+RS='Render Settings'
+
+# Render settings: the scene, the preset INI file (in capitals) and its sections, the command line.
+shown=$(probe command $main 2015 -- dialog "$RS" 10000 -- item "$RS" 3210 -- item "$RS" 3205 -- item "$RS" 3220 -- \
+  item "$RS" 3215 -- list "$RS" 3175 -- selected "$RS" 3175 -- item "$RS" 3005 -- enabled "$RS" 3250 -- enabled "$RS" 3230)
+check "the render settings dialog shows other settings" equals "$shown" \
+  "$(printf '%s\n' 'C:\T' a.kln 'C:\T' PRESETS.INI '[One]' '[Two]' 1 '+FN +OC:\T\dialog.png' 0 0)"
+# A backslash typed into a name puts the name back.
+check "a backslash in the INI name stays" equals "$(probe set-item "$RS" 3215 'X\Y.INI' -- item "$RS" 3215)" PRESETS.INI
+# The INI file changes on the disk: dropping the section box down shows its new sections.
+printf '[Three]\r\n' >>"$tdir/presets.ini"
+touch -d '+10 seconds' "$tdir/presets.ini"
+check "the section box keeps the old sections" equals "$(probe notify "$RS" 3175 7 -- list "$RS" 3175)" \
+  "$(printf '%s\n' '[One]' '[Two]' '[Three]')"
+# Clear, then Default: the installation's QUICKRES.INI and its first section.
+check "INI Clear" equals "$(probe press "$RS" 3225 -- sleep 200 -- item "$RS" 3215 -- list "$RS" 3175)" ''
+check "INI Default" equals "$(probe press "$RS" 3235 -- sleep 200 -- item "$RS" 3220 -- item "$RS" 3215 -- \
+  list "$RS" 3175 -- selected "$RS" 3175)" \
+  "$(printf '%s\n' 'C:\KELNA\RENDERER' QUICKRES.INI '[160x120, No AA]' '[320x240, No AA]' '[640x480, AA 0.3]' 0)"
+check "scene Default" equals "$(probe press "$RS" 3240 -- sleep 200 -- item "$RS" 3210 -- item "$RS" 3205)" \
+  "$(printf '%s\n' 'C:\KELNA\SCENES\OBJECTS' TORUS1.KLN)"
+# Cancel drops all of it.
+check "Cancel does not close" probe set-item "$RS" 3005 '+W8 +H8 -F' -- press "$RS" 2 -- closed "$RS" 5000
+shown=$(probe command $main 2015 -- dialog "$RS" 10000 -- item "$RS" 3205 -- item "$RS" 3215 -- selected "$RS" 3175 -- \
+  item "$RS" 3005)
+check "Cancel kept a change" equals "$shown" "$(printf '%s\n' a.kln PRESETS.INI 1 '+FN +OC:\T\dialog.png')"
+# "Set but don't Render" keeps the changes and renders nothing.
+check "Set but don't Render does not close" probe set-item "$RS" 3005 '+W32 +H24 +FN +OC:\T\dialog.png' -- \
+  select "$RS" 3175 0 -- press "$RS" 3060 -- closed "$RS" 5000
+shown=$(probe command $main 2015 -- dialog "$RS" 10000 -- item "$RS" 3005 -- selected "$RS" 3175)
+check "Set but don't Render dropped a change" equals "$shown" "$(printf '%s\n' '+W32 +H24 +FN +OC:\T\dialog.png' 0)"
+check "Set but don't Render rendered" equals "$(count_text 'Kelna finished')" 0
+# Render renders with them.
+check "Render does not render" probe press "$RS" 3045 -- closed "$RS" 5000 -- wait-messages 'Kelna finished' 1 30000
+check "the render from the dialog differs from the native one" same_bytes "$work/native/preset.png" "$tdir/dialog.png"
+check "the preset section is not the one chosen" contains "$(probe messages)" \
+  "Preset INI file is 'C:\T\PRESETS.INI', section is '[One]'."
+
+# The short settings dialog of the rerun commands: Cancel drops a change, Render reruns.
+CL='Render Command Line'
+check "2105: the command line" equals "$(probe command $main 2105 -- dialog "$CL" 10000 -- item "$CL" 3005)" \
+  '+W32 +H24 +FN +OC:\T\dialog.png'
+check "Cancel does not close" probe set-item "$CL" 3005 'changed' -- press "$CL" 2 -- closed "$CL" 5000
+check "2500: Cancel kept a change" equals "$(probe command $main 2500 -- dialog "$CL" 10000 -- item "$CL" 3005)" \
+  '+W32 +H24 +FN +OC:\T\dialog.png'
+check "2500 and Render: no rerun" probe set-item "$CL" 3005 '' -- press "$CL" 3045 -- closed "$CL" 5000 -- \
+  wait-messages 'Kelna finished' 2 30000
+messages=$(probe messages)
+check "no rerun note" contains "$messages" "Rendering file 'C:\T\a.kln' using rerun information."
+check "no render folder note" contains "$messages" "Render directory is 'C:\T'."
+check "the rerun's image differs from the native one" same_bytes "$work/native/preset.png" "$tdir/rerun.png"
+check "the rerun file does not say Continue_Trace=Off" contains "$(tr -d '\r' <"$rerun/Rerun00.Ini")" 'Continue_Trace=Off'
+
+# The file queue: its entries and settings; Remove, then Cancel keeps the queue; OK stores it.
+FQ='File Queue'
+shown=$(probe command $main 2045 -- dialog "$FQ" 10000 -- list "$FQ" 3020 -- item "$FQ" 3195 -- checked "$FQ" 3190 -- \
+  checked "$FQ" 3200)
+check "the queue dialog shows other settings" equals "$shown" \
+  "$(printf '%s\n' 'C:\T\q0.kln' 'C:\T\q1.kln' 'C:\T\q2.kln' 'Queue has 3 entries' 1 0)"
+check "Remove File" equals "$(probe select "$FQ" 3020 1 -- press "$FQ" 3075 -- sleep 200 -- list "$FQ" 3020 -- \
+  item "$FQ" 3195 -- selected "$FQ" 3020)" "$(printf '%s\n' 'C:\T\q0.kln' 'C:\T\q2.kln' 'Queue will have 2 entries' 0)"
+check "Remove File twice" equals "$(probe press "$FQ" 3075 -- press "$FQ" 3075 -- sleep 200 -- list "$FQ" 3020 -- \
+  item "$FQ" 3195)" 'Queue will have 0 entries'
+check "Cancel does not close" probe press "$FQ" 2 -- closed "$FQ" 5000 -- wait-state 2010 'text=C&lear Queue \(3 entries\)' 3000
+check "OK does not close" probe command $main 2045 -- dialog "$FQ" 10000 -- select "$FQ" 3020 0 -- press "$FQ" 3075 -- \
+  set-check "$FQ" 3190 0 -- press "$FQ" 1 -- closed "$FQ" 5000 -- wait-state 2010 '^2010 bar=e popup=e tool=- text=C&lear Queue \(2 entries\)' 3000
+for kv in QueueCount=2 QueuedFile0='C:\T\q1.kln' QueuedFile1='C:\T\q2.kln' QueuedFile2= ReloadOnStartup=0; do
+  check "[FileQueue] ${kv%%=*} after OK" equals "$(ini_value FileQueue "${kv%%=*}")" "${kv#*=}"
+done
+# AutoRender follows the box on OK only (with the queue emptied first, so that nothing renders).
+check "AutoRender: Cancel" probe command $main 2010 -- command $main 2045 -- dialog "$FQ" 10000 -- \
+  set-check "$FQ" 3200 1 -- press "$FQ" 2 -- closed "$FQ" 5000 -- wait-state 2005 '^2005 bar=e ' 100
+check "AutoRender: OK" probe command $main 2045 -- dialog "$FQ" 10000 -- set-check "$FQ" 3200 1 -- press "$FQ" 1 -- \
+  closed "$FQ" 5000 -- wait-state 2005 '^2005 bar=ec ' 3000
+
+# The rerun list: a row for each rerun file, its statistics in the list dialog.
+shown=$(probe command $main 2110 -- dialog Rerun 10000 -- list Rerun 3050 -- selected Rerun 3050 -- enabled Rerun 3080)
+check "the rerun rows" equals "$shown" \
+  "$(printf '%s\n' 'a.kln\t0d 00h 01m 05s\tThu Dec 31 10:00:00 2026' 'b.kln\tNo Time\tNo Date' 0 1)"
+check "Statistics" equals "$(probe press Rerun 3085 -- dialog 'Render Statistics' 10000 -- list 'Render Statistics' 3030)" \
+  "$(printf '%s\n' 'Pixels:  768' '          Total Time: 1 s')"
+check "the statistics do not close" probe press 'Render Statistics' 1 -- closed 'Render Statistics' 5000 -- dialog Rerun 100
+# A double click on the second row ends with its rerun file, and the short settings follow.
+check "a double click does not choose the row" probe select Rerun 3050 1 -- notify Rerun 3050 2 -- closed Rerun 5000 -- \
+  dialog "$CL" 5000 -- press "$CL" 2 -- closed "$CL" 5000
+
+# About: its version text and its buttons.
+check "About" probe command $main 2060 -- find KlnSplashWinClass 5000 -- post KlnSplashWinClass 0x201 0 0 -- \
+  dialog 'About Kelna for Windows' 5000 -- \
+  press 'About Kelna for Windows' 3055 -- box-says 'Cannot save document' 'not part of this build' 5000 OK -- \
+  press 'About Kelna for Windows' 3040 -- box-says 'Kelna Legal Statement' 'not part of this build' 5000 OK -- \
+  press 'About Kelna for Windows' 3012 -- box-says 'Help not available' "$help_file" 5000 OK -- \
+  press 'About Kelna for Windows' 1 -- closed 'About Kelna for Windows' 5000
+probe close $main >/dev/null
+wait_program 30
+check "exit code $code" equals "$code" 0
+for kv in General:CommandLine= General:SecondaryINIFile='C:\T\PRESETS.INI' General:SecondaryINISection='[One]' \
+  General:LastRenderPath='C:\T' General:LastRenderName=a.kln Renderer:AutoRender=1; do
+  section=${kv%%:*}
+  rest=${kv#*:}
+  check "[$section] ${rest%%=*} on exit" equals "$(ini_value "$section" "${rest%%=*}")" "${rest#*=}"
+done
+rm -rf "$rerun" "$tdir/presets.ini"
+end_case 'dialogs: render settings, command line, file queue, rerun, statistics, About; confirmed changes kept, cancelled ones dropped'
 
 wine_desktop off

@@ -220,9 +220,14 @@ struct RemoteBuffer {
 };
 
 HWND dialog_control(const std::string& caption, const std::string& id, HWND* dialog_out = nullptr) {
-  const HWND dialog = find_box(caption);
+  HWND dialog = nullptr, control = nullptr;
+  wait_for(2000, [&] {
+    dialog = find_box(caption);
+    control = dialog != nullptr ? GetDlgItem(dialog, std::atoi(id.c_str())) : nullptr;
+    return control != nullptr;
+  });
   if (dialog_out != nullptr) *dialog_out = dialog;
-  return dialog != nullptr ? GetDlgItem(dialog, std::atoi(id.c_str())) : nullptr;
+  return control;
 }
 
 bool is_combo(HWND w) {
@@ -443,7 +448,12 @@ bool run_verb(const std::vector<std::string>& a) {
   }
   if (verb == "dialog") {
     need(2);
-    return wait_for(ms(a[2]), [&] { return find_box(a[1]) != nullptr; }) >= 0 || fail("no dialog '%s'", a[1]);
+    // A dialog is shown once its controls exist and it has been set up.
+    return wait_for(ms(a[2]), [&] {
+             const HWND w = find_box(a[1]);
+             return w != nullptr && IsWindowVisible(w);
+           }) >= 0 ||
+           fail("no dialog '%s'", a[1]);
   }
   if (verb == "item" || verb == "set-item" || verb == "notify" || verb == "press" || verb == "checked" ||
       verb == "set-check" || verb == "list" || verb == "selected" || verb == "select" || verb == "enabled") {
