@@ -43,14 +43,13 @@ void tile_item_text() {
   Modify_Menu_Item(CM_TILED_BACKGROUND, Settings.TileBackground ? "&Select Plain Background" : "&Select Tiled Background");
 }
 
-// A file chosen or named becomes the scene file and is offered to the extensions; when none
-// takes it, it renders.
-void render_file(const std::string& path, int extension_code) {
+// A file chosen or named becomes the scene file and renders.
+void render_file(const std::string& path) {
   const SplitPath split = Split_Folder(path);
   Settings.LastRenderPath = split.folder;
   Settings.LastRenderName = split.name;
   Render_Setup.scene_file = path;
-  if (!Offer_To_Extensions(extension_code, path)) Start_Render(false);
+  Start_Render(false);
 }
 
 void exit_command() {
@@ -83,8 +82,9 @@ void start_or_stop() {
     MessageBoxA(Main_Window, "No file to render in current editor tab!", "Cannot render", MB_OK | MB_ICONWARNING);
     return;
   }
+  // Scenes and INI files render; another file renders when no extension takes it.
   const int type = Get_File_Type(file);
-  if (type == FILE_TYPE_SCENE || type == FILE_TYPE_INI || !Offer_To_Extensions(1, file)) render_file(file, 1);
+  if (type == FILE_TYPE_SCENE || type == FILE_TYPE_INI || !Offer_To_Extensions(1, file)) render_file(file);
 }
 
 // The short settings step of the rerun commands: the command line, then the rerun.
@@ -340,7 +340,10 @@ int Handle_Command(int command, LPARAM parameter) {
       if (const int chosen = Rerun_Dialog(Main_Window); chosen != 0) short_settings_step(chosen);
       return 1;
     case CM_SELECT_AND_RENDER:
-      if (const auto path = Browse_Render_File(Main_Window)) render_file(*path, 4);
+      if (const auto path = Browse_Render_File(Main_Window)) {
+        Render_Setup.scene_file = *path;
+        if (!Offer_To_Extensions(4, *path)) Start_Render(false);
+      }
       return 1;
     case CM_TILED_BACKGROUND: tiled_background_flipped(); return 1;
     case CM_BACKGROUND_COLOUR: choose_colour(Settings.BackgroundColour); return 1;

@@ -120,30 +120,33 @@ void Draw_Menu_Bar() {
   bar_altered = false;
 }
 
-void Build_Main_Menu(HMENU bar, HMENU editor_file) {
-  Clear_Menu(bar);
-  append_popup(bar, editor_file != nullptr ? editor_file : popups[FILE_POPUP], "&File");
-  append_popup(bar, popups[EDIT_POPUP], "&Edit");
+namespace {
+
+// The program's own popups after the first ones of a bar.
+void append_program_popups(HMENU bar, const char* tools_text) {
   append_popup(bar, popups[RENDER_POPUP], "&Render");
   append_popup(bar, popups[OPTIONS_POPUP], "&Options");
-  append_popup(bar, popups[TOOLS_POPUP], "&Tools");
+  append_popup(bar, popups[TOOLS_POPUP], tools_text);
   append_popup(bar, popups[EXTENSIONS_POPUP], "G&UI-Extensions");
   append_popup(bar, popups[HELP_POPUP], "&Help");
   bar_altered = true;
   Draw_Menu_Bar();
 }
 
+}  // namespace
+
+void Build_Main_Menu(HMENU bar, HMENU editor_file) {
+  Clear_Menu(bar);
+  append_popup(bar, editor_file != nullptr ? editor_file : popups[FILE_POPUP], "&File");
+  append_popup(bar, popups[EDIT_POPUP], "&Edit");
+  append_program_popups(bar, "&Tools");
+}
+
 void Build_Editor_Menu(HMENU bar, const HMENU editor_popups[6]) {
   Clear_Menu(bar);
   static constexpr const char* editor_names[] = {"&File", "&Edit", "Se&arch", "&Text", "E&ditor", "&Insert"};
   for (int i = 0; i < 6; i++) append_popup(bar, editor_popups[i], editor_names[i]);
-  append_popup(bar, popups[RENDER_POPUP], "&Render");
-  append_popup(bar, popups[OPTIONS_POPUP], "&Options");
-  append_popup(bar, popups[TOOLS_POPUP], "Too&ls");
-  append_popup(bar, popups[EXTENSIONS_POPUP], "G&UI-Extensions");
-  append_popup(bar, popups[HELP_POPUP], "&Help");
-  bar_altered = true;
-  Draw_Menu_Bar();
+  append_program_popups(bar, "Too&ls");
 }
 
 void Set_Rendering_Menus(bool rendering) {

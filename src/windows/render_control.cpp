@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "core/depth_limits.h"
@@ -152,6 +153,29 @@ void run_completion_action() {
   }
 }
 
+// The start of a rerun's argument text: its rerun file's options, continued when asked; none
+// (after saying so) when the file records no scene.  The render runs in the rerun's folder.
+std::optional<std::string> rerun_arguments(const RenderSetup& setup) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Rerun%02d.Ini", setup.rerun_selector - 2);
+  const std::string file = Paths.home + "RENDERER\\RERUN\\" + (setup.rerun_selector == 1 ? "CURRENT.INI" : name);
+  WritePrivateProfileStringA("Renderer", "Continue_Trace", "Off", file.c_str());
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
+  const std::string scene = Read_Ini_String("Renderer", "Input_File_Name", "", file);
+  if (scene.empty()) {
+    Message_Printf("Error : Specified rerun information not found.\n");
+    return std::nullopt;
+  }
+  Message_Printf("%s file '%s' using rerun information.\n", setup.continue_render ? "Continuing" : "Rendering",
+                 scene.c_str());
+  const std::string directory = Read_Ini_String("Environment", "CurrentDirectory", "", file);
+  if (!directory.empty()) {
+    if (SetCurrentDirectoryA(directory.c_str())) Message_Printf("Render directory is '%s'.\n", directory.c_str());
+    else Message_Printf("Cannot change to the folder '%s' of the rerun; rendering in the current folder.\n", directory.c_str());
+  }
+  return "\"Include_Ini=" + file + "[Renderer]\" " + (setup.continue_render ? "+c " : "");
+}
+
 }  // namespace
 
 long long Now_Seconds() { return static_cast<long long>(std::time(nullptr)); }
@@ -216,28 +240,14 @@ void Start_Render(bool skip_scene_file) {
   // A rerun renders what its rerun file recorded, with no preset INI or scene file.
   std::string rerun_text;
   if (setup.rerun_selector != 0) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Rerun%02d.Ini", setup.rerun_selector - 2);
-    const std::string folder = Paths.home + "RENDERER\\RERUN\\";
-    const std::string file = folder + (setup.rerun_selector == 1 ? "CURRENT.INI" : name);
-    WritePrivateProfileStringA("Renderer", "Continue_Trace", "Off", file.c_str());
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
-    rerun_text = "\"Include_Ini=" + file + "[Renderer]\" " + (setup.continue_render ? "+c " : "");
-    const std::string scene = Read_Ini_String("Renderer", "Input_File_Name", "", file);
-    if (scene.empty()) {
-      Message_Printf("Error : Specified rerun information not found.\n");
-      setup.rerun_selector = 0;
-      setup.continue_render = false;
+    const std::optional<std::string> text = rerun_arguments(setup);
+    setup.rerun_selector = 0;
+    setup.continue_render = false;
+    if (!text) {
       Set_Rendering_Menus(false);
       return;
     }
-    Message_Printf("%s file '%s' using rerun information.\n", setup.continue_render ? "Continuing" : "Rendering",
-                   scene.c_str());
-    const std::string directory = Read_Ini_String("Environment", "CurrentDirectory", "", file);
-    if (!directory.empty()) {
-      if (SetCurrentDirectoryA(directory.c_str())) Message_Printf("Render directory is '%s'.\n", directory.c_str());
-      else Message_Printf("Cannot change to the folder '%s' of the rerun; rendering in the current folder.\n", directory.c_str());
-    }
+    rerun_text = *text;
   }
 
   RenderRequest request;
@@ -272,8 +282,6 @@ void Start_Render(bool skip_scene_file) {
 
   Render_State.stop_requested = 0;
   Render_State.quit_requested = 0;
-  setup.rerun_selector = 0;
-  setup.continue_render = false;
   Reset_Title_Progress();
   Draw_Menu_Bar();
   Layout_Message_Area(true);

@@ -97,6 +97,18 @@ REBARBANDINFOA band_info() {
   return band;
 }
 
+// A band with a gripper on the fixed background bitmap, in the buttons' colours.
+REBARBANDINFOA textured_band(UINT mask) {
+  REBARBANDINFOA band = band_info();
+  band.fMask = mask | RBBIM_STYLE | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_COLORS |
+               (band_background != nullptr ? RBBIM_BACKGROUND : 0);
+  band.fStyle = RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP | RBBS_NOVERT | RBBS_CHILDEDGE;
+  band.clrFore = GetSysColor(COLOR_BTNTEXT);
+  band.clrBack = GetSysColor(COLOR_BTNFACE);
+  band.hbmBack = band_background;
+  return band;
+}
+
 void insert_band(REBARBANDINFOA& band) { SendMessageA(rebar, RB_INSERTBANDA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&band)); }
 
 HWND toolbar_of(int command) {
@@ -134,13 +146,7 @@ HWND Create_Toolbars(HWND bar) {
   SendMessageA(main_toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(main_images));
   const int main_width = add_buttons(main_toolbar, main_images, MAIN_BUTTONS, RGB(255, 255, 156));
   const DWORD button_size = static_cast<DWORD>(SendMessageA(main_toolbar, TB_GETBUTTONSIZE, 0, 0));
-  REBARBANDINFOA band = band_info();
-  band.fMask = RBBIM_STYLE | RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_COLORS |
-               (band_background != nullptr ? RBBIM_BACKGROUND : 0);
-  band.fStyle = RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP | RBBS_NOVERT | RBBS_CHILDEDGE;
-  band.clrFore = GetSysColor(COLOR_BTNTEXT);
-  band.clrBack = GetSysColor(COLOR_BTNFACE);
-  band.hbmBack = band_background;
+  REBARBANDINFOA band = textured_band(RBBIM_CHILD);
   band.hwndChild = main_toolbar;
   band.cx = static_cast<UINT>(main_width + 15);
   band.cxMinChild = 1;
@@ -159,13 +165,7 @@ HWND Create_Toolbars(HWND bar) {
   insert_band(band);
 
   // Band 3: a spacer.
-  band = band_info();
-  band.fMask = RBBIM_STYLE | RBBIM_TEXT | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_COLORS |
-               (band_background != nullptr ? RBBIM_BACKGROUND : 0);
-  band.fStyle = RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP | RBBS_NOVERT | RBBS_CHILDEDGE;
-  band.clrFore = GetSysColor(COLOR_BTNTEXT);
-  band.clrBack = GetSysColor(COLOR_BTNFACE);
-  band.hbmBack = band_background;
+  band = textured_band(RBBIM_TEXT);
   band.lpText = const_cast<char*>(" ");
   band.cx = 32;
   band.cxMinChild = 1;
@@ -238,12 +238,18 @@ int Toolbar_Height() {
 
 void Show_Toolbar(bool shown) {
   if (rebar == nullptr) return;
-  ShowWindow(rebar, shown ? SW_SHOW : SW_HIDE);
+  if (!shown) ShowWindow(rebar, SW_HIDE);
   InvalidateRect(Main_Window, nullptr, TRUE);
   toolbar_height = 0;
+  // The main window lays its children out afresh, as after a change of its size.
   RECT client;
   GetClientRect(Main_Window, &client);
   SendMessageA(Main_Window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right + 1, client.bottom + 1));
+  if (shown) {
+    // Shown after the message area has moved down out of its way, so nothing paints over it.
+    ShowWindow(rebar, SW_SHOW);
+    RedrawWindow(rebar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  }
 }
 
 void Resize_Rebar() {

@@ -457,6 +457,10 @@ check "INI Default" equals "$(probe press "$RS" 3235 -- sleep 200 -- item "$RS" 
   "$(printf '%s\n' 'C:\KELNA\RENDERER' QUICKRES.INI '[160x120, No AA]' '[320x240, No AA]' '[640x480, AA 0.3]' 0)"
 check "scene Default" equals "$(probe press "$RS" 3240 -- sleep 200 -- item "$RS" 3210 -- item "$RS" 3205)" \
   "$(printf '%s\n' 'C:\KELNA\SCENES\OBJECTS' TORUS1.KLN)"
+# Help and the two browsers (cancelled).
+check "render settings: Help or a browser" probe press "$RS" 3021 -- box-says 'Help not available' "$help_file" 5000 OK -- \
+  press "$RS" 3125 -- dialog 'Choose INI File' 10000 -- press 'Choose INI File' 2 -- closed 'Choose INI File' 5000 -- \
+  press "$RS" 3135 -- dialog 'Render File' 10000 -- press 'Render File' 2 -- closed 'Render File' 5000 -- dialog "$RS" 100
 # Cancel drops all of it.
 check "Cancel does not close" probe set-item "$RS" 3005 '+W8 +H8 -F' -- press "$RS" 2 -- closed "$RS" 5000
 shown=$(probe command $main 2015 -- dialog "$RS" 10000 -- item "$RS" 3205 -- item "$RS" 3215 -- selected "$RS" 3175 -- \
@@ -478,7 +482,8 @@ check "the preset section is not the one chosen" contains "$(probe messages)" \
 CL='Render Command Line'
 check "2105: the command line" equals "$(probe command $main 2105 -- dialog "$CL" 10000 -- item "$CL" 3005)" \
   '+W32 +H24 +FN +OC:\T\dialog.png'
-check "Cancel does not close" probe set-item "$CL" 3005 'changed' -- press "$CL" 2 -- closed "$CL" 5000
+check "Cancel does not close" probe press "$CL" 3170 -- box-says 'Help not available' "$help_file" 5000 OK -- \
+  set-item "$CL" 3005 'changed' -- press "$CL" 2 -- closed "$CL" 5000
 check "2500: Cancel kept a change" equals "$(probe command $main 2500 -- dialog "$CL" 10000 -- item "$CL" 3005)" \
   '+W32 +H24 +FN +OC:\T\dialog.png'
 check "2500 and Render: no rerun" probe set-item "$CL" 3005 '' -- press "$CL" 3045 -- closed "$CL" 5000 -- \
@@ -497,6 +502,8 @@ check "the queue dialog shows other settings" equals "$shown" \
   "$(printf '%s\n' 'C:\T\q0.kln' 'C:\T\q1.kln' 'C:\T\q2.kln' 'Queue has 3 entries' 1 0)"
 check "Remove File" equals "$(probe select "$FQ" 3020 1 -- press "$FQ" 3075 -- sleep 200 -- list "$FQ" 3020 -- \
   item "$FQ" 3195 -- selected "$FQ" 3020)" "$(printf '%s\n' 'C:\T\q0.kln' 'C:\T\q2.kln' 'Queue will have 2 entries' 0)"
+check "Add File or Help" probe press "$FQ" 3070 -- dialog 'Add to Queue' 10000 -- press 'Add to Queue' 2 -- \
+  closed 'Add to Queue' 5000 -- press "$FQ" 3021 -- box-says 'Help not available' "$help_file" 5000 OK
 check "Remove File twice" equals "$(probe press "$FQ" 3075 -- press "$FQ" 3075 -- sleep 200 -- list "$FQ" 3020 -- \
   item "$FQ" 3195)" 'Queue will have 0 entries'
 check "Cancel does not close" probe press "$FQ" 2 -- closed "$FQ" 5000 -- wait-state 2010 'text=C&lear Queue \(3 entries\)' 3000
@@ -515,6 +522,7 @@ check "AutoRender: OK" probe command $main 2045 -- dialog "$FQ" 10000 -- set-che
 shown=$(probe command $main 2110 -- dialog Rerun 10000 -- list Rerun 3050 -- selected Rerun 3050 -- enabled Rerun 3080)
 check "the rerun rows" equals "$shown" \
   "$(printf '%s\n' 'a.kln\t0d 00h 01m 05s\tThu Dec 31 10:00:00 2026' 'b.kln\tNo Time\tNo Date' 0 1)"
+check "rerun: Help" probe press Rerun 3021 -- box-says 'Help not available' "$help_file" 5000 OK
 check "Statistics" equals "$(probe press Rerun 3085 -- dialog 'Render Statistics' 10000 -- list 'Render Statistics' 3030)" \
   "$(printf '%s\n' 'Pixels:  768' '          Total Time: 1 s')"
 check "the statistics do not close" probe press 'Render Statistics' 1 -- closed 'Render Statistics' 5000 -- dialog Rerun 100
