@@ -47,7 +47,7 @@ int toolbar_height = 0;
 HINSTANCE instance() { return GetModuleHandleA(nullptr); }
 
 template <size_t N>
-int add_buttons(HWND toolbar, HIMAGELIST images, const ButtonRow (&rows)[N], COLORREF mask) {
+int add_buttons(HWND toolbar, HIMAGELIST images, const ButtonRow (&rows)[N], COLORREF mask, BYTE extra_style = 0) {
   TBBUTTON buttons[N] = {};
   for (size_t i = 0; i < N; i++) {
     int image = -1;
@@ -66,7 +66,7 @@ int add_buttons(HWND toolbar, HIMAGELIST images, const ButtonRow (&rows)[N], COL
     buttons[i].iBitmap = image;
     buttons[i].idCommand = rows[i].command;
     buttons[i].fsState = static_cast<BYTE>(TBSTATE_ENABLED | ((rows[i].flags & 2) ? TBSTATE_HIDDEN : 0));
-    buttons[i].fsStyle = static_cast<BYTE>((rows[i].flags & 1) ? BTNS_CHECK : BTNS_BUTTON);
+    buttons[i].fsStyle = static_cast<BYTE>(((rows[i].flags & 1) ? BTNS_CHECK : BTNS_BUTTON) | extra_style);
     buttons[i].iString = label;
   }
   SendMessageA(toolbar, TB_ADDBUTTONSA, N, reinterpret_cast<LPARAM>(buttons));
@@ -199,7 +199,8 @@ HWND Create_Toolbars(HWND bar) {
   if (help_toolbar == nullptr) return nullptr;
   help_images = ImageList_Create(14, 14, ILC_MASK | ILC_COLOR4, 5, 8);
   if (help_images != nullptr) SendMessageA(help_toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(help_images));
-  const int help_width = add_buttons(help_toolbar, help_images, HELP_BUTTONS, RGB(0, 0, 156));
+  // Buttons as wide as their image and label.
+  const int help_width = add_buttons(help_toolbar, help_images, HELP_BUTTONS, RGB(0, 0, 156), BTNS_AUTOSIZE);
   band = band_info();
   band.fMask = RBBIM_STYLE | RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_ID;
   band.fStyle = RBBS_CHILDEDGE | RBBS_NOVERT;
