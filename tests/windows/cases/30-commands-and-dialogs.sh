@@ -19,20 +19,8 @@ wine_desktop() {
 wine_desktop on
 help_file='C:\KELNA\help\KLENGINE.HLP'
 
-# flip FLAGS: a menu state's flags with the check mark turned over ("-" stays: no item).
-flip() {
-  case $1 in
-    -) echo - ;;
-    *c) echo "${1%c}" ;;
-    *) echo "${1}c" ;;
-  esac
-}
-
 # matches TEXT REGEX
 matches() { [[ "$1" =~ $2 ]] || { echo "'$1' does not match /$2/"; return 1; }; }
-
-# field LINE NAME: the value of NAME= in a state line.
-field() { sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"; }
 
 # The program's messages so far (to count a text before and after a command).
 count_text() { grep -cF -- "$1" <<<"$(probe messages)"; }
