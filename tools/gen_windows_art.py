@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Draws the icon and the bitmaps of the Windows program: a shaded sphere over a checkered
-floor for the splash screen, the same sphere for the icon, and the banner the render window
-shows when it has no picture.
+floor for the splash screen, the same sphere for the icon, the banner the render window
+shows when it has no picture, the toolbar buttons, the rebar's background and the frames of the
+render animation.
 
 Usage: gen_windows_art.py OUTPUT_FOLDER
 Writes klengine.ico, splash.bmp (640x480, 256 colours), splash_mono.bmp (640x480, two
-colours) and no_picture.bmp (315x21, 24 bits).
+colours), no_picture.bmp (315x21, 24 bits), button_*.bmp (38x21 and 14x14, 24 bits, the
+background in the toolbar's mask colour), band.bmp, animation.bmp (120 wide, 42 rows a
+frame, 256 colours) and animation_16.bmp (the same in 16 colours).
 """
 import math
 import os
@@ -32,6 +35,8 @@ FONT = {
     "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
     "W": ["10001", "10001", "10001", "10101", "10101", "10101", "01010"],
     "Y": ["10001", "10001", "01010", "00100", "00100", "00100", "00100"],
+    "?": ["01110", "10001", "00001", "00010", "00100", "00000", "00100"],
+    "i": ["00100", "00000", "01100", "00100", "00100", "00100", "01110"],
     " ": ["00000"] * 7,
 }
 
@@ -221,6 +226,278 @@ def ico_file(sizes):
     return out + b"".join(images)
 
 
+# The 16 colours of the standard VGA palette: buttons drawn in them keep their colours in the
+# toolbar's 16-colour image list.
+VGA = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
+       (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255), (255, 0, 255),
+       (0, 255, 255), (255, 255, 255)]
+BLACK, DARK_RED, DARK_GREEN, OLIVE, NAVY, PURPLE, TEAL, SILVER, GREY, RED, GREEN, YELLOW, BLUE, MAGENTA, CYAN, WHITE = VGA
+
+
+class Canvas:
+    """A small picture in 8-bit RGB, drawn with a few primitives."""
+
+    def __init__(self, w, h, background):
+        self.w, self.h = w, h
+        self.px = [[background] * w for _ in range(h)]
+
+    def put(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y][x] = c
+
+    def fill(self, x0, y0, x1, y1, c):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.put(x, y, c)
+
+    def frame(self, x0, y0, x1, y1, c):
+        for x in range(x0, x1 + 1):
+            self.put(x, y0, c)
+            self.put(x, y1, c)
+        for y in range(y0, y1 + 1):
+            self.put(x0, y, c)
+            self.put(x1, y, c)
+
+    def disc(self, cx, cy, r, c, ring=False):
+        for y in range(self.h):
+            for x in range(self.w):
+                d = math.hypot(x - cx, y - cy)
+                if (r - 1.2 <= d <= r) if ring else d <= r:
+                    self.put(x, y, c)
+
+    def triangle(self, points, c):
+        (ax, ay), (bx, by), (qx, qy) = points
+        for y in range(self.h):
+            for x in range(self.w):
+                d1 = (x - bx) * (ay - by) - (ax - bx) * (y - by)
+                d2 = (x - qx) * (by - qy) - (bx - qx) * (y - qy)
+                d3 = (x - ax) * (qy - ay) - (qx - ax) * (y - ay)
+                if not ((d1 < 0 or d2 < 0 or d3 < 0) and (d1 > 0 or d2 > 0 or d3 > 0)):
+                    self.put(x, y, c)
+
+    def text(self, x, y, text, c):
+        cells, _, _ = text_mask(text, 1)
+        for cx, cy in cells:
+            self.put(x + cx, y + cy, c)
+
+    def rows24(self):
+        return [bytes(v for r, g, b in line for v in (b, g, r)) for line in self.px]
+
+
+def page(c, x0, y0, x1, y1):
+    c.fill(x0, y0, x1, y1, WHITE)
+    c.frame(x0, y0, x1, y1, BLACK)
+    for y in range(y0 + 3, y1 - 1, 2):
+        c.fill(x0 + 2, y, x1 - 2, y, GREY)
+
+
+def folder(c, x0, y0, x1, y1):
+    c.fill(x0, y0 + 2, x1, y1, YELLOW)
+    c.fill(x0, y0, x0 + 5, y0 + 2, YELLOW)
+    c.frame(x0, y0 + 2, x1, y1, OLIVE)
+
+
+def small_window(c, x0, y0, x1, y1):
+    c.fill(x0, y0, x1, y1, WHITE)
+    c.fill(x0, y0, x1, y0 + 2, NAVY)
+    c.frame(x0, y0, x1, y1, BLACK)
+
+
+MASK_MAIN = (255, 255, 156)
+MASK_HELP = (0, 0, 156)
+
+
+def main_button(draw):
+    c = Canvas(38, 21, MASK_MAIN)
+    draw(c)
+    return c
+
+
+def draw_new(c):
+    page(c, 13, 2, 25, 18)
+    c.fill(22, 2, 25, 5, MASK_MAIN)
+    c.triangle([(22, 2), (22, 5), (25, 5)], SILVER)
+
+
+def draw_open(c):
+    folder(c, 10, 5, 27, 17)
+    c.triangle([(13, 10), (30, 10), (27, 17)], OLIVE)
+
+
+def draw_save(c):
+    c.fill(11, 2, 27, 18, NAVY)
+    c.fill(14, 3, 24, 9, WHITE)
+    c.fill(15, 13, 23, 18, SILVER)
+    c.fill(20, 14, 21, 17, NAVY)
+
+
+def draw_queue(c):
+    for i in range(3):
+        page(c, 10 + 3 * i, 1 + 3 * i, 21 + 3 * i, 13 + 3 * i)
+
+
+def draw_rerun(c):
+    c.disc(19, 10, 8, DARK_GREEN, ring=True)
+    c.disc(19, 10, 7, DARK_GREEN, ring=True)
+    c.triangle([(24, 1), (30, 6), (23, 8)], DARK_GREEN)
+
+
+def draw_show(c):
+    small_window(c, 9, 2, 29, 18)
+    c.disc(19, 11, 4, BLUE)
+    c.disc(19, 11, 1.5, BLACK)
+
+
+def draw_hide(c):
+    small_window(c, 9, 2, 29, 18)
+    for i in range(10):
+        for t in (0, 1):
+            c.put(14 + i + t, 6 + i, RED)
+            c.put(24 - i + t, 6 + i, RED)
+
+
+def draw_ini(c):
+    page(c, 11, 2, 27, 18)
+    c.text(13, 7, "INI", DARK_RED)
+
+
+def draw_select_run(c):
+    folder(c, 5, 6, 19, 17)
+    c.triangle([(22, 4), (22, 16), (32, 10)], GREEN)
+    c.triangle([(22, 4), (22, 16), (32, 10)], GREEN)
+
+
+def draw_run(c):
+    c.triangle([(13, 2), (13, 18), (27, 10)], GREEN)
+    c.triangle([(13, 2), (13, 18), (13, 18)], DARK_GREEN)
+
+
+def draw_stop(c):
+    c.fill(12, 3, 26, 17, RED)
+    c.frame(12, 3, 26, 17, DARK_RED)
+
+
+def draw_pause(c):
+    c.fill(12, 3, 16, 17, BLUE)
+    c.fill(22, 3, 26, 17, BLUE)
+
+
+def draw_tray(c):
+    c.fill(5, 14, 33, 19, SILVER)
+    c.frame(5, 14, 33, 19, GREY)
+    small_window(c, 24, 15, 31, 18)
+    c.triangle([(14, 2), (24, 2), (19, 11)], NAVY)
+
+
+def help_button(draw):
+    c = Canvas(14, 14, MASK_HELP)
+    draw(c)
+    return c
+
+
+def draw_help(c):
+    c.disc(6.5, 6.5, 6.5, YELLOW)
+    c.text(5, 3, "?", BLACK)
+
+
+def draw_scene_help(c):
+    c.fill(1, 1, 12, 12, DARK_RED)
+    c.fill(3, 2, 11, 11, WHITE)
+    c.text(5, 3, "S", DARK_RED)
+
+
+def draw_topic(c):
+    c.disc(6.5, 6.5, 6.5, TEAL)
+    c.text(4, 3, "i", WHITE)
+
+
+def draw_web(c):
+    c.disc(6.5, 6.5, 6.5, BLUE)
+    c.disc(6.5, 6.5, 6.5, WHITE, ring=True)
+    c.fill(0, 6, 13, 6, WHITE)
+    c.fill(6, 0, 6, 13, WHITE)
+
+
+def draw_competition(c):
+    c.fill(3, 1, 10, 6, YELLOW)
+    c.disc(6.5, 6, 3.5, YELLOW)
+    c.fill(6, 8, 7, 10, OLIVE)
+    c.fill(3, 11, 10, 12, OLIVE)
+
+
+BUTTONS = {
+    "button_new": (main_button, draw_new), "button_open": (main_button, draw_open),
+    "button_save": (main_button, draw_save), "button_queue": (main_button, draw_queue),
+    "button_rerun": (main_button, draw_rerun), "button_show": (main_button, draw_show),
+    "button_hide": (main_button, draw_hide), "button_ini": (main_button, draw_ini),
+    "button_select_run": (main_button, draw_select_run), "button_run": (main_button, draw_run),
+    "button_stop": (main_button, draw_stop), "button_pause": (main_button, draw_pause),
+    "button_tray": (main_button, draw_tray), "button_help": (help_button, draw_help),
+    "button_scene_help": (help_button, draw_scene_help), "button_topic": (help_button, draw_topic),
+    "button_web": (help_button, draw_web), "button_competition": (help_button, draw_competition),
+}
+
+ANIMATION_FRAMES = 8
+ANIMATION_ROWS = 42
+
+
+def hue(h):
+    h = h % 1.0
+    k = [(n + h * 6) % 6 for n in (5, 3, 1)]
+    return tuple(1 - max(0.0, min(1.0, min(v, 4 - v))) for v in k)
+
+
+def animation_frames():
+    """Eight frames of a sphere circling over a band of colours that shifts with every frame,
+    so that every row of each frame differs from the row of the next."""
+    pixels = []
+    for f in range(ANIMATION_FRAMES):
+        angle = 2 * math.pi * f / ANIMATION_FRAMES
+        sx, sy = 60 + 38 * math.cos(angle), 21 + 9 * math.sin(angle)
+        for y in range(ANIMATION_ROWS):
+            line = []
+            for x in range(120):
+                base = hue(f / ANIMATION_FRAMES + y / 84.0 + x / 480.0)
+                c = tuple(0.25 + 0.5 * v for v in base)
+                dx, dy = (x - sx) / 12.0, (y - sy) / 12.0
+                if dx * dx + dy * dy <= 1:
+                    dz = -math.sqrt(1 - dx * dx - dy * dy)
+                    c = shade_sphere((dx, dy * -1 + 1.0, dz), (0.0, 0.0, 1.0))
+                line.append(c)
+            pixels.append(line)
+    return pixels
+
+
+def to_palette(pixels, palette):
+    """Indices of the nearest palette colours, with an ordered dither."""
+    rows = []
+    for y, line in enumerate(pixels):
+        out = bytearray()
+        for x, (r, g, b) in enumerate(line):
+            d = (BAYER[y % 8][x % 8] / 64.0 - 0.5) * 0.25
+            target = tuple(255 * min(1.0, max(0.0, v + d)) for v in (r, g, b))
+            out.append(min(range(len(palette)), key=lambda i: sum((p - t) ** 2 for p, t in zip(palette[i], target))))
+        rows.append(bytes(out))
+    return rows
+
+
+def pack4(rows):
+    return [bytes((r[i] << 4) | (r[i + 1] if i + 1 < len(r) else 0) for i in range(0, len(r), 2)) for r in rows]
+
+
+def toolbar_art():
+    files = {}
+    for name, (make, draw) in BUTTONS.items():
+        c = make(draw)
+        files[name + ".bmp"] = bmp_file(c.w, c.h, 24, [], c.rows24())
+    band = [[(0.80 + 0.06 * math.sin(y / 3.0), 0.80 + 0.06 * math.sin(y / 3.0), 0.84) for _ in range(8)] for y in range(64)]
+    files["band.bmp"] = bmp_file(8, 64, 24, [], to_24(band))
+    frames = animation_frames()
+    files["animation.bmp"] = bmp_file(120, len(frames), 8, cube_palette(), to_cube(frames))
+    files["animation_16.bmp"] = bmp_file(120, len(frames), 4, VGA, pack4(to_palette(frames, VGA)))
+    return files
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -238,6 +515,7 @@ def main():
     for (cx, cy) in cells:
         banner[(21 - th) // 2 + cy][(315 - tw) // 2 + cx] = (0.2, 0.2, 0.45)
     files["no_picture.bmp"] = bmp_file(315, 21, 24, [], to_24(banner))
+    files.update(toolbar_art())
     for name, data in files.items():
         path = os.path.join(folder, name)
         with open(path + ".tmp", "wb") as f:

@@ -10,6 +10,7 @@
 #include "windows/commands.h"
 #include "windows/display_bitmap.h"
 #include "windows/file_types.h"
+#include "windows/front_end_hooks.h"
 #include "windows/menus.h"
 #include "windows/message_ring.h"
 #include "windows/message_window.h"
@@ -20,15 +21,14 @@
 #include "windows/settings.h"
 #include "windows/startup.h"
 #include "windows/status_bar.h"
+#include "windows/toolbar.h"
 #include "windows/window_classes.h"
 
 HWND Main_Window = nullptr;
 HACCEL Accelerator_Table = nullptr;
 std::atomic<int> Timer_Ticks{0};
 int Main_Quit_Code = 0;
-int Toolbar_Height = 0;
 FileQueue File_Queue;
-MainWindowHooks Main_Hooks;
 
 namespace {
 
@@ -58,13 +58,9 @@ constexpr ScrollKey scroll_keys[] = {
     {VK_RIGHT, WM_HSCROLL, SB_PAGERIGHT},
 };
 
-void event(int number, long argument) {
-  if (Main_Hooks.event != nullptr) Main_Hooks.event(number, argument);
-}
+void event(int number, long argument) { Extensions_Event(number, static_cast<int>(argument)); }
 
-bool offered(const std::string& file, int code) {
-  return Main_Hooks.offer_file != nullptr && Main_Hooks.offer_file(file.c_str(), code);
-}
+bool offered(const std::string& file, int code) { return Offer_To_Extensions(code, file); }
 
 // Renders may start: start-up has finished and no render runs or is being started.
 bool may_start_render() { return Front_End_Started() && !Render_Busy() && !Start_Render_Active(); }
@@ -84,6 +80,7 @@ void store_placement(HWND window) {
 void save_settings() {
   // The user's own command line, not a temporary one standing in for it.
   Restore_User_Command_Line();
+  Section_Box_Changed();
   Write_Front_End_Settings(Paths.front_end_ini, Render_Setup.one_shot_region);
 }
 
@@ -96,7 +93,7 @@ void on_close(HWND window) {
       MessageBoxA(window, "Kelna is currently rendering - do you want to stop ?", "Stop rendering",
                   MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
-  if (Main_Hooks.editor_can_close != nullptr && !Main_Hooks.editor_can_close()) return;
+  if (Hooks.editor.can_close != nullptr && !Hooks.editor.can_close()) return;
   event(13, 0);
   KillTimer(window, SECOND_TIMER);
   DragAcceptFiles(window, FALSE);
@@ -107,6 +104,7 @@ void on_close(HWND window) {
 
 void on_size(HWND window, WPARAM type) {
   store_placement(window);
+  Resize_Rebar();
   Resize_Status_Bar();
   if (type == SIZE_RESTORED || type == SIZE_MAXIMIZED) {
     Show_Render_Window_With_Main();
@@ -126,42 +124,6 @@ void on_key(WPARAM key) {
   if (messages == nullptr) return;
   for (const ScrollKey& k : scroll_keys)
     if (static_cast<int>(key) == k.key) SendMessageA(messages, k.message, static_cast<WPARAM>(k.code), 0);
-}
-
-LRESULT on_notify(const NMHDR* header) {
-  if (header == nullptr) return 0;
-  switch (header->code) {
-    case RBN_HEIGHTCHANGE:
-      if (Settings.UseToolbar) {
-        RECT r;
-        GetClientRect(header->hwndFrom, &r);
-        Toolbar_Height = r.bottom + 1;
-        Layout_Message_Area(true);
-      }
-      return 0;
-    case TTN_GETDISPINFOA: {
-      // A button's tip is the hint of its command in the string table.
-      auto* info = const_cast<NMTTDISPINFOA*>(reinterpret_cast<const NMTTDISPINFOA*>(header));
-      info->szText[0] = '\0';
-      info->lpszText = info->szText;
-      if (Settings.UseTooltips) {
-        info->hinst = GetModuleHandleA(nullptr);
-        info->lpszText = MAKEINTRESOURCEA(header->idFrom);
-      }
-      return 0;
-    }
-    case TTN_GETDISPINFOW: {
-      auto* info = const_cast<NMTTDISPINFOW*>(reinterpret_cast<const NMTTDISPINFOW*>(header));
-      info->szText[0] = L'\0';
-      info->lpszText = info->szText;
-      if (Settings.UseTooltips) {
-        info->hinst = GetModuleHandleA(nullptr);
-        info->lpszText = MAKEINTRESOURCEW(header->idFrom);
-      }
-      return 0;
-    }
-    default: return 0;
-  }
 }
 
 // Another window changed the system palette, or this one may realise its own.
@@ -197,10 +159,7 @@ void on_timer(HWND window) {
   event(10, tick);
   Draw_Menu_Bar();
   if (Render_Busy()) {
-    const long long start = Render_State.start_time, now = Now_Seconds();
-    const long long elapsed = now - start - Render_State.paused_seconds;
-    if (elapsed > 0) Status_Part_Text(5, Pixels_Per_Second_Text(Render_State.traced_pixels, elapsed).c_str());
-    Status_Part_Text(6, Format_Elapsed(start, now, Render_State.paused_seconds).c_str());
+    Show_Render_Figures(Now_Seconds());
     // Without the Windows-95 interface a minimised window's icon shows the picture.
     if (IsIconic(window) && !Settings.UseW95UserInterface && Display_Bitmap_Exists())
       RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
@@ -274,7 +233,7 @@ LRESULT on_create_editor_copy(const COPYDATASTRUCT& data) {
   if (static_cast<const char*>(data.lpData)[data.cbData - 1] != '\0')
     return create_editor_refused("non-NULL terminated paramstr");
   const std::string name = copied_name(data);
-  return Main_Hooks.editor_load_file != nullptr ? Main_Hooks.editor_load_file(name.c_str()) : 0;
+  return Hooks.editor.external_load_file != nullptr ? Hooks.editor.external_load_file(name) : 0;
 }
 
 // Other programs ask for a render of a file by WM_COPYDATA; the render starts from a posted
@@ -323,6 +282,7 @@ void go_to_tray() {
 }  // namespace
 
 LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == Command_State_Message()) return Answer_Command_State(wparam, lparam);
   switch (message) {
     case WM_CREATE: Main_Window = window; return 0;
     case WM_DESTROY:
@@ -338,9 +298,13 @@ LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPAR
       store_placement(window);
       event(12, static_cast<long>(lparam));
       return 0;
+    case WM_NOTIFY: return Toolbar_Notify(reinterpret_cast<const NMHDR*>(lparam));
+    case WM_MENUSELECT:
+      Menu_Help(LOWORD(wparam));
+      return 0;
     case WM_SIZE: on_size(window, wparam); return 0;
     case WM_CLOSE: on_close(window); return 0;
-    case WM_QUERYENDSESSION: return Main_Hooks.editor_can_close == nullptr || Main_Hooks.editor_can_close();
+    case WM_QUERYENDSESSION: return Hooks.editor.can_close == nullptr || Hooks.editor.can_close();
     case WM_ENDSESSION:
       if (wparam) {
         Register_Run_Once();
@@ -363,7 +327,6 @@ LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPAR
       if (Settings.UseW95UserInterface) Set_Message_Window_Moving(false);
       return 0;
     case WM_KEYDOWN: on_key(wparam); return 0;
-    case WM_NOTIFY: return on_notify(reinterpret_cast<const NMHDR*>(lparam));
     case WM_COMMAND: {
       const int command = LOWORD(wparam);
       if (command >= 2000 && Handle_Command(command, lparam)) return 0;
@@ -434,8 +397,9 @@ void Layout_Message_Area(bool erase) {
   if (Main_Window == nullptr || messages == nullptr) return;
   RECT client;
   GetClientRect(Main_Window, &client);
-  const int height = std::max(0, static_cast<int>(client.bottom) + 1 - Status_Bar_Height() - Toolbar_Height);
-  MoveWindow(messages, 0, Toolbar_Height, client.right + 1, height, FALSE);
+  const int top = Toolbar_Height();
+  const int height = std::max(0, static_cast<int>(client.bottom) + 1 - Status_Bar_Height() - top);
+  MoveWindow(messages, 0, top, client.right + 1, height, FALSE);
   InvalidateRect(messages, nullptr, erase);
 }
 

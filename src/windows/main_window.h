@@ -18,25 +18,10 @@ extern HACCEL Accelerator_Table;
 extern std::atomic<int> Timer_Ticks;
 // The parameter of the quit message when the main window is destroyed: the program's status.
 extern int Main_Quit_Code;
-// The height the toolbar takes above the message area (0 without one).
-extern int Toolbar_Height;
 
 // Files waiting to be rendered one after another while AutoRender is on.
 extern FileQueue File_Queue;
 
-// Where GUI extensions and the editor plug in; each is unset until they exist.
-struct MainWindowHooks {
-  // An extension may take a file instead of the renderer: code 0 a dropped file, 1 the
-  // render-file message, 5 the next queued file.  True when one took it.
-  bool (*offer_file)(const char* file, int code) = nullptr;
-  // The window's events for the extensions: 10 timer tick, 11 size, 12 move, 13 close, 14 destroy.
-  void (*event)(int event, long argument) = nullptr;
-  // The editor opens a file another program or an extension asked for; its answer.
-  LRESULT (*editor_load_file)(const char* file) = nullptr;
-  // The editor agrees to close (it may have unsaved files).
-  bool (*editor_can_close)() = nullptr;
-};
-extern MainWindowHooks Main_Hooks;
 
 LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 HWND Create_Main_Window(HINSTANCE instance);

@@ -1,6 +1,6 @@
 #pragma once
 // The two menu sets, the main menu bar and the right-click popups, kept in step: every
-// change of a command's state goes to both.
+// change of a command's state goes to both, and to the toolbar button of the same command.
 #include <windows.h>
 
 void Load_Menus(HINSTANCE instance);
@@ -16,10 +16,25 @@ void Enable_Menu_Item(int command, bool enabled);
 void Check_Menu_Item(int command, bool checked);
 // Gives the command a new text in both sets.
 void Modify_Menu_Item(int command, const char* text);
+// Gives the command new flags, number and text in both sets.
+void Modify_Menu_Item(int command, UINT flags, int new_command, const char* text);
+void Delete_Menu_Item(int command);
+// Removes every item; popups taken out stay alive.
+void Clear_Menu(HMENU menu);
 // Moves a radio-style mark inside a group of commands.
 void Check_Menu_Group(int first, int last, int step, int chosen);
 // Redraws the bar when it was altered.
 void Draw_Menu_Bar();
 
+// The bar with the program's own popups; editor_file, when given, stands for File.
+void Build_Main_Menu(HMENU bar, HMENU editor_file);
+// The bar of an editor file tab: the editor's six popups (File, Edit, Search, Text, Editor,
+// Insert, in that order), then the program's Render, Options, Tools, GUI-Extensions, Help.
+void Build_Editor_Menu(HMENU bar, const HMENU editor_popups[6]);
+
 // The states that follow a render starting (true) and ending (false).
 void Set_Rendering_Menus(bool rendering);
+
+// The registered message through which other programs read a command's state.
+UINT Command_State_Message();
+LRESULT Answer_Command_State(WPARAM command, LPARAM reply_window);

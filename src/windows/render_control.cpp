@@ -4,7 +4,9 @@
 
 #include <process.h>
 
+#include <cstdio>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "core/depth_limits.h"
@@ -19,14 +21,17 @@
 #include "windows/arguments.h"
 #include "windows/callbacks.h"
 #include "windows/file_types.h"
+#include "windows/help.h"
 #include "windows/main_window.h"
 #include "windows/menus.h"
 #include "windows/message_ring.h"
+#include "windows/render_animation.h"
 #include "windows/render_window.h"
 #include "windows/resource_ids.h"
 #include "windows/settings.h"
 #include "windows/startup.h"
 #include "windows/status_bar.h"
+#include "windows/toolbar.h"
 
 RenderState Render_State;
 RenderSetup Render_Setup;
@@ -97,6 +102,8 @@ int Render_Thread_Body(int argc, char** argv) {
   }
   s.end_time = Now_Seconds();
   s.rendering = 0;
+  Repaint_Render_Animation();
+  Show_Render_Figures(s.end_time);
   s.abort_latch = 0;
   Render_Setup.one_shot_mode = false;
   Buffer_Message(MESSAGE_BLANK_DIVIDER, "\n");
@@ -145,10 +152,34 @@ void run_completion_action() {
       break;
     case CM_COMPLETION_BEEP: MessageBeep(Settings.AlertSound); break;
     case CM_COMPLETION_EXIT:
+      Close_Help_Files();
       if (Main_Window != nullptr) DestroyWindow(Main_Window);
       break;
     default: break;
   }
+}
+
+// The start of a rerun's argument text: its rerun file's options, continued when asked; none
+// (after saying so) when the file records no scene.  The render runs in the rerun's folder.
+std::optional<std::string> rerun_arguments(const RenderSetup& setup) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Rerun%02d.Ini", setup.rerun_selector - 2);
+  const std::string file = Paths.home + "RENDERER\\RERUN\\" + (setup.rerun_selector == 1 ? "CURRENT.INI" : name);
+  WritePrivateProfileStringA("Renderer", "Continue_Trace", "Off", file.c_str());
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
+  const std::string scene = Read_Ini_String("Renderer", "Input_File_Name", "", file);
+  if (scene.empty()) {
+    Message_Printf("Error : Specified rerun information not found.\n");
+    return std::nullopt;
+  }
+  Message_Printf("%s file '%s' using rerun information.\n", setup.continue_render ? "Continuing" : "Rendering",
+                 scene.c_str());
+  const std::string directory = Read_Ini_String("Environment", "CurrentDirectory", "", file);
+  if (!directory.empty()) {
+    if (SetCurrentDirectoryA(directory.c_str())) Message_Printf("Render directory is '%s'.\n", directory.c_str());
+    else Message_Printf("Cannot change to the folder '%s' of the rerun; rendering in the current folder.\n", directory.c_str());
+  }
+  return "\"Include_Ini=" + file + "[Renderer]\" " + (setup.continue_render ? "+c " : "");
 }
 
 }  // namespace
@@ -211,18 +242,34 @@ void Start_Render(bool skip_scene_file) {
   Render_State.paused = 0;
   Set_Rendering_Menus(true);
   Destroy_Render_Window();
+  Reset_Render_Animation();
+  Section_Box_Changed();
   if (debug) Message_Printf("Input command line is '%s'\n", Settings.CommandLine.c_str());
   Start_Statistics_Recording();
 
+  // A rerun renders what its rerun file recorded, with no preset INI or scene file.
+  std::string rerun_text;
+  if (setup.rerun_selector != 0) {
+    const std::optional<std::string> text = rerun_arguments(setup);
+    setup.rerun_selector = 0;
+    setup.continue_render = false;
+    if (!text) {
+      Set_Rendering_Menus(false);
+      return;
+    }
+    rerun_text = *text;
+  }
+
   RenderRequest request;
-  request.preset_ini = Settings.SecondaryINIFile;
+  request.preset_ini = rerun_text.empty() ? Settings.SecondaryINIFile : std::string();
   request.preset_section = Settings.SecondaryINISection;
   request.scene_file = setup.scene_file;
-  request.skip_scene_file = skip_scene_file;
+  request.skip_scene_file = skip_scene_file || !rerun_text.empty();
   request.one_shot = setup.one_shot_mode;
   request.command_line = Settings.CommandLine;
   request.region = setup.one_shot_region;
-  const ArgumentText text = Build_Argument_Text(request);
+  ArgumentText text = Build_Argument_Text(request);
+  text.text = rerun_text + text.text;
   for (const std::string& note : text.notes) Message_Printf("%s", note.c_str());
   // A region serves one render; one the command line holds already stays known, so that it
   // is taken out of the command line before the settings are saved.
@@ -275,6 +322,7 @@ void Start_Render(bool skip_scene_file) {
   if (Render_State.quit_requested) {
     // The program ends with this render: its status is the program's.
     Main_Quit_Code = Exit_Status_For(last_render_code);
+    Close_Help_Files();
     if (Main_Window != nullptr) DestroyWindow(Main_Window);
     return;
   }

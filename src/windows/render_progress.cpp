@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "windows/front_end_text.h"
+
 int Progress_Percentage(int y, int first, int end) {
   if (end <= first) return 0;
   const long long done = static_cast<long long>(y) - first + 1;
@@ -17,10 +19,4 @@ std::string Pixels_Per_Second_Text(unsigned pixels, long long seconds) {
   return text;
 }
 
-std::string Format_Elapsed(long long start, long long end, long long paused) {
-  const long long s = std::max(0LL, end - start - paused);
-  char text[64];
-  std::snprintf(text, sizeof text, "%ldd %02ldh %02ldm %02lds", static_cast<long>(s / 86400), static_cast<long>(s / 3600 % 24),
-                static_cast<long>(s / 60 % 60), static_cast<long>(s % 60));
-  return text;
-}
+std::string Format_Elapsed(long long start, long long end, long long paused) { return Format_Elapsed(end - start - paused); }

@@ -15,8 +15,12 @@
 #include "core/options.h"
 #include "render/render_main.h"
 #include "core/usage.h"
+#include "windows/about_dialog.h"
 #include "windows/callbacks.h"
+#include "windows/commands.h"
 #include "windows/display_bitmap.h"
+#include "windows/front_end_hooks.h"
+#include "windows/help.h"
 #include "windows/main_window.h"
 #include "windows/menus.h"
 #include "windows/message_ring.h"
@@ -26,6 +30,7 @@
 #include "windows/resource_ids.h"
 #include "windows/settings.h"
 #include "windows/status_bar.h"
+#include "windows/toolbar.h"
 #include "windows/window_classes.h"
 
 FrontEndPaths Paths;
@@ -54,6 +59,7 @@ struct SplashState {
   HWND window = nullptr;
   HBITMAP bitmap = nullptr;
   SIZE size = {640, 480};
+  bool about = false;  // opened by the About command: a click opens the About dialog
 };
 SplashState splash;
 
@@ -126,9 +132,17 @@ LRESULT CALLBACK Splash_Window_Proc(HWND window, UINT message, WPARAM wparam, LP
       return 0;
     }
     case WM_KEYDOWN:
-    case WM_LBUTTONDOWN: DestroyWindow(window); return 0;
+    case WM_LBUTTONDOWN: {
+      const bool about = splash.about;
+      DestroyWindow(window);
+      if (about) About_Dialog(Main_Window);
+      return 0;
+    }
     case WM_DESTROY:
-      if (window == splash.window) splash.window = nullptr;
+      if (window == splash.window) {
+        splash.window = nullptr;
+        splash.about = false;
+      }
       if (splash.bitmap != nullptr) DeleteObject(splash.bitmap);
       splash.bitmap = nullptr;
       return 0;
@@ -215,7 +229,7 @@ void Load_Ctl3d() {
   subclass(program_instance);
 }
 
-void first_run_warnings() {
+bool first_run_warnings() {
   const std::string& ini = Paths.front_end_ini;
   const std::string version = Read_Ini_String("General", "Version", "", ini);
   const int run_count = Read_Ini_Int("General", "RunCount", 0, ini);
@@ -235,6 +249,7 @@ void first_run_warnings() {
   }
   Write_Ini_Int("General", "RunCount", run_count + 1, ini);
   if (screen_depth < 8) Settings.TileBackground = 0;
+  return version != SETTINGS_VERSION;
 }
 
 void check_colors_inc() {
@@ -259,13 +274,21 @@ void set_first_menu_states() {
   Check_Menu_Group(CM_RENDER_PRIORITY_LOWEST, CM_RENDER_PRIORITY_HIGHEST, 5, Settings.RenderPriority);
   Check_Menu_Group(CM_GUI_PRIORITY_LOWEST, CM_GUI_PRIORITY_HIGHEST, 5, Settings.GuiPriority);
   Enable_Menu_Item(CM_HIDE_WITH_MAIN, !Settings.KeepAboveMain);
-  for (int c : {CM_REDISPLAY, CM_PAUSE, CM_CLOSE_RENDER_WINDOW}) Enable_Menu_Item(c, false);
+  // Without the editor its buttons do nothing.
+  if (!Editor_Active())
+    for (int c : {CM_EDITOR_NEW, CM_EDITOR_OPEN, CM_EDITOR_SAVE}) Enable_Menu_Item(c, false);
+  Check_Menu_Item(CM_USE_EDITOR, Editor_Active());
+  Check_Menu_Item(CM_DROP_TO_EDITOR, Settings.DropToEditor != 0);
+  Check_Menu_Item(CM_DROP_TO_RENDERER, Settings.DropToEditor == 0);
   Modify_Menu_Item(CM_TILED_BACKGROUND, Settings.TileBackground ? "&Select Plain Background" : "&Select Tiled Background");
   if (Display_Caps.depth < 8) {
-    Enable_Menu_Item(CM_TILED_BACKGROUND, false);
-    Enable_Menu_Item(CM_BROWSE_TILE, false);
+    for (int c : {CM_TILED_BACKGROUND, CM_BROWSE_TILE}) Enable_Menu_Item(c, false);
     for (int c = CM_FIRST_TILE; c < CM_FIRST_TILE + 16; c++) Enable_Menu_Item(c, false);
   }
+  // No online-service client is known to this build.
+  Delete_Menu_Item(CM_FORUM);
+  Set_Rendering_Menus(false);
+  for (int c : {CM_REDISPLAY, CM_PAUSE, CM_CLOSE_RENDER_WINDOW}) Enable_Menu_Item(c, false);
   Update_Queue_Menu(false);
   Draw_Menu_Bar();
 }
@@ -309,7 +332,19 @@ bool hand_over_to_first_instance(const char* command_line) {
   return true;
 }
 
+// The About box comes now and then: every 14 days, and after another version ran.
+void about_box_at_start(bool other_version) {
+  const std::string& ini = Paths.front_end_ini;
+  const long long about_time = Read_Ini_Int("General", "ItsAboutTime", 0, ini);
+  if (Read_Ini_Int("General", "RunCount", 0, ini) <= 1 && Switches.demo_count > 0) return;
+  if (about_time >= Now_Seconds() && !other_version) return;
+  Write_Ini_Int("General", "ItsAboutTime", static_cast<int>(Now_Seconds() + (about_time != 0 ? 1209600 : 86400)), ini);
+  About_Dialog(Main_Window);
+}
+
 void Shutdown_Front_End() {
+  Close_Help_Files();
+  Destroy_Toolbars();
   Destroy_Render_Window();
   Free_Display_Palette();
   Destroy_Message_Display();
@@ -335,6 +370,15 @@ int start_up_failed(const char* text) {
 }  // namespace
 
 bool Front_End_Started() { return started; }
+
+void Start_About_Sequence() {
+  if (splash.about) return;
+  if (splash.window != nullptr) DestroyWindow(splash.window);
+  Show_Splash(Main_Window);
+  splash.about = splash.window != nullptr;
+}
+
+void End_About_Sequence() { splash.about = false; }
 
 bool Debug_Output() { return Settings.Debug != 0 || Switches.debug_count > 0; }
 
@@ -465,7 +509,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
     return 0;
   }
   if (Settings.UseCtl3d && !Settings.UseW95UserInterface) Load_Ctl3d();
-  first_run_warnings();
+  const bool other_version = first_run_warnings();
   Accelerator_Table = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
 
   if (Create_Main_Window(instance) == nullptr) return start_up_failed("ERROR : Could not create main window.");
@@ -501,9 +545,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
     return 1;
   }
   Load_Start_Up_Tile();
+  const HWND rebar = Create_Rebar(Main_Window);
+  if (rebar == nullptr) return start_up_failed("ERROR : Could not create internal window #1");
+  if (Create_Toolbars(rebar) == nullptr) return start_up_failed("ERROR : Could not create internal window #2");
+  if (!Settings.UseToolbar) ShowWindow(rebar, SW_HIDE);
+  Fill_Section_Box();
   set_first_menu_states();
   Show_Main_Window();
   Layout_Message_Area(true);
+  about_box_at_start(other_version);
   print_banner();
   if (Display_Caps.mode == 8) {
     Message_Printf("\n");

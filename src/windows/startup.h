@@ -24,6 +24,11 @@ extern CommandLineSwitches Switches;
 // and hand-overs may start renders (other programs can post to the main window earlier).
 bool Front_End_Started();
 
+// The About command: the splash, owned by the main window, until a click or a key opens the
+// About dialog (which ends the sequence).
+void Start_About_Sequence();
+void End_About_Sequence();
+
 // Verbose front-end diagnostics: the Debug setting or /DEBUG.
 bool Debug_Output();
 // A real handle of the GUI thread, for its priority.

@@ -1,14 +1,19 @@
 #pragma once
-// The status bar at the foot of the main window; its first part shows the engine's status
-// line and the front end's short notes.
+// The status bar at the foot of the main window, in seven parts: part 0 shows menu help and
+// status texts, part 5 the pixels traced per second, part 6 the elapsed time.
 #include <windows.h>
 
 bool Create_Status_Bar(HWND main_window);
 HWND Status_Bar_Handle();
 int Status_Bar_Height();
-// Keeps the bar along the bottom of the main window.
+// Keeps the bar along the bottom of the main window, its parts fitted to its width.
 void Resize_Status_Bar();
-// Any thread.
-void Status_Text(const char* text);
-// A numbered part of the bar: 5 the pixels per second (centred), 6 the elapsed time.
-void Status_Part_Text(int part, const char* text);
+void Size_Status_Bar();
+// Any thread.  Part 0 leaves out the engine's clock readings and fragments.
+void Status_Text(int part, const char* text);
+void Status_Text(const char* text);  // part 0
+void Status_Printf(int part, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The hint of a highlighted menu item in part 0.
+void Menu_Help(int item);
+// Parts 5 and 6 from the render's counters: while it runs and once it has ended.
+void Show_Render_Figures(long long now);

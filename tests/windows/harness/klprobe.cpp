@@ -22,6 +22,33 @@
 //   messages                           prints the message window's lines
 //   wait-messages TEXT COUNT MS        the message window holds TEXT at least COUNT times
 //                                      (prints the milliseconds it took)
+//   state N                            prints command N's state: "N bar=F popup=F tool=F text=BAR|POPUP",
+//                                      F being "-" (absent) or e/g (enabled, grayed) with c (checked)
+//                                      and, on the toolbar, h (hidden)
+//   wait-state N REGEX MS              the state line matches (prints it)
+//   flips N MS                         posts command N; its check marks turn over in both menu sets
+//   quiet N MS                         posts command N; no dialog appears and its state stays
+//   gains N TEXT MS                    posts command N; the message window gains TEXT
+//   box-says CAPTION TEXT MS ANSWER    a box with the caption appears, its text holds TEXT, and
+//                                      ANSWER closes it
+//   dialog CAPTION MS                  a dialog (or box) with this caption appears
+//   no-dialog MS                       no dialog or box of any caption appears within MS
+//   closed CAPTION MS                  the dialog or box with this caption is gone
+//   enabled CAPTION ID                 prints 1 or 0: control ID of that dialog is enabled
+//   item CAPTION ID                    prints the text of control ID of that dialog
+//   set-item CAPTION ID TEXT           sets its text
+//   notify CAPTION ID CODE             sends the dialog the control's notification CODE
+//   press CAPTION ID                   clicks button ID (posted)
+//   checked CAPTION ID                 prints 1 or 0: the check box's state
+//   set-check CAPTION ID 0|1           checks or unchecks it
+//   list CAPTION ID                    prints the rows of a list or combo box, one a line
+//   selected CAPTION ID                prints the index of its selected row (-1: none)
+//   select CAPTION ID INDEX            selects a row
+//   status-part N                      prints status-bar part N
+//   status-parts                       prints the right edges of the status bar's parts
+//   child-visible CLASS                prints 1 or 0: a child of that class of the main window
+//                                      is visible
+//   child-rect CLASS                   prints the screen rectangle of that child as WxH+X+Y
 //   sleep MS
 //   visible CLASS                      prints 1 when the window is visible, else 0
 //   wait-visible CLASS 0|1 MS          the window becomes hidden (0) or visible (1)
@@ -132,6 +159,126 @@ std::string status_text() {
 }
 
 HWND find_box(const std::string& caption) { return FindWindowA("#32770", caption.c_str()); }
+
+HWND main_window() { return find_top("KlnMainWinClass"); }
+
+// A window of this class among the main window's descendants.
+struct ChildSearch {
+  const std::string* name;
+  HWND found;
+};
+
+BOOL CALLBACK match_child(HWND w, LPARAM p) {
+  auto* s = reinterpret_cast<ChildSearch*>(p);
+  char name[256] = "";
+  GetClassNameA(w, name, sizeof name);
+  if (_stricmp(name, s->name->c_str()) != 0) return TRUE;
+  s->found = w;
+  return FALSE;
+}
+
+HWND find_child(const std::string& window_class) {
+  ChildSearch search{&window_class, nullptr};
+  EnumChildWindows(main_window(), match_child, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+LRESULT send(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutA(w, message, wparam, lparam, SMTO_ABORTIFHUNG, 5000, &answer)) return -1;
+  return static_cast<LRESULT>(answer);
+}
+
+// The texts of a command's menu items arrive in a copy-data message to this window.
+std::string reply_text;
+LRESULT CALLBACK reply_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+    reply_text.assign(static_cast<const char*>(data->lpData), strnlen(static_cast<const char*>(data->lpData), data->cbData));
+    return TRUE;
+  }
+  return DefWindowProcA(w, message, wparam, lparam);
+}
+
+HWND reply_window() {
+  static HWND window = nullptr;
+  if (window != nullptr) return window;
+  WNDCLASSA c = {};
+  c.lpfnWndProc = reply_proc;
+  c.hInstance = GetModuleHandleA(nullptr);
+  c.lpszClassName = "KlprobeReply";
+  RegisterClassA(&c);
+  window = CreateWindowExA(0, "KlprobeReply", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, c.hInstance, nullptr);
+  return window;
+}
+
+std::string escape_tabs(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\t' ? std::string("\\t") : c == '\n' ? std::string("|") : std::string(1, c);
+  return out;
+}
+
+std::string menu_flags(LRESULT bits) {
+  if (!(bits & 1)) return "-";
+  return std::string((bits & 2) ? "e" : "g") + ((bits & 4) ? "c" : "");
+}
+
+std::string command_state(int command) {
+  const HWND main = main_window();
+  if (main == nullptr) return "(no main window)";
+  reply_text.clear();
+  const LRESULT bits = send(main, RegisterWindowMessageA("KelnaCommandState"), command,
+                            reinterpret_cast<LPARAM>(reply_window()));
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  std::string tool = "-";
+  if (const HWND rebar = find_child(REBARCLASSNAMEA)) {
+    for (HWND t = FindWindowExA(rebar, nullptr, TOOLBARCLASSNAMEA, nullptr); t != nullptr;
+         t = FindWindowExA(rebar, t, TOOLBARCLASSNAMEA, nullptr)) {
+      const LRESULT state = send(t, TB_GETSTATE, command, 0);
+      if (state == -1) continue;
+      tool = std::string((state & TBSTATE_ENABLED) ? "e" : "g") + ((state & TBSTATE_CHECKED) ? "c" : "") +
+             ((state & TBSTATE_HIDDEN) ? "h" : "");
+      break;
+    }
+  }
+  return std::to_string(command) + " bar=" + menu_flags(bits) + " popup=" + menu_flags(bits >> 4) + " tool=" + tool +
+         " text=" + escape_tabs(reply_text);
+}
+
+// A block in the other process for the answers of messages that Wine passes on as they are.
+struct RemoteBuffer {
+  HANDLE process = nullptr;
+  void* address = nullptr;
+  explicit RemoteBuffer(HWND w, size_t size) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(w, &id);
+    process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+    if (process != nullptr) address = VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~RemoteBuffer() {
+    if (address != nullptr) VirtualFreeEx(process, address, 0, MEM_RELEASE);
+    if (process != nullptr) CloseHandle(process);
+  }
+  bool read(void* out, size_t size) const { return ReadProcessMemory(process, address, out, size, nullptr) != 0; }
+};
+
+HWND dialog_control(const std::string& caption, const std::string& id, HWND* dialog_out = nullptr) {
+  HWND dialog = nullptr, control = nullptr;
+  wait_for(2000, [&] {
+    dialog = find_box(caption);
+    control = dialog != nullptr ? GetDlgItem(dialog, std::atoi(id.c_str())) : nullptr;
+    return control != nullptr;
+  });
+  if (dialog_out != nullptr) *dialog_out = dialog;
+  return control;
+}
+
+bool is_combo(HWND w) {
+  char name[64] = "";
+  GetClassNameA(w, name, sizeof name);
+  return _stricmp(name, "ComboBox") == 0;
+}
 
 bool fail(const char* format, const std::string& what) {
   std::fprintf(stderr, format, what.c_str());
@@ -344,6 +491,201 @@ bool run_verb(const std::vector<std::string>& a) {
     const long took = wait_for(ms(a[3]), [&] { return count_of(message_text(), a[1]) >= count; });
     if (took < 0) return fail("the messages do not hold '%s' often enough", a[1]);
     std::printf("%ld ms\n", took);
+    return true;
+  }
+  if (verb == "state" || verb == "wait-state") {
+    need(verb == "state" ? 1 : 3);
+    const int command = std::atoi(a[1].c_str());
+    if (verb == "state") {
+      std::printf("%s\n", command_state(command).c_str());
+      return true;
+    }
+    const std::regex pattern(a[2]);
+    std::string last;
+    if (wait_for(ms(a[3]), [&] { return std::regex_search(last = command_state(command), pattern); }) < 0)
+      return fail("the state stays '%s'", last);
+    std::printf("%s\n", last.c_str());
+    return true;
+  }
+  if (verb == "no-dialog") {
+    need(1);
+    std::string caption;
+    const bool appeared = wait_for(ms(a[1]), [&] {
+      const HWND w = FindWindowA("#32770", nullptr);
+      if (w != nullptr) caption = window_title(w);
+      return w != nullptr;
+    }) >= 0;
+    return !appeared || fail("the dialog '%s' appeared", caption);
+  }
+  if (verb == "closed") {
+    need(2);
+    return wait_for(ms(a[2]), [&] { return find_box(a[1]) == nullptr; }) >= 0 || fail("the dialog '%s' stays", a[1]);
+  }
+  if (verb == "flips" || verb == "quiet" || verb == "gains") {
+    need(verb == "gains" ? 3 : 2);
+    const int command = std::atoi(a[1].c_str());
+    const HWND main = main_window();
+    if (main == nullptr) return fail("%s", "no main window");
+    const std::string before = command_state(command);
+    const int had = verb == "gains" ? count_of(message_text(), a[2]) : 0;
+    PostMessageA(main, WM_COMMAND, static_cast<WPARAM>(command), 0);
+    if (verb == "gains") {
+      if (wait_for(ms(a[3]), [&] { return count_of(message_text(), a[2]) > had; }) < 0)
+        return fail("the messages do not gain '%s'", a[2]);
+      return true;
+    }
+    if (verb == "quiet") {
+      std::string caption;
+      if (wait_for(ms(a[2]), [&] {
+            const HWND w = FindWindowA("#32770", nullptr);
+            if (w != nullptr) caption = window_title(w);
+            return w != nullptr;
+          }) >= 0)
+        return fail("command %s showed a dialog", a[1] + " '" + caption + "'");
+      const std::string after = command_state(command);
+      return after == before || fail("the state changed: %s", before + " -> " + after);
+    }
+    // Every menu set that has the item turns its mark over; the rest stays.
+    std::string expected = before;
+    for (const char* name : {" bar=", " popup="}) {
+      const size_t at = expected.find(name) + std::strlen(name);
+      const size_t end = expected.find(' ', at);
+      std::string flags = expected.substr(at, end - at);
+      if (flags == "-") continue;
+      if (flags.back() == 'c') flags.pop_back();
+      else flags += 'c';
+      expected.replace(at, end - at, flags);
+    }
+    std::string now;
+    if (wait_for(ms(a[2]), [&] { return (now = command_state(command)) == expected; }) < 0)
+      return fail("the marks did not turn over: %s", before + " -> " + now);
+    return true;
+  }
+  if (verb == "box-says") {
+    need(4);
+    HWND box = nullptr;
+    if (wait_for(ms(a[3]), [&] { return (box = find_box(a[1])) != nullptr; }) < 0) return fail("no box '%s'", a[1]);
+    char text[4096] = "";
+    wait_for(2000, [&] { return GetDlgItemTextA(box, 0xFFFF, text, sizeof text) > 0; });
+    if (std::strstr(text, a[2].c_str()) == nullptr) return fail("the box says '%s'", text);
+    const int answer = a[4] == "YES" ? IDYES : a[4] == "NO" ? IDNO : a[4] == "CANCEL" ? IDCANCEL : IDOK;
+    PostMessageA(box, WM_COMMAND, answer, 0);
+    return wait_for(5000, [&] { return find_box(a[1]) == nullptr; }) >= 0 || fail("the box '%s' stays", a[1]);
+  }
+  if (verb == "dialog") {
+    need(2);
+    // A dialog is shown once its controls exist and it has been set up.
+    return wait_for(ms(a[2]), [&] {
+             const HWND w = find_box(a[1]);
+             return w != nullptr && IsWindowVisible(w);
+           }) >= 0 ||
+           fail("no dialog '%s'", a[1]);
+  }
+  if (verb == "item" || verb == "set-item" || verb == "notify" || verb == "press" || verb == "checked" ||
+      verb == "set-check" || verb == "list" || verb == "selected" || verb == "select" || verb == "enabled") {
+    HWND dialog = nullptr;
+    const HWND control = a.size() > 2 ? dialog_control(a[1], a[2], &dialog) : nullptr;
+    if (control == nullptr) return fail("no control %s", a.size() > 2 ? a[1] + " " + a[2] : verb);
+    const int id = std::atoi(a[2].c_str());
+    if (verb == "item") {
+      need(2);
+      char text[4096] = "";
+      send(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+      std::printf("%s\n", text);
+      return true;
+    }
+    if (verb == "set-item") {
+      need(3);
+      return send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a[3].c_str())) != -1 || fail("%s", "no answer");
+    }
+    if (verb == "notify") {
+      need(3);
+      const WPARAM code = static_cast<WPARAM>(std::strtoul(a[3].c_str(), nullptr, 0));
+      return send(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control)) != -1 || fail("%s", "no answer");
+    }
+    if (verb == "press") {
+      need(2);
+      return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control)) != 0;
+    }
+    if (verb == "enabled") {
+      need(2);
+      std::printf("%d\n", IsWindowEnabled(control) ? 1 : 0);
+      return true;
+    }
+    if (verb == "checked") {
+      need(2);
+      std::printf("%d\n", send(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+      return true;
+    }
+    if (verb == "set-check") {
+      need(3);
+      send(control, BM_SETCHECK, a[3] == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
+      return true;
+    }
+    const bool combo = is_combo(control);
+    if (verb == "list") {
+      need(2);
+      const LRESULT count = send(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < count; i++) {
+        // Wine hands row texts to another process in the wide form only.
+        wchar_t wide[4096] = L"";
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(control, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(wide),
+                            SMTO_ABORTIFHUNG, 5000, &ignored);
+        char text[4096] = "";
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+        std::printf("%s\n", escape_tabs(text).c_str());
+      }
+      return true;
+    }
+    if (verb == "selected") {
+      need(2);
+      std::printf("%ld\n", static_cast<long>(send(control, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0)));
+      return true;
+    }
+    need(3);
+    send(control, combo ? CB_SETCURSEL : LB_SETCURSEL, std::atoi(a[3].c_str()), 0);
+    return true;
+  }
+  if (verb == "status-part" || verb == "status-parts") {
+    need(verb == "status-part" ? 1 : 0);
+    const HWND bar = find_child(STATUSCLASSNAMEA);
+    if (bar == nullptr) return fail("%s", "no status bar");
+    RemoteBuffer buffer(bar, 1024);
+    if (buffer.address == nullptr) return fail("%s", "no memory in the program");
+    if (verb == "status-part") {
+      const int part = std::atoi(a[1].c_str());
+      const LRESULT length = LOWORD(send(bar, SB_GETTEXTLENGTHA, part, 0));
+      char text[1024] = "";
+      if (length > 0 && length < 1024) {
+        send(bar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(buffer.address));
+        buffer.read(text, static_cast<size_t>(length));
+        text[length] = '\0';
+      }
+      std::printf("%s\n", escape_tabs(text).c_str());
+      return true;
+    }
+    int edges[16] = {};
+    const LRESULT parts = send(bar, SB_GETPARTS, 16, reinterpret_cast<LPARAM>(buffer.address));
+    if (parts <= 0 || parts > 16 || !buffer.read(edges, sizeof(int) * static_cast<size_t>(parts))) return fail("%s", "no parts");
+    for (LRESULT i = 0; i < parts; i++) std::printf("%s%d", i ? " " : "", edges[i]);
+    RECT client;
+    GetClientRect(bar, &client);
+    std::printf(" (width %ld)\n", static_cast<long>(client.right));
+    return true;
+  }
+  if (verb == "child-visible" || verb == "child-rect") {
+    need(1);
+    const HWND child = find_child(a[1]);
+    if (child == nullptr) return fail("no child window of class %s", a[1]);
+    if (verb == "child-visible") {
+      std::printf("%d\n", IsWindowVisible(child) ? 1 : 0);
+      return true;
+    }
+    RECT r;
+    GetWindowRect(child, &r);
+    std::printf("%ldx%ld+%ld+%ld\n", static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top),
+                static_cast<long>(r.left), static_cast<long>(r.top));
     return true;
   }
   if (verb == "print") {
