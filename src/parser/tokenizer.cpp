@@ -1,6 +1,7 @@
 #include "parser/tokenizer.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -224,7 +225,7 @@ void echo_next_line() {
   Echo.lines[Echo.current][0] = '\0';
 }
 
-void echo_char(int c) {
+inline void echo_char(int c) {
   if (Echo.lines == nullptr) return;
   char* line = Echo.lines[Echo.current];
   line[Echo.position++] = static_cast<char>(c);
@@ -370,7 +371,7 @@ void read_number(int first) {
     }
   }
   if (c != -1) Unread_Source_Char(c);
-  CurrentToken.Token_Float = std::strtod(token_buffer, nullptr);
+  CurrentToken.Token_Float = Token_Number_Value(token_buffer);
   Write_Token(FLOAT_TOKEN);
 }
 
@@ -513,6 +514,48 @@ void free_source(InputSource* s) {
 
 }  // namespace
 
+double Token_Number_Value(const char* text) {
+  // Digits, an optional fraction and an optional exponent with digits: when the digits make
+  // an integer below 2^53 and the power of ten is at most 22, both are exact doubles and one
+  // multiplication or division rounds the value correctly, which is what strtod gives.
+  static constexpr double POWERS[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = text;
+  uint64_t digits = 0;
+  int significant = 0, scale = 0;
+  bool any = false;
+  for (; *p >= '0' && *p <= '9'; p++, any = true) {
+    if (digits != 0 || *p != '0') significant++;
+    digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    if (significant > 19) return std::strtod(text, nullptr);
+  }
+  if (*p == '.') {
+    for (p++; *p >= '0' && *p <= '9'; p++, any = true) {
+      if (digits != 0 || *p != '0') significant++;
+      digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+      scale--;
+      if (significant > 19) return std::strtod(text, nullptr);
+    }
+  }
+  if (!any) return std::strtod(text, nullptr);
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    const bool negative = *q == '-';
+    if (*q == '-' || *q == '+') q++;
+    if (!(*q >= '0' && *q <= '9')) return std::strtod(text, nullptr);
+    int exponent = 0;
+    for (; *q >= '0' && *q <= '9'; q++) {
+      exponent = exponent * 10 + (*q - '0');
+      if (exponent > 1000) return std::strtod(text, nullptr);
+    }
+    scale += negative ? -exponent : exponent;
+    p = q;
+  }
+  if (*p != '\0' || digits > (uint64_t{1} << 53) || scale < -22 || scale > 22) return std::strtod(text, nullptr);
+  const double value = static_cast<double>(digits);
+  return scale < 0 ? value / POWERS[-scale] : value * POWERS[scale];
+}
+
 // ---- character layer ----
 
 int Read_Source_Char() {
@@ -522,7 +565,11 @@ int Read_Source_Char() {
     return '\n';
   }
   if (end_of_source) return -1;
-  int c = CurrentSource->get_char(CurrentSource);
+  // A file's bytes straight from its stream, the commonest case, without the indirect call.
+  int c = CurrentSource->get_char == file_get_char && CurrentSource->handle != nullptr
+              ? read_byte(file_of(CurrentSource))
+              : CurrentSource->get_char(CurrentSource);
+  if (c == EOF) c = -1;
   if (c == '\r') {
     const int d = CurrentSource->get_char(CurrentSource);
     if (d != '\n' && d != -1) CurrentSource->unget_char(CurrentSource, d);
