@@ -527,16 +527,24 @@ void Check_And_Enqueue(PriorityQueue* queue, BBoxNode* node, const BBox* box, co
 void Build_BBox_Tree(BBoxNode** root, long finite_count, BBoxNode** finite, long infinite_count,
                      BBoxNode** infinite) {
   BBoxNode* r = nullptr;
+  // The debug stream tells where a work list holding the leaves and then every level's
+  // nodes, twice the leaves long at first, would grow by half: here a level's nodes take the
+  // place of its elements, which are never more, so the list keeps one entry per leaf.
+  long listed = finite_count, capacity = 2 * finite_count;
   for (long count = finite_count; count > 0;) {
     bool split;
     {
       LevelSplit level(finite, count);
       split = level.run();
-      // The level's nodes are the next level's elements; there are no more of them than it had.
       const std::vector<BBoxNode*>& made = level.made();
       std::copy(made.begin(), made.end(), finite);
       count = static_cast<long>(made.size());
       r = made.back();
+    }
+    for (long k = 0; k < count; k++, listed++) {
+      if (listed < capacity) continue;
+      capacity = std::max(capacity * 3 / 2, capacity + 1);
+      Debug_Info("Reallocing Finite to %d\n", static_cast<int>(capacity));
     }
     if (!split) break;
     Win_Test_Abort(0);
