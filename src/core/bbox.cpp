@@ -122,8 +122,44 @@ BBoxNode* make_group_node(BBoxNode* const* leaves, long count) {
   return make_group_node(parts.data(), groups);
 }
 
-// Ranges of at most this many elements heap sort their ranks and positions packed in 32 bits.
-constexpr long NARROW_SORT_SIZE = 65536;
+// The bits of a double (not NaN) as an unsigned number that orders as the double does (-0
+// just below +0).
+uint64_t ordered_bits(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// Sorts ids by keys, equal keys in the order they come, eleven bits at a time from the
+// lowest; a digit all keys share moves nothing.  keys and ids end sorted; the other two are
+// room of the same size.
+void radix_sort(std::vector<uint64_t>& keys, std::vector<int32_t>& ids, std::vector<uint64_t>& keys_room,
+                std::vector<int32_t>& ids_room) {
+  constexpr int DIGIT_BITS = 11, DIGITS = (64 + DIGIT_BITS - 1) / DIGIT_BITS;
+  constexpr size_t BUCKETS = size_t{1} << DIGIT_BITS;
+  const size_t n = keys.size();
+  std::vector<size_t> counts(DIGITS * BUCKETS, 0);
+  for (size_t k = 0; k < n; k++)
+    for (int d = 0; d < DIGITS; d++) counts[d * BUCKETS + ((keys[k] >> (d * DIGIT_BITS)) & (BUCKETS - 1))]++;
+  for (int d = 0; d < DIGITS; d++) {
+    size_t* count = counts.data() + d * BUCKETS;
+    const int shift = d * DIGIT_BITS;
+    if (n == 0 || count[(keys[0] >> shift) & (BUCKETS - 1)] == n) continue;
+    size_t place = 0;
+    for (size_t b = 0; b < BUCKETS; b++) {
+      const size_t c = count[b];
+      count[b] = place;
+      place += c;
+    }
+    for (size_t k = 0; k < n; k++) {
+      const size_t to = count[(keys[k] >> shift) & (BUCKETS - 1)]++;
+      keys_room[to] = keys[k];
+      ids_room[to] = ids[k];
+    }
+    keys.swap(keys_room);
+    ids.swap(ids_room);
+  }
+}
 
 // One level of the build: the pass over the level's elements that splits them again and
 // again, each range sorted along the axis of its widest extent by the centres of the boxes,
@@ -162,12 +198,13 @@ class LevelSplit {
         if (key(static_cast<int32_t>(i), a) != key(static_cast<int32_t>(i), a)) exact_only_ = true;  // NaN: equal to everything
     }
     if (!exact_only_) {
-      std::vector<std::pair<double, int32_t>> keyed(n);
+      std::vector<uint64_t> keys(n), keys_out(n);
+      std::vector<int32_t> ids_out(n);
       for (int a = 0; a < 3; a++) {
-        for (size_t k = 0; k < n; k++) keyed[k] = {key(static_cast<int32_t>(k), a), static_cast<int32_t>(k)};
-        std::sort(keyed.begin(), keyed.end());
+        for (size_t k = 0; k < n; k++) keys[k] = ordered_bits(key(static_cast<int32_t>(k), a));
         by_axis_[a].resize(n);
-        for (size_t k = 0; k < n; k++) by_axis_[a][k] = keyed[k].second;
+        for (size_t k = 0; k < n; k++) by_axis_[a][k] = static_cast<int32_t>(k);
+        radix_sort(keys, by_axis_[a], keys_out, ids_out);
       }
     }
     side_.resize(n);
@@ -206,6 +243,16 @@ class LevelSplit {
   const BBox& box(int32_t id) const {
     return *reinterpret_cast<const BBox*>(box_base_ + static_cast<size_t>(id) * box_stride_);
   }
+  // The loops over a range read the elements' boxes and flags in the range's order, all over
+  // the level: each asks for the one it reads AHEAD elements later.
+  static constexpr long AHEAD = 16;
+  void fetch_box(const int32_t* ids, long k, long size) const {
+    if (k + AHEAD < size) __builtin_prefetch(&box(ids[k + AHEAD]));
+  }
+  template <typename T>
+  static void fetch(const T* by_element, const int32_t* ids, long k, long size) {
+    if (k + AHEAD < size) __builtin_prefetch(&by_element[ids[k + AHEAD]]);
+  }
   // Twice the centre along the axis, the sort key.
   double key(int32_t id, int axis) const {
     const BBox& b = box(id);
@@ -225,32 +272,56 @@ class LevelSplit {
       Heap_Sort(ids, size, [this, axis](int32_t a, int32_t b) { return key(a, axis) < key(b, axis); });
       return;
     }
-    // The ranks of the centres in the range, by element.
+    // The range in sorted order has its equal centres side by side.  Each element's word is
+    // the place where its group of equal centres starts there, which orders as the centres
+    // do, above its place within the group: the heap sort compares the starts alone, and
+    // the word tells the element it moved.
     const int32_t* sorted = by_axis_[axis].data() + first;
-    uint32_t* rank = reinterpret_cast<uint32_t*>(scratch_.data());
-    uint32_t r = 0;
+    int start_bits = 1;
+    while ((1L << start_bits) < size) start_bits++;
+    const int shift = 32 - start_bits;
+    const uint32_t within = (uint32_t{1} << shift) - 1;  // the bits of the place in the group
+    uint32_t* word = reinterpret_cast<uint32_t*>(scratch_.data());
+    long group = 0;
+    bool distinct = true, narrow = true;
     double previous = key(sorted[0], axis);
+    word[sorted[0]] = 0;
+    for (long k = 1; k < size; k++) {
+      fetch_box(sorted, k, size);
+      fetch(word, sorted, k, size);
+      const double next = key(sorted[k], axis);
+      if (previous < next) group = k;
+      else distinct = false;
+      previous = next;
+      if (static_cast<uint64_t>(k - group) > within) narrow = false;
+      word[sorted[k]] = (static_cast<uint32_t>(group) << shift) | static_cast<uint32_t>(k - group);
+    }
+    // No two centres equal: the sorted order is the only one.
+    if (distinct) {
+      std::copy(sorted, sorted + size, ids);
+      return;
+    }
+    if (narrow) {
+      uint32_t* packed = wide_as<uint32_t>();
+      for (long k = 0; k < size; k++) {
+        fetch(word, ids, k, size);
+        packed[k] = word[ids[k]];
+      }
+      // By the starts alone: a is below b's start when its own start is below.
+      Heap_Sort_Bottom_Up(packed, size, [within](uint32_t a, uint32_t b) { return a < (b & ~within); });
+      for (long k = 0; k < size; k++) ids[k] = sorted[(packed[k] >> shift) + (packed[k] & within)];
+      return;
+    }
+    // A group too large for the narrow words: the group's rank above the element.
+    uint32_t* rank = word;
+    uint32_t r = 0;
+    previous = key(sorted[0], axis);
     rank[sorted[0]] = 0;
     for (long k = 1; k < size; k++) {
       const double next = key(sorted[k], axis);
       if (previous < next) r++;
       previous = next;
       rank[sorted[k]] = r;
-    }
-    if (r + 1 == static_cast<uint64_t>(size)) {
-      std::copy(sorted, sorted + size, ids);
-      return;
-    }
-    // The ranks order as the centres do: sorting rank and place packed together, by the rank
-    // alone, leaves the same order.
-    if (size <= NARROW_SORT_SIZE) {
-      uint32_t* packed = wide_as<uint32_t>();
-      for (long k = 0; k < size; k++) packed[k] = (rank[ids[k]] << 16) | static_cast<uint32_t>(k);
-      Heap_Sort_Bottom_Up(packed, size, [](uint32_t a, uint32_t b) { return (a >> 16) < (b >> 16); });
-      int32_t* before = scratch_.data();  // the ranks are in the packed words now
-      std::copy(ids, ids + size, before);
-      for (long k = 0; k < size; k++) ids[k] = before[packed[k] & 0xffffu];
-      return;
     }
     uint64_t* packed = wide_as<uint64_t>();
     for (long k = 0; k < size; k++)
@@ -267,7 +338,11 @@ class LevelSplit {
     right_known_ = false;
     Extent all;
     if (extent == nullptr) {
-      for (long i = first; i < last; i++) all.add(box(order_[i]));
+      const int32_t* ids = order_.data() + first;
+      for (long k = 0; k < size; k++) {
+        fetch_box(ids, k, size);
+        all.add(box(ids[k]));
+      }
       extent = &all;
     }
     sort_range(first, last, extent->widest_axis());
@@ -281,6 +356,7 @@ class LevelSplit {
       double* left = wide_as<double>();
       Extent l;
       for (long k = 0; k < size; k++) {
+        fetch_box(ids, k, size);
         l.add(box(ids[k]));
         left[k] = l.area();
       }
@@ -289,6 +365,7 @@ class LevelSplit {
       long best_split = -1;
       Extent r;
       for (long i = size - 2; i >= 0; i--) {
+        if (i >= AHEAD) __builtin_prefetch(&box(ids[i + 1 - AHEAD]));
         r.add(box(ids[i + 1]));
         const double cost = static_cast<double>(i + 1) * left[i] + static_cast<double>(size - i - 1) * r.area();
         if (cost <= best) {
@@ -316,12 +393,18 @@ class LevelSplit {
 
   // Splits each axis order of the range into the halves' elements, each still in order.
   void partition(long first, long last, long split) {
-    for (long k = first; k < last; k++) side_[order_[k]] = k <= first + split ? 1 : 0;
+    const long size = last - first;
+    const int32_t* ids = order_.data() + first;
+    for (long k = 0; k < size; k++) {
+      fetch(side_.data(), ids, k, size);
+      side_[ids[k]] = k <= split ? 1 : 0;
+    }
     int32_t* right = scratch_.data();
     for (int a = 0; a < 3; a++) {
       int32_t* v = by_axis_[a].data();
       long l = first, r = 0;
       for (long k = first; k < last; k++) {
+        fetch(side_.data(), v + first, k - first, size);
         if (side_[v[k]]) v[l++] = v[k];
         else right[r++] = v[k];
       }

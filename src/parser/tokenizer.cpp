@@ -249,6 +249,34 @@ void echo_unchar() {
   Echo.lines[Echo.current][--Echo.position] = '\0';
 }
 
+// The next character of the current source, echoed; a line end stands for each CR LF, CR
+// and for the end of the source.
+inline int read_char() {
+  if (eof_newline_pending) {
+    eof_newline_pending = false;
+    echo_char('\n');
+    return '\n';
+  }
+  if (end_of_source) return -1;
+  // A file's bytes straight from its stream, the commonest case, without the indirect call.
+  int c = CurrentSource->get_char == file_get_char && CurrentSource->handle != nullptr
+              ? read_byte(file_of(CurrentSource))
+              : CurrentSource->get_char(CurrentSource);
+  if (c == EOF) c = -1;
+  if (c == '\r') {
+    const int d = CurrentSource->get_char(CurrentSource);
+    if (d != '\n' && d != -1) CurrentSource->unget_char(CurrentSource, d);
+    c = '\n';
+  }
+  if (c == -1) {
+    end_of_source = true;
+    echo_char('\n');
+    return '\n';
+  }
+  echo_char(c);
+  return c;
+}
+
 // ---- lexer helpers ----
 
 bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -272,7 +300,7 @@ void begin_token() {
 
 void skip_line_comment() {
   for (;;) {
-    const int c = Read_Source_Char();
+    const int c = read_char();
     if (c == -1) break;
     if (c == '\n') {
       count_line();
@@ -286,7 +314,7 @@ void skip_block_comment() {
   int depth = 1;
   int previous = 0;
   while (depth > 0) {
-    const int c = Read_Source_Char();
+    const int c = read_char();
     if (c == -1) Fatal_Error("No */ closing comment found.");
     if (c == '\n') count_line();
     if (previous == '/' && c == '*') {
@@ -307,12 +335,12 @@ void read_string_literal() {
   begin_token();
   int length = 0;
   for (;;) {
-    int c = Read_Source_Char();
+    int c = read_char();
     if (c == -1) Fatal_Error("No end quote for string.");
     if (c == '"') break;
     if (c == '\n') count_line();
     if (c == '\\') {
-      const int d = Read_Source_Char();
+      const int d = read_char();
       if (d == -1) Fatal_Error("No end quote for string.");
       if (d == '\n' || d == '\r') Fatal_Error("Unterminated string literal.");
       if (d == '"' || d == '\\') {
@@ -335,7 +363,7 @@ void read_number(int first) {
   int c = first;
   enum { INTEGER, FRACTION, EXPONENT_SIGN, EXPONENT } state = INTEGER;
   if (c == '.') {
-    const int d = Read_Source_Char();
+    const int d = read_char();
     if (d == -1) Fatal_Error("Unexpected end of file.");
     if (!is_digit(d)) {
       Unread_Source_Char(d);
@@ -351,7 +379,7 @@ void read_number(int first) {
     store_char(length, c);
   }
   for (;;) {
-    c = Read_Source_Char();
+    c = read_char();
     if (c == -1) break;
     if (state == INTEGER) {
       if (is_digit(c)) store_char(length, c);
@@ -381,7 +409,7 @@ bool read_identifier(int first) {
   int length = 0;
   store_char(length, first);
   for (;;) {
-    const int c = Read_Source_Char();
+    const int c = read_char();
     if (c == -1) break;
     if (is_letter(c) || is_digit(c)) {
       store_char(length, c);
@@ -558,31 +586,7 @@ double Token_Number_Value(const char* text) {
 
 // ---- character layer ----
 
-int Read_Source_Char() {
-  if (eof_newline_pending) {
-    eof_newline_pending = false;
-    echo_char('\n');
-    return '\n';
-  }
-  if (end_of_source) return -1;
-  // A file's bytes straight from its stream, the commonest case, without the indirect call.
-  int c = CurrentSource->get_char == file_get_char && CurrentSource->handle != nullptr
-              ? read_byte(file_of(CurrentSource))
-              : CurrentSource->get_char(CurrentSource);
-  if (c == EOF) c = -1;
-  if (c == '\r') {
-    const int d = CurrentSource->get_char(CurrentSource);
-    if (d != '\n' && d != -1) CurrentSource->unget_char(CurrentSource, d);
-    c = '\n';
-  }
-  if (c == -1) {
-    end_of_source = true;
-    echo_char('\n');
-    return '\n';
-  }
-  echo_char(c);
-  return c;
-}
+int Read_Source_Char() { return read_char(); }
 
 void Unread_Source_Char(int c) {
   if (c < 0) return;
@@ -597,7 +601,7 @@ void Unread_Source_Char(int c) {
 
 int Skip_Source_Spaces() {
   for (;;) {
-    const int c = Read_Source_Char();
+    const int c = read_char();
     if (c == -1) return -1;
     if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
       if (c == '\n') count_line();
@@ -810,7 +814,7 @@ void Get_Token() {
   CurrentToken.Token_Id = END_OF_FILE_TOKEN;
   bool produced = false;
   while (!produced) {
-    const int c = Read_Source_Char();
+    const int c = read_char();
     if (c == -1) {
       if (end_of_current_source()) return;
       continue;
@@ -823,7 +827,7 @@ void Get_Token() {
         continue;
       case '!': {
         begin_token();
-        const int d = Read_Source_Char();
+        const int d = read_char();
         if (d == '=') {
           std::strcpy(token_buffer, "!=");
           Write_Token(REL_NE_TOKEN);
@@ -922,7 +926,7 @@ void Get_Token() {
         break;
       }
       case '/': {
-        const int d = Read_Source_Char();
+        const int d = read_char();
         if (d == '/') {
           skip_line_comment();
         } else if (d == '*') {
@@ -941,7 +945,7 @@ void Get_Token() {
       case '<':
       case '>': {
         begin_token();
-        const int d = Read_Source_Char();
+        const int d = read_char();
         if (d == '=') {
           token_buffer[0] = static_cast<char>(c);
           token_buffer[1] = '=';
