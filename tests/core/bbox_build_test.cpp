@@ -233,9 +233,13 @@ TEST(TreeBuild, SameTreeOverAMeshsLeavesInOneBlock) {
   expect_build_matches_reference(grid_triangles(200, 0.3), true);
 }
 
-// More equal boxes than a node can hold: split at the middle, as sorting anew does.
+// More equal boxes than a node can hold: split at the middle, as sorting anew does.  The
+// larger group is too large for the narrow sort words of its range.
 TEST(TreeBuild, SameTreeForMoreEqualBoxesThanANodeHolds) {
   expect_build_matches_reference(std::vector<BBox>(33000, random_boxes(1, 7, 2)[0]));
+  std::vector<BBox> many(70000, random_boxes(1, 8, 2)[0]);
+  for (size_t i = 0; i < many.size(); i += 7) many[i].Lower_Left[0] += 1.0f;
+  expect_build_matches_reference(many);
 }
 
 // ---- The children's slab test.
