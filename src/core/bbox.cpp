@@ -74,6 +74,34 @@ struct Extent {
   }
 };
 
+// Extent's running form for the sweeps over a range: x and y side by side in one register,
+// z in another, each lane computing exactly what Extent does for its axis.
+struct SweptExtent {
+  __m128d lo_xy = _mm_set1_pd(BOUND_HUGE), lo_z = _mm_set1_pd(BOUND_HUGE);
+  __m128d hi_xy = _mm_set1_pd(-BOUND_HUGE), hi_z = _mm_set1_pd(-BOUND_HUGE);
+  void add(const BBox& b) {
+    const __m128d l_xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.Lower_Left))));
+    const __m128d n_xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.Lengths))));
+    const __m128d l_z = _mm_set_sd(b.Lower_Left[2]);
+    const __m128d h_z = _mm_add_sd(l_z, _mm_set_sd(b.Lengths[2]));
+    lo_xy = _mm_min_pd(l_xy, lo_xy);  // l < lo ? l : lo
+    hi_xy = _mm_max_pd(_mm_add_pd(l_xy, n_xy), hi_xy);  // h > hi ? h : hi
+    lo_z = _mm_min_sd(l_z, lo_z);
+    hi_z = _mm_max_sd(h_z, hi_z);
+  }
+  double area() const {
+    const __m128d d_xy = _mm_sub_pd(hi_xy, lo_xy);
+    const double dz = _mm_cvtsd_f64(_mm_sub_sd(hi_z, lo_z));
+    return half_area(_mm_cvtsd_f64(d_xy), _mm_cvtsd_f64(_mm_unpackhi_pd(d_xy, d_xy)), dz);
+  }
+  void store(Extent& e) const {
+    _mm_storeu_pd(e.lo, lo_xy);
+    _mm_storeu_pd(e.hi, hi_xy);
+    e.lo[2] = _mm_cvtsd_f64(lo_z);
+    e.hi[2] = _mm_cvtsd_f64(hi_z);
+  }
+};
+
 void union_of_children(BBoxNode* node) {
   Extent e;
   for (int i = 0; i < node->Child_Count; i++) e.add(node->Node[i]->BBox);
@@ -339,10 +367,12 @@ class LevelSplit {
     Extent all;
     if (extent == nullptr) {
       const int32_t* ids = order_.data() + first;
+      SweptExtent e;
       for (long k = 0; k < size; k++) {
         fetch_box(ids, k, size);
-        all.add(box(ids[k]));
+        e.add(box(ids[k]));
       }
+      e.store(all);
       extent = &all;
     }
     sort_range(first, last, extent->widest_axis());
@@ -354,7 +384,7 @@ class LevelSplit {
       // one, below the cost of no split.  The sweep runs from the right, so that the right
       // part's extent at the chosen split is at hand.
       double* left = wide_as<double>();
-      Extent l;
+      SweptExtent l;
       for (long k = 0; k < size; k++) {
         fetch_box(ids, k, size);
         l.add(box(ids[k]));
@@ -363,7 +393,7 @@ class LevelSplit {
       const double no_split = static_cast<double>(size - 3) * left[size - 1];
       double best = HUGE_VAL;
       long best_split = -1;
-      Extent r;
+      SweptExtent r, best_right;
       for (long i = size - 2; i >= 0; i--) {
         if (i >= AHEAD) __builtin_prefetch(&box(ids[i + 1 - AHEAD]));
         r.add(box(ids[i + 1]));
@@ -371,9 +401,10 @@ class LevelSplit {
         if (cost <= best) {
           best = cost;
           best_split = i;
-          right = r;
+          best_right = r;
         }
       }
+      best_right.store(right);
       if (best_split >= 0 && best < no_split) {
         split = best_split;
         right_known_ = true;

@@ -227,11 +227,15 @@ void echo_next_line() {
 
 inline void echo_char(int c) {
   if (Echo.lines == nullptr) return;
+  // The ring's fields in locals: the stores of characters could otherwise be taken to change
+  // them, and each read again after every store.
   char* line = Echo.lines[Echo.current];
-  line[Echo.position++] = static_cast<char>(c);
-  line[Echo.position] = '\0';
+  const int position = Echo.position + 1, width = Echo.width;
+  line[position - 1] = static_cast<char>(c);
+  line[position] = '\0';
+  Echo.position = position;
   echo_wrapped = false;
-  if (Echo.position > Echo.width || c == '\n') {
+  if (position > width || c == '\n') {
     echo_next_line();
     echo_wrapped = true;
   }
@@ -251,7 +255,7 @@ void echo_unchar() {
 
 // The next character of the current source, echoed; a line end stands for each CR LF, CR
 // and for the end of the source.
-inline int read_char() {
+[[gnu::always_inline]] inline int read_char() {
   if (eof_newline_pending) {
     eof_newline_pending = false;
     echo_char('\n');
