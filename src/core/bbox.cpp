@@ -198,9 +198,9 @@ void radix_sort(std::vector<uint64_t>& keys, std::vector<int32_t>& ids, std::vec
 // The tree depends on the order the heap sort leaves boxes with equal centres in, so a range
 // is heap sorted unless no two of its centres are equal, when the sorted order is the only
 // one: the level keeps it at hand for each axis (each range's elements sorted along each
-// axis, kept through the splits by stable partitions), and it gives the ranks of the centres
-// that the heap sort compares, packed with the elements' places into one word.  The extent of
-// a range, which picks its axis, does not depend on the order of its boxes: the right half's
+// axis, kept through the splits by stable partitions), and it gives the groups of equal
+// centres whose places the heap sort compares, one word to an element.  The extent of a
+// range, which picks its axis, does not depend on the order of its boxes: the right half's
 // comes from the sweep that chose the split.
 class LevelSplit {
  public:
