@@ -209,7 +209,9 @@ class LevelSplit {
     // Nodes side by side in one block (a mesh's leaves) are read where they are; others'
     // boxes are copied side by side.
     bool side_by_side = true;
-    for (long i = 1; i < size_ && side_by_side; i++) side_by_side = nodes[i] == nodes[0] + i;
+    const uintptr_t first_node = reinterpret_cast<uintptr_t>(nodes[0]);
+    for (long i = 1; i < size_ && side_by_side; i++)
+      side_by_side = reinterpret_cast<uintptr_t>(nodes[i]) == first_node + static_cast<uintptr_t>(i) * sizeof(BBoxNode);
     if (side_by_side) {
       box_base_ = reinterpret_cast<const char*>(&nodes[0]->BBox);
       box_stride_ = sizeof(BBoxNode);
