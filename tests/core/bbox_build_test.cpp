@@ -224,8 +224,8 @@ TEST(TreeBuild, SameTreeAsSortingEveryRangeAnew) {
   }
 }
 
-// A mesh's leaves, read where they lie, and more of them than the narrow sort takes at once:
-// the top ranges sort wide words, in a heap larger than the caches.
+// A mesh's leaves, read where they lie in their block, as many as a mid-sized mesh has: the
+// top ranges' sort words give more bits to the groups' starts than to the places in them.
 TEST(TreeBuild, SameTreeOverAMeshsLeavesInOneBlock) {
   SCOPED_TRACE("bumpy grid of triangles in one block");
   expect_build_matches_reference(grid_triangles(60, 0.5), true);
