@@ -29,15 +29,6 @@ constexpr int BBOX_QUEUE_CAPACITY = 256;
 // split at its middle above this size.
 constexpr long MAX_NODE_CHILDREN = 32767;
 
-// The work list shared by every level of the recursive pass.  Levels keep indexes only, so
-// growing the list never leaves one of them with a stale pointer.
-struct WorkList {
-  BBoxNode*** list;  // the caller's pointer, updated when the list grows
-  long count;
-  long capacity;
-  BBoxNode* root;  // the last single node built
-};
-
 double half_area(double dx, double dy, double dz) { return dx * (dy + dz) + dy * dz; }
 
 // Stores a box computed in doubles as floats that still hold it: rounding to the nearest
@@ -53,6 +44,8 @@ void store_box(BBox& b, const double lo[3], const double hi[3]) {
   }
 }
 
+// The smallest and largest coordinates of the boxes added.  Boxes with NaN leave out what
+// is NaN, so the result does not depend on the order the boxes come in.
 struct Extent {
   double lo[3] = {BOUND_HUGE, BOUND_HUGE, BOUND_HUGE};
   double hi[3] = {-BOUND_HUGE, -BOUND_HUGE, -BOUND_HUGE};
@@ -66,6 +59,47 @@ struct Extent {
   }
   double area() const { return half_area(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]); }
   void store(BBox& b) const { store_box(b, lo, hi); }
+  // The axis of the widest extent, the first of equal ones.
+  int widest_axis() const {
+    int axis = 0;
+    double best = hi[0] - lo[0];
+    for (int a = 1; a < 3; a++) {
+      const double d = hi[a] - lo[a];
+      if (d > best) {
+        best = d;
+        axis = a;
+      }
+    }
+    return axis;
+  }
+};
+
+// Extent's running form for the sweeps over a range: x and y side by side in one register,
+// z in another, each lane computing exactly what Extent does for its axis.
+struct SweptExtent {
+  __m128d lo_xy = _mm_set1_pd(BOUND_HUGE), lo_z = _mm_set1_pd(BOUND_HUGE);
+  __m128d hi_xy = _mm_set1_pd(-BOUND_HUGE), hi_z = _mm_set1_pd(-BOUND_HUGE);
+  void add(const BBox& b) {
+    const __m128d l_xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.Lower_Left))));
+    const __m128d n_xy = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.Lengths))));
+    const __m128d l_z = _mm_set_sd(b.Lower_Left[2]);
+    const __m128d h_z = _mm_add_sd(l_z, _mm_set_sd(b.Lengths[2]));
+    lo_xy = _mm_min_pd(l_xy, lo_xy);  // l < lo ? l : lo
+    hi_xy = _mm_max_pd(_mm_add_pd(l_xy, n_xy), hi_xy);  // h > hi ? h : hi
+    lo_z = _mm_min_sd(l_z, lo_z);
+    hi_z = _mm_max_sd(h_z, hi_z);
+  }
+  double area() const {
+    const __m128d d_xy = _mm_sub_pd(hi_xy, lo_xy);
+    const double dz = _mm_cvtsd_f64(_mm_sub_sd(hi_z, lo_z));
+    return half_area(_mm_cvtsd_f64(d_xy), _mm_cvtsd_f64(_mm_unpackhi_pd(d_xy, d_xy)), dz);
+  }
+  void store(Extent& e) const {
+    _mm_storeu_pd(e.lo, lo_xy);
+    _mm_storeu_pd(e.hi, hi_xy);
+    e.lo[2] = _mm_cvtsd_f64(lo_z);
+    e.hi[2] = _mm_cvtsd_f64(hi_z);
+  }
 };
 
 void union_of_children(BBoxNode* node) {
@@ -74,159 +108,191 @@ void union_of_children(BBoxNode* node) {
   e.store(node->BBox);
 }
 
-// The children array of an inner node with the copies of their boxes behind it.
-void set_children(BBoxNode* node, BBoxNode* const* children, long count) {
+// An inner node over count children (child(i) gives each), in one block with its children
+// array and the copies of their boxes behind it.
+template <typename Child>
+BBoxNode* new_inner_node(long count, Child child) {
   const int n = static_cast<int>(count);
-  void* block = MEM_ALLOC(Children_Block_Size(n), "bounding box node");
-  node->Node = static_cast<BBoxNode**>(block);
-  std::memcpy(node->Node, children, sizeof(BBoxNode*) * static_cast<size_t>(n));
+  BBoxNode* node = static_cast<BBoxNode*>(MEM_ALLOC(sizeof(BBoxNode) + Children_Block_Size(n), "bounding box node"));
+  node->Infinite = 0;
   node->Child_Count = static_cast<int16_t>(n);
+  node->Node = reinterpret_cast<BBoxNode**>(node + 1);
+  for (int i = 0; i < n; i++) node->Node[i] = child(i);
   const int stride = Child_Box_Stride(n);
   float* rows = const_cast<float*>(Child_Box_Rows(node));
   node->Infinite_Children = 0;
   for (int i = 0; i < stride; i++) {
     // The padding column repeats the last child: its result is never used.
-    const BBoxNode* child = children[i < n ? i : n - 1];
+    const BBoxNode* c = node->Node[i < n ? i : n - 1];
     for (int a = 0; a < 3; a++) {
-      rows[a * stride + i] = child->BBox.Lower_Left[a];
-      rows[(a + 3) * stride + i] = child->BBox.Lengths[a];
+      rows[a * stride + i] = c->BBox.Lower_Left[a];
+      rows[(a + 3) * stride + i] = c->BBox.Lengths[a];
     }
-    if (i < n && child->Infinite) node->Infinite_Children++;
+    if (i < n && c->Infinite) node->Infinite_Children++;
   }
+  union_of_children(node);
+  return node;
 }
 
 BBoxNode* make_inner_node(BBoxNode* const* children, long count) {
-  BBoxNode* node = MEM_NEW(BBoxNode, "bounding box node");
-  node->Infinite = 0;
-  set_children(node, children, count);
-  union_of_children(node);
-  return node;
+  return new_inner_node(count, [children](int i) { return children[i]; });
 }
 
 // A node over any number of leaves, in groups where there are more than a node can hold.
 BBoxNode* make_group_node(BBoxNode* const* leaves, long count) {
   if (count <= MAX_NODE_CHILDREN) return make_inner_node(leaves, count);
   const long groups = (count + MAX_NODE_CHILDREN - 1) / MAX_NODE_CHILDREN;
-  BBoxNode** parts = MEM_NEW_ARRAY(BBoxNode*, static_cast<size_t>(groups), "bounding box node");
+  std::vector<BBoxNode*> parts(static_cast<size_t>(groups));
   for (long g = 0; g < groups; g++) {
     const long first = g * MAX_NODE_CHILDREN;
-    parts[g] = make_group_node(leaves + first, std::min(MAX_NODE_CHILDREN, count - first));
+    parts[static_cast<size_t>(g)] = make_group_node(leaves + first, std::min(MAX_NODE_CHILDREN, count - first));
   }
-  BBoxNode* node = make_group_node(parts, groups);
-  MEM_FREE(parts);
-  return node;
+  return make_group_node(parts.data(), groups);
 }
 
-void append_node(WorkList& w, BBoxNode* node) {
-  if (w.count >= w.capacity) {
-    const long grown = std::max(w.capacity * 3 / 2, w.capacity + 1);
-    Debug_Info("Reallocing Finite to %d\n", static_cast<int>(grown));
-    *w.list = static_cast<BBoxNode**>(
-        MEM_REALLOC(*w.list, sizeof(BBoxNode*) * static_cast<size_t>(grown), "bounding boxes"));
-    w.capacity = grown;
-  }
-  (*w.list)[w.count++] = node;
+// The bits of a double (not NaN) as an unsigned number that orders as the double does (-0
+// just below +0).
+uint64_t ordered_bits(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
-// One level of the build: the pass over the work list's range [first, last) that splits it
-// again and again, each range sorted along the axis of its widest extent by the centres of
-// the boxes, at the cheapest surface-area split, and builds a node over every range that no
-// split improves.  The ranges are visited as a recursion would, first half first.
+// Sorts ids by keys, equal keys in the order they come, eleven bits at a time from the
+// lowest; a digit all keys share moves nothing.  keys and ids end sorted; the other two are
+// room of the same size.
+void radix_sort(std::vector<uint64_t>& keys, std::vector<int32_t>& ids, std::vector<uint64_t>& keys_room,
+                std::vector<int32_t>& ids_room) {
+  constexpr int DIGIT_BITS = 11, DIGITS = (64 + DIGIT_BITS - 1) / DIGIT_BITS;
+  constexpr size_t BUCKETS = size_t{1} << DIGIT_BITS;
+  const size_t n = keys.size();
+  std::vector<size_t> counts(DIGITS * BUCKETS, 0);
+  for (size_t k = 0; k < n; k++)
+    for (int d = 0; d < DIGITS; d++) counts[d * BUCKETS + ((keys[k] >> (d * DIGIT_BITS)) & (BUCKETS - 1))]++;
+  for (int d = 0; d < DIGITS; d++) {
+    size_t* count = counts.data() + d * BUCKETS;
+    const int shift = d * DIGIT_BITS;
+    if (n == 0 || count[(keys[0] >> shift) & (BUCKETS - 1)] == n) continue;
+    size_t place = 0;
+    for (size_t b = 0; b < BUCKETS; b++) {
+      const size_t c = count[b];
+      count[b] = place;
+      place += c;
+    }
+    for (size_t k = 0; k < n; k++) {
+      const size_t to = count[(keys[k] >> shift) & (BUCKETS - 1)]++;
+      keys_room[to] = keys[k];
+      ids_room[to] = ids[k];
+    }
+    keys.swap(keys_room);
+    ids.swap(ids_room);
+  }
+}
+
+// One level of the build: the pass over the level's elements that splits them again and
+// again, each range sorted along the axis of its widest extent by the centres of the boxes,
+// at the cheapest surface-area split, and builds a node over every range that no split
+// improves.  The ranges are visited as a recursion would, first half first; the nodes built
+// are the next level's elements, in the order they were built.
 //
 // The tree depends on the order the heap sort leaves boxes with equal centres in, so a range
-// that needs sorting is heap sorted unless its order is already known: nothing moves when it
-// is sorted already, and with no equal centres the order is the only sorted one, which the
-// level keeps at hand for each axis (each range's elements sorted along each axis, kept
-// through the splits by stable partitions).  A level costs O(n log n) for the sorts at its
-// start, then O(n) for each depth of the splits, and the heap sorts of the ranges that equal
-// centres leave open (meshes have many: neighbouring triangles often span the same extent).
+// is heap sorted unless no two of its centres are equal, when the sorted order is the only
+// one: the level keeps it at hand for each axis (each range's elements sorted along each
+// axis, kept through the splits by stable partitions), and it gives the groups of equal
+// centres whose places the heap sort compares, one word to an element.  The extent of a
+// range, which picks its axis, does not depend on the order of its boxes: the right half's
+// comes from the sweep that chose the split.
 class LevelSplit {
  public:
-  LevelSplit(WorkList& w, long first, long last) : w_(w), size_(last - first) {
+  LevelSplit(BBoxNode* const* nodes, long count) : nodes_(nodes), size_(count) {
     const size_t n = static_cast<size_t>(size_);
-    nodes_.resize(n);
-    boxes_.resize(n);
+    // Nodes side by side in one block (a mesh's leaves) are read where they are; others'
+    // boxes are copied side by side.
+    bool side_by_side = true;
+    const uintptr_t first_node = reinterpret_cast<uintptr_t>(nodes[0]);
+    for (long i = 1; i < size_ && side_by_side; i++)
+      side_by_side = reinterpret_cast<uintptr_t>(nodes[i]) == first_node + static_cast<uintptr_t>(i) * sizeof(BBoxNode);
+    if (side_by_side) {
+      box_base_ = reinterpret_cast<const char*>(&nodes[0]->BBox);
+      box_stride_ = sizeof(BBoxNode);
+    } else {
+      boxes_.resize(n);
+      for (size_t i = 0; i < n; i++) boxes_[i] = nodes[i]->BBox;
+      box_base_ = reinterpret_cast<const char*>(boxes_.data());
+      box_stride_ = sizeof(BBox);
+    }
     order_.resize(n);
-    for (int a = 0; a < 3; a++) by_axis_[a].resize(n);
-    side_.resize(n);
-    scratch_.resize(n);
-    left_area_.resize(n);
-    right_area_.resize(n);
-    rank_.resize(3 * n);
-    packed_.resize(n);
     for (long i = 0; i < size_; i++) {
-      BBoxNode* node = (*w.list)[first + i];
-      nodes_[i] = node;
-      boxes_[i] = node->BBox;
-      order_[i] = static_cast<int32_t>(i);
+      order_[static_cast<size_t>(i)] = static_cast<int32_t>(i);
       for (int a = 0; a < 3; a++)
         if (key(static_cast<int32_t>(i), a) != key(static_cast<int32_t>(i), a)) exact_only_ = true;  // NaN: equal to everything
     }
-    if (!exact_only_)
+    if (!exact_only_) {
+      std::vector<uint64_t> keys(n), keys_out(n);
+      std::vector<int32_t> ids_out(n);
       for (int a = 0; a < 3; a++) {
-        std::vector<int32_t>& v = by_axis_[a];
-        std::vector<std::pair<double, int32_t>> keyed(n);
-        for (size_t k = 0; k < n; k++) keyed[k] = {key(static_cast<int32_t>(k), a), static_cast<int32_t>(k)};
-        std::sort(keyed.begin(), keyed.end());
-        for (size_t k = 0; k < n; k++) v[k] = keyed[k].second;
-        uint32_t r = 0;
-        for (size_t k = 0; k < n; k++) {
-          if (k > 0 && keyed[k - 1].first < keyed[k].first) r++;
-          rank_[3 * static_cast<size_t>(v[k]) + a] = r;
-        }
+        for (size_t k = 0; k < n; k++) keys[k] = ordered_bits(key(static_cast<int32_t>(k), a));
+        by_axis_[a].resize(n);
+        for (size_t k = 0; k < n; k++) by_axis_[a][k] = static_cast<int32_t>(k);
+        radix_sort(keys, by_axis_[a], keys_out, ids_out);
       }
+    }
+    side_.resize(n);
+    scratch_.resize(n);
+    wide_.resize(n);
   }
 
-  // True when the range was split; false when one node was built over all of it.
+  // True when the elements were split; false when one node was built over all of them.
   bool run() {
     struct Range {
       long first, last;
+      bool known;  // extent holds the range's extent
+      Extent extent;
     };
-    std::vector<Range> pending{{0, size_}};
+    std::vector<Range> pending{{0, size_, false, Extent{}}};
     bool split_top = false;
     bool top = true;
+    Extent right;
     while (!pending.empty()) {
       const Range r = pending.back();
       pending.pop_back();
-      const long split = sort_and_split(r.first, r.last);
+      const long split = sort_and_split(r.first, r.last, r.known ? &r.extent : nullptr, right);
       if (top) split_top = split >= 0;
       top = false;
       if (split >= 0) {
-        pending.push_back({r.first + split + 1, r.last});
-        pending.push_back({r.first, r.first + split + 1});
+        pending.push_back({r.first + split + 1, r.last, right_known_, right});
+        pending.push_back({r.first, r.first + split + 1, false, Extent{}});
       }
     }
     return split_top;
   }
 
+  const std::vector<BBoxNode*>& made() const { return made_; }
+
  private:
+  const BBox& box(int32_t id) const {
+    return *reinterpret_cast<const BBox*>(box_base_ + static_cast<size_t>(id) * box_stride_);
+  }
+  // The loops over a range read the elements' boxes and flags in the range's order, all over
+  // the level: each asks for the one it reads AHEAD elements later.
+  static constexpr long AHEAD = 16;
+  void fetch_box(const int32_t* ids, long k, long size) const {
+    if (k + AHEAD < size) __builtin_prefetch(&box(ids[k + AHEAD]));
+  }
+  template <typename T>
+  static void fetch(const T* by_element, const int32_t* ids, long k, long size) {
+    if (k + AHEAD < size) __builtin_prefetch(&by_element[ids[k + AHEAD]]);
+  }
   // Twice the centre along the axis, the sort key.
   double key(int32_t id, int axis) const {
-    const BBox& b = boxes_[static_cast<size_t>(id)];
+    const BBox& b = box(id);
     return 2.0 * b.Lower_Left[axis] + b.Lengths[axis];
   }
-  uint32_t rank(int32_t id, int axis) const { return rank_[3 * static_cast<size_t>(id) + axis]; }
 
-  int split_axis(long first, long last) const {
-    Extent e;
-    for (long i = first; i < last; i++) e.add(boxes_[order_[i]]);
-    int axis = 0;
-    double best = e.hi[0] - e.lo[0];
-    for (int a = 1; a < 3; a++) {
-      const double d = e.hi[a] - e.lo[a];
-      if (d > best) {
-        best = d;
-        axis = a;
-      }
-    }
-    return axis;
-  }
-
-  // By the ranks, which order as the keys do.
-  bool strictly_ascending(const int32_t* ids, long size, int axis) const {
-    for (long i = 0; i + 1 < size; i++)
-      if (!(rank(ids[i], axis) < rank(ids[i + 1], axis))) return false;
-    return true;
+  template <typename Word>
+  Word* wide_as() {
+    static_assert(sizeof(Word) <= sizeof(uint64_t));
+    return reinterpret_cast<Word*>(wide_.data());
   }
 
   void sort_range(long first, long last, int axis) {
@@ -236,96 +302,163 @@ class LevelSplit {
       Heap_Sort(ids, size, [this, axis](int32_t a, int32_t b) { return key(a, axis) < key(b, axis); });
       return;
     }
-    if (strictly_ascending(ids, size, axis)) return;
+    // The range in sorted order has its equal centres side by side.  Each element's word is
+    // the place where its group of equal centres starts there, which orders as the centres
+    // do, above its place within the group: the heap sort compares the starts alone, and
+    // the word tells the element it moved.
     const int32_t* sorted = by_axis_[axis].data() + first;
-    if (strictly_ascending(sorted, size, axis)) {
+    int start_bits = 1;
+    while ((1L << start_bits) < size) start_bits++;
+    const int shift = 32 - start_bits;
+    const uint32_t within = (uint32_t{1} << shift) - 1;  // the bits of the place in the group
+    uint32_t* word = reinterpret_cast<uint32_t*>(scratch_.data());
+    long group = 0;
+    bool distinct = true, narrow = true;
+    double previous = key(sorted[0], axis);
+    word[sorted[0]] = 0;
+    for (long k = 1; k < size; k++) {
+      fetch_box(sorted, k, size);
+      fetch(word, sorted, k, size);
+      const double next = key(sorted[k], axis);
+      if (previous < next) group = k;
+      else distinct = false;
+      previous = next;
+      if (static_cast<uint64_t>(k - group) > within) narrow = false;
+      word[sorted[k]] = (static_cast<uint32_t>(group) << shift) | static_cast<uint32_t>(k - group);
+    }
+    // No two centres equal: the sorted order is the only one.
+    if (distinct) {
       std::copy(sorted, sorted + size, ids);
       return;
     }
-    // The centres' ranks order as the centres do: sorting rank and element packed together
-    // into one word, by the rank alone, leaves the same order.
-    uint64_t* packed = packed_.data();
+    if (narrow) {
+      uint32_t* packed = wide_as<uint32_t>();
+      for (long k = 0; k < size; k++) {
+        fetch(word, ids, k, size);
+        packed[k] = word[ids[k]];
+      }
+      // By the starts alone: a is below b's start when its own start is below.
+      Heap_Sort_Bottom_Up(packed, size, [within](uint32_t a, uint32_t b) { return a < (b & ~within); });
+      for (long k = 0; k < size; k++) ids[k] = sorted[(packed[k] >> shift) + (packed[k] & within)];
+      return;
+    }
+    // A group too large for the narrow words: the group's rank above the element.
+    uint32_t* rank = word;
+    uint32_t r = 0;
+    previous = key(sorted[0], axis);
+    rank[sorted[0]] = 0;
+    for (long k = 1; k < size; k++) {
+      const double next = key(sorted[k], axis);
+      if (previous < next) r++;
+      previous = next;
+      rank[sorted[k]] = r;
+    }
+    uint64_t* packed = wide_as<uint64_t>();
     for (long k = 0; k < size; k++)
-      packed[k] = (static_cast<uint64_t>(rank(ids[k], axis)) << 32) | static_cast<uint32_t>(ids[k]);
+      packed[k] = (static_cast<uint64_t>(rank[ids[k]]) << 32) | static_cast<uint32_t>(ids[k]);
     Heap_Sort_Bottom_Up(packed, size, [](uint64_t a, uint64_t b) { return (a >> 32) < (b >> 32); });
     for (long k = 0; k < size; k++) ids[k] = static_cast<int32_t>(packed[k] & 0xffffffffu);
   }
 
   // Sorts [first, last) and returns the last position of the left half of its split, counted
-  // from first, or -1 after building one node over the range.
-  long sort_and_split(long first, long last) {
+  // from first, or -1 after building one node over the range.  extent is the range's, when
+  // known; right becomes the right half's, when right_known_ is set.
+  long sort_and_split(long first, long last, const Extent* extent, Extent& right) {
     const long size = last - first;
-    const int axis = split_axis(first, last);
-    sort_range(first, last, axis);
+    right_known_ = false;
+    Extent all;
+    if (extent == nullptr) {
+      const int32_t* ids = order_.data() + first;
+      SweptExtent e;
+      for (long k = 0; k < size; k++) {
+        fetch_box(ids, k, size);
+        e.add(box(ids[k]));
+      }
+      e.store(all);
+      extent = &all;
+    }
+    sort_range(first, last, extent->widest_axis());
     const int32_t* ids = order_.data() + first;
 
     long split = -1;
     if (size > 4) {
-      double* left = left_area_.data();
-      double* right = right_area_.data();
-      Extent l;
+      // Each split's cost from the left part's area and the right part's, the cheapest first
+      // one, below the cost of no split.  The sweep runs from the right, so that the right
+      // part's extent at the chosen split is at hand.
+      double* left = wide_as<double>();
+      SweptExtent l;
       for (long k = 0; k < size; k++) {
-        l.add(boxes_[ids[k]]);
+        fetch_box(ids, k, size);
+        l.add(box(ids[k]));
         left[k] = l.area();
       }
-      Extent r;
-      for (long k = size - 1; k >= 0; k--) {
-        r.add(boxes_[ids[k]]);
-        right[k] = r.area();
-      }
-      double best = static_cast<double>(size - 3) * right[0];
-      for (long i = 0; i < size - 1; i++) {
-        const double cost = static_cast<double>(i + 1) * left[i] + static_cast<double>(size - i - 1) * right[i + 1];
-        if (cost < best) {
+      const double no_split = static_cast<double>(size - 3) * left[size - 1];
+      double best = HUGE_VAL;
+      long best_split = -1;
+      SweptExtent r, best_right;
+      for (long i = size - 2; i >= 0; i--) {
+        if (i >= AHEAD) __builtin_prefetch(&box(ids[i + 1 - AHEAD]));
+        r.add(box(ids[i + 1]));
+        const double cost = static_cast<double>(i + 1) * left[i] + static_cast<double>(size - i - 1) * r.area();
+        if (cost <= best) {
           best = cost;
-          split = i;
+          best_split = i;
+          best_right = r;
         }
       }
-      if (split < 0 && size > MAX_NODE_CHILDREN) split = size / 2 - 1;
+      best_right.store(right);
+      if (best_split >= 0 && best < no_split) {
+        split = best_split;
+        right_known_ = true;
+      } else if (size > MAX_NODE_CHILDREN) {
+        split = size / 2 - 1;
+      }
     }
 
     if (split >= 0) {
       if (!exact_only_) partition(first, last, split);
       return split;
     }
-    BBoxNode** children = MEM_NEW_ARRAY(BBoxNode*, static_cast<size_t>(size), "bounding boxes");
-    for (long k = 0; k < size; k++) children[k] = nodes_[ids[k]];
-    BBoxNode* node = make_inner_node(children, size);
-    MEM_FREE(children);
-    w_.root = node;
-    append_node(w_, node);
+    BBoxNode* node = new_inner_node(size, [this, ids](int i) { return nodes_[ids[i]]; });
+    made_.push_back(node);
     return -1;
   }
 
   // Splits each axis order of the range into the halves' elements, each still in order.
   void partition(long first, long last, long split) {
-    for (long k = first; k < last; k++) side_[order_[k]] = k <= first + split ? 1 : 0;
+    const long size = last - first;
+    const int32_t* ids = order_.data() + first;
+    for (long k = 0; k < size; k++) {
+      fetch(side_.data(), ids, k, size);
+      side_[ids[k]] = k <= split ? 1 : 0;
+    }
+    int32_t* right = scratch_.data();
     for (int a = 0; a < 3; a++) {
       int32_t* v = by_axis_[a].data();
       long l = first, r = 0;
       for (long k = first; k < last; k++) {
+        fetch(side_.data(), v + first, k - first, size);
         if (side_[v[k]]) v[l++] = v[k];
-        else scratch_[r++] = v[k];
+        else right[r++] = v[k];
       }
-      std::copy(scratch_.data(), scratch_.data() + r, v + l);
+      std::copy(right, right + r, v + l);
     }
   }
 
-  WorkList& w_;
+  BBoxNode* const* nodes_;
   long size_;
   bool exact_only_ = false;
-  std::vector<BBoxNode*> nodes_;
+  bool right_known_ = false;
   std::vector<BBox> boxes_;
-  std::vector<int32_t> order_;  // the range's elements in the order a heap sort leaves them
+  const char* box_base_ = nullptr;  // the element's box is at id * box_stride_
+  size_t box_stride_ = 0;
+  std::vector<int32_t> order_;  // the level's elements in the order a heap sort leaves them
   std::vector<int32_t> by_axis_[3];
   std::vector<uint8_t> side_;
-  std::vector<int32_t> scratch_;
-  std::vector<double> left_area_, right_area_;
-  std::vector<uint32_t> rank_;  // per element, the rank of its centre key on x, y and z
-  std::vector<uint64_t> packed_;
+  std::vector<int32_t> scratch_;  // per element or per place, for one step at a time
+  std::vector<uint64_t> wide_;    // the packed words of a sort, then the areas of a sweep
+  std::vector<BBoxNode*> made_;
 };
-
-bool sort_and_split_level(WorkList& w, long first, long last) { return LevelSplit(w, first, last).run(); }
 
 // The object of a frame-level entry that the tree bounds: a light source is bounded by the
 // shape it was given, if any.
@@ -507,18 +640,30 @@ void Check_And_Enqueue(PriorityQueue* queue, BBoxNode* node, const BBox* box, co
 // ---------------------------------------------------------------------------------------
 // Build and destroy.
 
-void Build_BBox_Tree(BBoxNode** root, long finite_count, BBoxNode*** finite, long infinite_count,
+void Build_BBox_Tree(BBoxNode** root, long finite_count, BBoxNode** finite, long infinite_count,
                      BBoxNode** infinite) {
   BBoxNode* r = nullptr;
-  if (finite_count > 0) {
-    WorkList w{finite, finite_count, 2 * finite_count, nullptr};
-    long first = 0, last = finite_count;
-    while (sort_and_split_level(w, first, last)) {
-      Win_Test_Abort(0);
-      first = last;
-      last = w.count;
+  // The debug stream tells where a work list holding the leaves and then every level's
+  // nodes, twice the leaves long at first, would grow by half: here a level's nodes take the
+  // place of its elements, which are never more, so the list keeps one entry per leaf.
+  long listed = finite_count, capacity = 2 * finite_count;
+  for (long count = finite_count; count > 0;) {
+    bool split;
+    {
+      LevelSplit level(finite, count);
+      split = level.run();
+      const std::vector<BBoxNode*>& made = level.made();
+      std::copy(made.begin(), made.end(), finite);
+      count = static_cast<long>(made.size());
+      r = made.back();
     }
-    r = w.root;
+    for (long k = 0; k < count; k++, listed++) {
+      if (listed < capacity) continue;
+      capacity = std::max(capacity * 3 / 2, capacity + 1);
+      Debug_Info("Reallocing Finite to %d\n", static_cast<int>(capacity));
+    }
+    if (!split) break;
+    Win_Test_Abort(0);
   }
   if (infinite_count > 0) {
     BBoxNode* all_infinite = make_group_node(infinite, infinite_count);
@@ -530,15 +675,10 @@ void Build_BBox_Tree(BBoxNode** root, long finite_count, BBoxNode*** finite, lon
       BBoxNode* pair[2] = {all_infinite, r};
       r = make_inner_node(pair, 2);
     } else {
-      const int n = r->Child_Count;
-      BBoxNode** old = r->Node;
-      BBoxNode** grown = MEM_NEW_ARRAY(BBoxNode*, static_cast<size_t>(n) + 1, "composite");
-      grown[0] = all_infinite;
-      std::memcpy(grown + 1, old, sizeof(BBoxNode*) * static_cast<size_t>(n));
-      set_children(r, grown, n + 1);
-      MEM_FREE(grown);
-      MEM_FREE(old);
-      union_of_children(r);
+      BBoxNode* finite_root = r;
+      r = new_inner_node(finite_root->Child_Count + 1,
+                         [=](int i) { return i == 0 ? all_infinite : finite_root->Node[i - 1]; });
+      MEM_FREE(finite_root);
     }
     r->Infinite = 1;
   }
@@ -547,10 +687,13 @@ void Build_BBox_Tree(BBoxNode** root, long finite_count, BBoxNode*** finite, lon
 
 void Destroy_BBox_Tree(BBoxNode* node) {
   if (node == nullptr) return;
-  if (node->Child_Count > 0) {
-    for (int i = 0; i < node->Child_Count; i++) Destroy_BBox_Tree(node->Node[i]);
-    MEM_FREE(node->Node);
-  }
+  for (int i = 0; i < node->Child_Count; i++) Destroy_BBox_Tree(node->Node[i]);
+  MEM_FREE(node);
+}
+
+void Destroy_BBox_Inner_Nodes(BBoxNode* node) {
+  if (node == nullptr || node->Child_Count == 0) return;
+  for (int i = 0; i < node->Child_Count; i++) Destroy_BBox_Inner_Nodes(node->Node[i]);
   MEM_FREE(node);
 }
 
@@ -575,8 +718,7 @@ void Build_Bounding_Slabs() {
   const long finite = total - infinite;
   BBoxNode** finite_list = nullptr;
   BBoxNode** infinite_list = nullptr;
-  if (finite > 0)
-    finite_list = MEM_NEW_ARRAY(BBoxNode*, 2 * static_cast<size_t>(finite), "bounding boxes");
+  if (finite > 0) finite_list = MEM_NEW_ARRAY(BBoxNode*, static_cast<size_t>(finite), "bounding boxes");
   if (infinite > 0) infinite_list = MEM_NEW_ARRAY(BBoxNode*, static_cast<size_t>(infinite), "bounding boxes");
 
   long nf = 0, ni = 0;
@@ -596,7 +738,7 @@ void Build_Bounding_Slabs() {
     }
   }
 
-  Build_BBox_Tree(&BBoxRoot, nf, &finite_list, ni, infinite_list);
+  Build_BBox_Tree(&BBoxRoot, nf, finite_list, ni, infinite_list);
   if (finite_list != nullptr) MEM_FREE(finite_list);
   if (infinite_list != nullptr) MEM_FREE(infinite_list);
 }

@@ -48,8 +48,8 @@ struct BBoxNode {
   ::BBox BBox;
   int32_t Infinite_Children;  // inner node: how many of its children are infinite
   union {
-    // Inner node: Child_Count children, followed in the same block by a copy of their boxes
-    // (Child_Box_Rows), so that a walk tests them without visiting the children.
+    // Inner node: Child_Count children, in the node's own block behind it, followed by a
+    // copy of their boxes (Child_Box_Rows), so that a walk tests them without visiting them.
     BBoxNode** Node;
     SceneObject* Object;  // leaf: what it bounds (the mesh stores its own leaf data here)
   };
@@ -252,13 +252,15 @@ inline void Enqueue_Children(PriorityQueue* queue, const BBoxNode* node, const R
 void Build_Bounding_Slabs();
 void Destroy_Bounding_Slabs();
 
-// Builds a tree over prepared leaves.  *finite is a tracked work list of capacity
-// 2 * finite_count whose first finite_count entries are the finite leaves; the build may
-// grow it, so the caller frees *finite afterwards (and the infinite list), not the nodes.
-void Build_BBox_Tree(BBoxNode** root, long finite_count, BBoxNode*** finite, long infinite_count,
+// Builds a tree over prepared leaves: finite holds finite_count finite leaves (its entries
+// are overwritten; the caller frees it afterwards, and the infinite list, not the nodes).
+void Build_BBox_Tree(BBoxNode** root, long finite_count, BBoxNode** finite, long infinite_count,
                      BBoxNode** infinite);
-// Frees a tree: children, their arrays, the nodes; the leaf objects are not touched.
+// Frees a tree: the inner nodes (each in one block with its children array) and the leaves;
+// the leaf objects are not touched.
 void Destroy_BBox_Tree(BBoxNode* node);
+// Frees the inner nodes of a tree whose leaves the caller holds in a block of its own.
+void Destroy_BBox_Inner_Nodes(BBoxNode* node);
 
 // Nearest hit through the tree.  best->Depth is preset to the cut-off distance; on success
 // best and *best_object are replaced and true is returned.

@@ -36,15 +36,29 @@ void Heap_Sort(T* a, long n, Less less) {
 // where the sifted element is not less than the next one on the path; a heap's path never
 // rises, so that place can be found from the bottom of the path, which is where the sifted
 // element mostly belongs.
-template <class T, class Less>
-void Heap_Sort_Bottom_Up(T* a, long n, Less less) {
+//
+// In a heap larger than the caches the steps of the descent wait on memory: there it takes
+// two steps at a time where both children have two children of their own, comparing the next
+// step's two candidates while it compares this step's, and asks for the elements further
+// down meanwhile.  (In the caches the extra comparisons cost more than they save.)
+template <bool Large, class T, class Less>
+void heap_sort_bottom_up(T* a, long n, Less less) {
   auto sift_down = [&](long root, long end) {
     // The bottom of the path.
     long j = root;
     for (;;) {
       const long child = 2 * j + 1;
-      if (child + 1 < end) {
-        j = child + (less(a[child], a[child + 1]) ? 1 : 0);  // free of branches
+      const long grandchild = 2 * child + 1;
+      if (Large && grandchild + 3 < end) {
+        if (4 * grandchild + 14 < end) {
+          __builtin_prefetch(a + 4 * grandchild + 3);
+          __builtin_prefetch(a + 4 * grandchild + 14);
+        }
+        const long if_left = grandchild + (less(a[grandchild], a[grandchild + 1]) ? 1 : 0);
+        const long if_right = grandchild + 2 + (less(a[grandchild + 2], a[grandchild + 3]) ? 1 : 0);
+        j = less(a[child], a[child + 1]) ? if_right : if_left;  // free of branches
+      } else if (child + 1 < end) {
+        j = child + (less(a[child], a[child + 1]) ? 1 : 0);
       } else {
         if (child < end) j = child;
         break;
@@ -65,4 +79,10 @@ void Heap_Sort_Bottom_Up(T* a, long n, Less less) {
     a[root] = carried;
   };
   heap_sort_with(a, n, sift_down);
+}
+
+template <class T, class Less>
+void Heap_Sort_Bottom_Up(T* a, long n, Less less) {
+  if (static_cast<unsigned long>(n) * sizeof(T) > (512ul << 10)) heap_sort_bottom_up<true>(a, n, less);
+  else heap_sort_bottom_up<false>(a, n, less);
 }

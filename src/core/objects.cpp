@@ -16,21 +16,47 @@ namespace {
 
 enum class Motion { Translate, Rotate, Scale, Transform };
 
+// The parts that a finished compound hands down to the children without their own: they
+// share its texture, interior texture and interior.  A move of the compound moves each of
+// them once; the children's moves inside it leave alone what the compound has moved.
+struct SharedParts {
+  const void* texture;
+  const void* interior_texture;
+  const void* interior;
+};
+const SharedParts* moved_by_parent = nullptr;  // during a compound's move of its children
+
+bool moved_already(const void* part, const void* SharedParts::*which) {
+  return part != nullptr && moved_by_parent != nullptr && moved_by_parent->*which == part;
+}
+
 void move_object(SceneObject* object, Motion motion, const Vector& v, const Transform* t) {
   if (object == nullptr) return;
+  const SharedParts* const parent = moved_by_parent;
+  moved_by_parent = nullptr;  // bounding and clipping shapes share nothing with the object
   for (uint32_t i = 0; object->Glows != nullptr && i < object->Glow_Count; i++) Shading_Hooks.Transform_Glow(object->Glows[i], t);
   for (SceneObject* b = object->Bound; b != nullptr; b = b->Sibling) move_object(b, motion, v, t);
   if (object->Clip != object->Bound)
     for (SceneObject* c = object->Clip; c != nullptr; c = c->Sibling) move_object(c, motion, v, t);
+  moved_by_parent = parent;
   // A uv-mapped texture stays glued to the surface parameters.
   if (!(object->Flags & UV_FLAG)) {
-    Shading_Hooks.Own_Textures(&object->Texture);
-    Shading_Hooks.Transform_Textures(object->Texture, t);
-    Shading_Hooks.Transform_Textures(object->Interior_Texture, t);
+    if (!moved_already(object->Texture, &SharedParts::texture)) {
+      Shading_Hooks.Own_Textures(&object->Texture);
+      Shading_Hooks.Transform_Textures(object->Texture, t);
+    }
+    if (!moved_already(object->Interior_Texture, &SharedParts::interior_texture))
+      Shading_Hooks.Transform_Textures(object->Interior_Texture, t);
   }
   if (object->Total_Trans == nullptr) object->Total_Trans = Create_Transform();
   Compose_Transform(object->Total_Trans, t);
-  Shading_Hooks.Transform_Interior(object->Interior, t);
+  if (!moved_already(object->Interior, &SharedParts::interior)) Shading_Hooks.Transform_Interior(object->Interior, t);
+  const SharedParts mine = {object->Texture, object->Interior_Texture, object->Interior};
+  moved_by_parent = &mine;
+  struct Restore {
+    const SharedParts* parent;
+    ~Restore() { moved_by_parent = parent; }
+  } restore{parent};
   switch (motion) {
     case Motion::Translate: object->Methods->Translate(object, v, t); break;
     case Motion::Rotate: object->Methods->Rotate(object, v, t); break;

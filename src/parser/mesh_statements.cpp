@@ -1,6 +1,7 @@
 // The "mesh" and "mesh2" statements.  "mesh" lists its triangles one by one and merges
 // equal vertices, normals and uv pairs through hash tables that live for one statement;
 // "mesh2" gives the lists and the index triples of its faces directly.
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -92,14 +93,89 @@ uint32_t hash_term(double product) {
   return static_cast<uint32_t>(static_cast<int64_t>(product));
 }
 
-int mesh_hash_point(MeshHashEntry** table, WorkList<SnglVector>& list, const Vector& point) {
+// Beside each point table, its points whose three coordinates are all at least 2^-9 in size,
+// found by their bits.  Two floats of that size closer than the tolerance are equal (their
+// spacing there, 2^-33, is above it), so a point of that size matches only a point of the
+// same bits, and the table holds at most one of those: the chain's first match, found without
+// walking a chain (a thousand chains for the points of a whole mesh grow long).  The slots
+// hold the points' places in their list.
+struct ExactPoints {
+  int32_t* slots;   // -1: empty
+  size_t capacity;  // a power of two
+  size_t count;
+};
+ExactPoints* MeshVertexExact = nullptr;
+ExactPoints* MeshNormalExact = nullptr;
+
+constexpr float EXACT_SIZE = 0x1p-9f;
+
+int32_t* new_exact_slots(size_t capacity) {
+  auto* slots = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * capacity, "mesh hash table"));
+  for (size_t i = 0; i < capacity; i++) slots[i] = -1;
+  return slots;
+}
+
+ExactPoints* create_exact_points() {
+  auto* table = MEM_NEW(ExactPoints, "mesh hash table");
+  table->capacity = 1024;
+  table->slots = new_exact_slots(table->capacity);
+  return table;
+}
+
+void destroy_exact_points(ExactPoints* table) {
+  if (table == nullptr) return;
+  MEM_FREE(table->slots);
+  MEM_FREE(table);
+}
+
+size_t exact_home(const SnglVector& p, size_t capacity) {
+  uint32_t bits[3];
+  std::memcpy(bits, p, sizeof bits);
+  uint64_t h = (uint64_t{bits[0]} << 32 | bits[1]) * 0x9E3779B97F4A7C15ull;
+  h ^= (h >> 29) ^ bits[2];
+  h *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<size_t>(h >> 32) & (capacity - 1);
+}
+
+// The slot holding the point of p's bits, or the empty slot where it would go.
+int32_t* exact_slot(ExactPoints* table, const SnglVector* points, const SnglVector& p) {
+  for (size_t i = exact_home(p, table->capacity);; i = (i + 1) & (table->capacity - 1)) {
+    int32_t* slot = &table->slots[i];
+    if (*slot < 0 || std::memcmp(points[*slot], p, sizeof(SnglVector)) == 0) return slot;
+  }
+}
+
+void add_exact_point(ExactPoints* table, const SnglVector* points, int index) {
+  if (10 * (table->count + 1) > 7 * table->capacity) {
+    int32_t* old = table->slots;
+    const size_t old_capacity = table->capacity;
+    table->capacity *= 2;
+    table->slots = new_exact_slots(table->capacity);
+    for (size_t i = 0; i < old_capacity; i++)
+      if (old[i] >= 0) *exact_slot(table, points, points[old[i]]) = old[i];
+    MEM_FREE(old);
+  }
+  *exact_slot(table, points, points[index]) = index;
+  table->count++;
+}
+
+bool exact_size(float v) { return std::fabs(v) >= EXACT_SIZE && std::fabs(v) <= FLT_MAX; }
+
+int mesh_hash_point(MeshHashEntry** table, ExactPoints* exact, WorkList<SnglVector>& list, const Vector& point) {
   const float x = static_cast<float>(point[X]), y = static_cast<float>(point[Y]), z = static_cast<float>(point[Z]);
   const uint32_t slot = (hash_term(y * 694.7) ^ hash_term(z * 1423.6) ^ hash_term(x * 326.0)) % HASH_SIZE;
-  for (const MeshHashEntry* e = table[slot]; e != nullptr; e = e->Next)
-    if (std::fabs(e->P[0] - x) < static_cast<float>(EQUAL_TOLERANCE) &&
-        std::fabs(e->P[1] - y) < static_cast<float>(EQUAL_TOLERANCE) &&
-        std::fabs(e->P[2] - z) < static_cast<float>(EQUAL_TOLERANCE))
-      return e->Index;
+  const bool by_bits = exact_size(x) && exact_size(y) && exact_size(z);
+  if (by_bits) {
+    const SnglVector p = {x, y, z};
+    const int32_t found = *exact_slot(exact, list.items, p);
+    if (found >= 0) return found;
+  } else {
+    for (const MeshHashEntry* e = table[slot]; e != nullptr; e = e->Next)
+      if (std::fabs(e->P[0] - x) < static_cast<float>(EQUAL_TOLERANCE) &&
+          std::fabs(e->P[1] - y) < static_cast<float>(EQUAL_TOLERANCE) &&
+          std::fabs(e->P[2] - z) < static_cast<float>(EQUAL_TOLERANCE))
+        return e->Index;
+  }
   make_room(list, TOO_MANY_POINTS);
   const int index = list.count++;
   list.items[index][0] = x;
@@ -108,15 +184,16 @@ int mesh_hash_point(MeshHashEntry** table, WorkList<SnglVector>& list, const Vec
   MeshHashEntry* entry = MEM_NEW(MeshHashEntry, "mesh data");
   *entry = MeshHashEntry{index, {x, y, z}, table[slot]};
   table[slot] = entry;
+  if (by_bits) add_exact_point(exact, list.items, index);
   return index;
 }
 
 int Mesh_Find_Vertex(WorkList<SnglVector>& list, const Vector& point) {
-  return mesh_hash_point(MeshVertexHash, list, point);
+  return mesh_hash_point(MeshVertexHash, MeshVertexExact, list, point);
 }
 
 int Mesh_Find_Normal(WorkList<SnglVector>& list, const Vector& point) {
-  return mesh_hash_point(MeshNormalHash, list, point);
+  return mesh_hash_point(MeshNormalHash, MeshNormalExact, list, point);
 }
 
 int Mesh_Find_UV(WorkList<UV_Vector>& list, const UV_Vector& uv) {
@@ -291,6 +368,8 @@ void Init_Mesh_Hash_Tables() {
   MeshVertexHash = MEM_NEW_ARRAY(MeshHashEntry*, HASH_SIZE, "mesh hash table");
   MeshNormalHash = MEM_NEW_ARRAY(MeshHashEntry*, HASH_SIZE, "mesh hash table");
   MeshUVHash = MEM_NEW_ARRAY(MeshUVHashEntry*, HASH_SIZE, "mesh hash table");
+  MeshVertexExact = create_exact_points();
+  MeshNormalExact = create_exact_points();
 }
 
 void Free_Mesh_Hash_Tables() {
@@ -315,6 +394,9 @@ void Free_Mesh_Hash_Tables() {
   }
   MeshVertexHash = MeshNormalHash = nullptr;
   MeshUVHash = nullptr;
+  destroy_exact_points(MeshVertexExact);
+  destroy_exact_points(MeshNormalExact);
+  MeshVertexExact = MeshNormalExact = nullptr;
 }
 
 SceneObject* Parse_Mesh_Object() {

@@ -773,8 +773,9 @@ void Finish_Parsed_Object(SceneObject* object, SceneObject* parent) {
 
   if (parent != nullptr) inherit_texture_and_interior(object, parent);
   const bool cutaway = parent != nullptr && is_intersection(parent) && (parent->Flags & MULTITEXTURE_FLAG);
-  // A compound's children share its texture among them: the group keeps its own copy, as a
-  // transform of the compound moves it once for the compound and once for each child.
+  // A compound's children share its texture: the group keeps a copy of its own for them, so
+  // that a move of the group moves that one copy (on the shared default texture each child
+  // would take a copy of its own to move).
   if (object->Texture == nullptr && !(object->Type & (TEXTURED_OBJECT | LIGHT_SOURCE_OBJECT)) && !cutaway &&
       DefaultTexture != nullptr)
     object->Texture = (object->Type & COMPOUND_OBJECT) ? Copy_Textures(DefaultTexture) : Share_Default_Texture();

@@ -1,6 +1,7 @@
 #include "parser/tokenizer.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -224,13 +225,17 @@ void echo_next_line() {
   Echo.lines[Echo.current][0] = '\0';
 }
 
-void echo_char(int c) {
+inline void echo_char(int c) {
   if (Echo.lines == nullptr) return;
+  // The ring's fields in locals: the stores of characters could otherwise be taken to change
+  // them, and each read again after every store.
   char* line = Echo.lines[Echo.current];
-  line[Echo.position++] = static_cast<char>(c);
-  line[Echo.position] = '\0';
+  const int position = Echo.position + 1, width = Echo.width;
+  line[position - 1] = static_cast<char>(c);
+  line[position] = '\0';
+  Echo.position = position;
   echo_wrapped = false;
-  if (Echo.position > Echo.width || c == '\n') {
+  if (position > width || c == '\n') {
     echo_next_line();
     echo_wrapped = true;
   }
@@ -246,6 +251,34 @@ void echo_unchar() {
   }
   if (Echo.position == 0) return;
   Echo.lines[Echo.current][--Echo.position] = '\0';
+}
+
+// The next character of the current source, echoed; a line end stands for each CR LF, CR
+// and for the end of the source.
+[[gnu::always_inline]] inline int read_char() {
+  if (eof_newline_pending) {
+    eof_newline_pending = false;
+    echo_char('\n');
+    return '\n';
+  }
+  if (end_of_source) return -1;
+  // A file's bytes straight from its stream, the commonest case, without the indirect call.
+  int c = CurrentSource->get_char == file_get_char && CurrentSource->handle != nullptr
+              ? read_byte(file_of(CurrentSource))
+              : CurrentSource->get_char(CurrentSource);
+  if (c == EOF) c = -1;
+  if (c == '\r') {
+    const int d = CurrentSource->get_char(CurrentSource);
+    if (d != '\n' && d != -1) CurrentSource->unget_char(CurrentSource, d);
+    c = '\n';
+  }
+  if (c == -1) {
+    end_of_source = true;
+    echo_char('\n');
+    return '\n';
+  }
+  echo_char(c);
+  return c;
 }
 
 // ---- lexer helpers ----
@@ -271,7 +304,7 @@ void begin_token() {
 
 void skip_line_comment() {
   for (;;) {
-    const int c = Read_Source_Char();
+    const int c = read_char();
     if (c == -1) break;
     if (c == '\n') {
       count_line();
@@ -285,7 +318,7 @@ void skip_block_comment() {
   int depth = 1;
   int previous = 0;
   while (depth > 0) {
-    const int c = Read_Source_Char();
+    const int c = read_char();
     if (c == -1) Fatal_Error("No */ closing comment found.");
     if (c == '\n') count_line();
     if (previous == '/' && c == '*') {
@@ -306,12 +339,12 @@ void read_string_literal() {
   begin_token();
   int length = 0;
   for (;;) {
-    int c = Read_Source_Char();
+    int c = read_char();
     if (c == -1) Fatal_Error("No end quote for string.");
     if (c == '"') break;
     if (c == '\n') count_line();
     if (c == '\\') {
-      const int d = Read_Source_Char();
+      const int d = read_char();
       if (d == -1) Fatal_Error("No end quote for string.");
       if (d == '\n' || d == '\r') Fatal_Error("Unterminated string literal.");
       if (d == '"' || d == '\\') {
@@ -334,7 +367,7 @@ void read_number(int first) {
   int c = first;
   enum { INTEGER, FRACTION, EXPONENT_SIGN, EXPONENT } state = INTEGER;
   if (c == '.') {
-    const int d = Read_Source_Char();
+    const int d = read_char();
     if (d == -1) Fatal_Error("Unexpected end of file.");
     if (!is_digit(d)) {
       Unread_Source_Char(d);
@@ -350,7 +383,7 @@ void read_number(int first) {
     store_char(length, c);
   }
   for (;;) {
-    c = Read_Source_Char();
+    c = read_char();
     if (c == -1) break;
     if (state == INTEGER) {
       if (is_digit(c)) store_char(length, c);
@@ -370,7 +403,7 @@ void read_number(int first) {
     }
   }
   if (c != -1) Unread_Source_Char(c);
-  CurrentToken.Token_Float = std::strtod(token_buffer, nullptr);
+  CurrentToken.Token_Float = Token_Number_Value(token_buffer);
   Write_Token(FLOAT_TOKEN);
 }
 
@@ -380,7 +413,7 @@ bool read_identifier(int first) {
   int length = 0;
   store_char(length, first);
   for (;;) {
-    const int c = Read_Source_Char();
+    const int c = read_char();
     if (c == -1) break;
     if (is_letter(c) || is_digit(c)) {
       store_char(length, c);
@@ -513,29 +546,51 @@ void free_source(InputSource* s) {
 
 }  // namespace
 
+double Token_Number_Value(const char* text) {
+  // Digits, an optional fraction and an optional exponent with digits: when the digits make
+  // an integer below 2^53 and the power of ten is at most 22, both are exact doubles and one
+  // multiplication or division rounds the value correctly, which is what strtod gives.
+  static constexpr double POWERS[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = text;
+  uint64_t digits = 0;
+  int significant = 0, scale = 0;
+  bool any = false;
+  for (; *p >= '0' && *p <= '9'; p++, any = true) {
+    if (digits != 0 || *p != '0') significant++;
+    digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    if (significant > 19) return std::strtod(text, nullptr);
+  }
+  if (*p == '.') {
+    for (p++; *p >= '0' && *p <= '9'; p++, any = true) {
+      if (digits != 0 || *p != '0') significant++;
+      digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+      scale--;
+      if (significant > 19) return std::strtod(text, nullptr);
+    }
+  }
+  if (!any) return std::strtod(text, nullptr);
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    const bool negative = *q == '-';
+    if (*q == '-' || *q == '+') q++;
+    if (!(*q >= '0' && *q <= '9')) return std::strtod(text, nullptr);
+    int exponent = 0;
+    for (; *q >= '0' && *q <= '9'; q++) {
+      exponent = exponent * 10 + (*q - '0');
+      if (exponent > 1000) return std::strtod(text, nullptr);
+    }
+    scale += negative ? -exponent : exponent;
+    p = q;
+  }
+  if (*p != '\0' || digits > (uint64_t{1} << 53) || scale < -22 || scale > 22) return std::strtod(text, nullptr);
+  const double value = static_cast<double>(digits);
+  return scale < 0 ? value / POWERS[-scale] : value * POWERS[scale];
+}
+
 // ---- character layer ----
 
-int Read_Source_Char() {
-  if (eof_newline_pending) {
-    eof_newline_pending = false;
-    echo_char('\n');
-    return '\n';
-  }
-  if (end_of_source) return -1;
-  int c = CurrentSource->get_char(CurrentSource);
-  if (c == '\r') {
-    const int d = CurrentSource->get_char(CurrentSource);
-    if (d != '\n' && d != -1) CurrentSource->unget_char(CurrentSource, d);
-    c = '\n';
-  }
-  if (c == -1) {
-    end_of_source = true;
-    echo_char('\n');
-    return '\n';
-  }
-  echo_char(c);
-  return c;
-}
+int Read_Source_Char() { return read_char(); }
 
 void Unread_Source_Char(int c) {
   if (c < 0) return;
@@ -550,7 +605,7 @@ void Unread_Source_Char(int c) {
 
 int Skip_Source_Spaces() {
   for (;;) {
-    const int c = Read_Source_Char();
+    const int c = read_char();
     if (c == -1) return -1;
     if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
       if (c == '\n') count_line();
@@ -763,7 +818,7 @@ void Get_Token() {
   CurrentToken.Token_Id = END_OF_FILE_TOKEN;
   bool produced = false;
   while (!produced) {
-    const int c = Read_Source_Char();
+    const int c = read_char();
     if (c == -1) {
       if (end_of_current_source()) return;
       continue;
@@ -776,7 +831,7 @@ void Get_Token() {
         continue;
       case '!': {
         begin_token();
-        const int d = Read_Source_Char();
+        const int d = read_char();
         if (d == '=') {
           std::strcpy(token_buffer, "!=");
           Write_Token(REL_NE_TOKEN);
@@ -875,7 +930,7 @@ void Get_Token() {
         break;
       }
       case '/': {
-        const int d = Read_Source_Char();
+        const int d = read_char();
         if (d == '/') {
           skip_line_comment();
         } else if (d == '*') {
@@ -894,7 +949,7 @@ void Get_Token() {
       case '<':
       case '>': {
         begin_token();
-        const int d = Read_Source_Char();
+        const int d = read_char();
         if (d == '=') {
           token_buffer[0] = static_cast<char>(c);
           token_buffer[1] = '=';

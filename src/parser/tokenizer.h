@@ -79,6 +79,9 @@ bool Is_Memory_Source(const InputSource* source);
 char* Memory_Source_Text(InputSource* source);
 void Source_Printf(InputSource* source, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The value of a number token's text, as strtod reads it.
+double Token_Number_Value(const char* text);
+
 // The character layer (used by the directives that read raw text).
 int Read_Source_Char();
 void Unread_Source_Char(int c);

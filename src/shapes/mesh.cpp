@@ -289,17 +289,17 @@ void Build_Mesh_BBox_Tree(Mesh* mesh) {
   MeshData* data = mesh->Data;
   const long count = data->Triangle_Count;
   if (count == 0 || data->Tree != nullptr) return;
-  BBoxNode** leaves = MEM_NEW_ARRAY(BBoxNode*, 2 * static_cast<size_t>(count), "mesh bbox tree");
+  BBoxNode* leaves = MEM_NEW_ARRAY(BBoxNode, static_cast<size_t>(count), "mesh bbox tree");
+  BBoxNode** list = MEM_NEW_ARRAY(BBoxNode*, static_cast<size_t>(count), "mesh bbox tree");
   for (long i = 0; i < count; i++) {
-    BBoxNode* leaf = MEM_NEW(BBoxNode, "mesh bbox tree");
-    leaf->Infinite = 0;
-    leaf->Child_Count = 0;
+    BBoxNode* leaf = &leaves[i];
     mesh_triangle_bbox(leaf->BBox, data, &data->Triangles[i]);
     leaf->Object = reinterpret_cast<SceneObject*>(&data->Triangles[i]);
-    leaves[i] = leaf;
+    list[i] = leaf;
   }
-  Build_BBox_Tree(&data->Tree, count, &leaves, 0, nullptr);
-  MEM_FREE(leaves);
+  data->Leaves = leaves;
+  Build_BBox_Tree(&data->Tree, count, list, 0, nullptr);
+  MEM_FREE(list);
 }
 
 int All_Mesh_Intersections(SceneObject* object, const Ray* ray, Istack* stack) {
@@ -423,7 +423,8 @@ void Destroy_Mesh(SceneObject* object) {
   }
   MeshData* data = mesh->Data;
   if (data != nullptr && --data->Users == 0) {
-    Destroy_BBox_Tree(data->Tree);
+    Destroy_BBox_Inner_Nodes(data->Tree);
+    if (data->Leaves != nullptr) MEM_FREE(data->Leaves);
     if (data->Normals != nullptr) MEM_FREE(data->Normals);
     if (data->UV_Coords != nullptr) MEM_FREE(data->UV_Coords);
     if (data->Vertices != nullptr) MEM_FREE(data->Vertices);

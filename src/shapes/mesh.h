@@ -43,7 +43,8 @@ struct MeshData {
   SnglVector* Vertices;
   UV_Vector* UV_Coords;
   MeshTriangle* Triangles;
-  BBoxNode* Tree;  // over the triangles, in mesh space; may be null
+  BBoxNode* Tree;    // over the triangles, in mesh space; may be null
+  BBoxNode* Leaves;  // the tree's leaves, one to a triangle, in one block
   Vector Inside_Direction;
 };
 

@@ -125,14 +125,16 @@ void expect_same_tree(const BBoxNode* node, const RefNode* ref, const std::vecto
   }
 }
 
-void expect_build_matches_reference(const std::vector<BBox>& boxes) {
+// side_by_side: the leaves in one block, as a mesh has them, else each in its own.
+void expect_build_matches_reference(const std::vector<BBox>& boxes, bool side_by_side = false) {
   const long start = Mem_Live_Count();
   const long n = static_cast<long>(boxes.size());
   std::vector<BBoxNode*> leaves;
-  BBoxNode** finite = MEM_NEW_ARRAY(BBoxNode*, 2 * static_cast<size_t>(n), "bounding boxes");
+  BBoxNode** finite = MEM_NEW_ARRAY(BBoxNode*, static_cast<size_t>(n), "bounding boxes");
+  BBoxNode* block = side_by_side ? MEM_NEW_ARRAY(BBoxNode, static_cast<size_t>(n), "bounding boxes") : nullptr;
   RefBuild ref;
   for (long i = 0; i < n; i++) {
-    BBoxNode* leaf = MEM_NEW(BBoxNode, "bounding box node");
+    BBoxNode* leaf = side_by_side ? &block[i] : MEM_NEW(BBoxNode, "bounding box node");
     leaf->BBox = boxes[static_cast<size_t>(i)];
     finite[i] = leaf;
     leaves.push_back(leaf);
@@ -148,11 +150,16 @@ void expect_build_matches_reference(const std::vector<BBox>& boxes) {
     last = static_cast<long>(ref.list.size());
   }
   BBoxNode* root = nullptr;
-  Build_BBox_Tree(&root, n, &finite, 0, nullptr);
+  Build_BBox_Tree(&root, n, finite, 0, nullptr);
   MEM_FREE(finite);
   int mismatches = 0;
   expect_same_tree(root, ref.root, leaves, mismatches);
-  Destroy_BBox_Tree(root);
+  if (side_by_side) {
+    Destroy_BBox_Inner_Nodes(root);
+    MEM_FREE(block);
+  } else {
+    Destroy_BBox_Tree(root);
+  }
   EXPECT_EQ(Mem_Live_Count(), start);
 }
 
@@ -217,9 +224,22 @@ TEST(TreeBuild, SameTreeAsSortingEveryRangeAnew) {
   }
 }
 
-// More equal boxes than a node can hold: split at the middle, as sorting anew does.
+// A mesh's leaves, read where they lie in their block, as many as a mid-sized mesh has: the
+// top ranges' sort words give more bits to the groups' starts than to the places in them.
+TEST(TreeBuild, SameTreeOverAMeshsLeavesInOneBlock) {
+  SCOPED_TRACE("bumpy grid of triangles in one block");
+  expect_build_matches_reference(grid_triangles(60, 0.5), true);
+  SCOPED_TRACE("large bumpy grid of triangles in one block");
+  expect_build_matches_reference(grid_triangles(200, 0.3), true);
+}
+
+// More equal boxes than a node can hold: split at the middle, as sorting anew does.  The
+// larger group is too large for the narrow sort words of its range.
 TEST(TreeBuild, SameTreeForMoreEqualBoxesThanANodeHolds) {
   expect_build_matches_reference(std::vector<BBox>(33000, random_boxes(1, 7, 2)[0]));
+  std::vector<BBox> many(70000, random_boxes(1, 8, 2)[0]);
+  for (size_t i = 0; i < many.size(); i += 7) many[i].Lower_Left[0] += 1.0f;
+  expect_build_matches_reference(many);
 }
 
 // ---- The children's slab test.
@@ -269,7 +289,7 @@ TEST(ChildrenSlabTest, SameQueueAndCountsAsTheRuleForEachChild) {
   for (int count : {1, 2, 3, 7, 8, 31}) {
     SCOPED_TRACE(count);
     std::vector<BBoxNode*> leaves;
-    BBoxNode** finite = MEM_NEW_ARRAY(BBoxNode*, 2 * static_cast<size_t>(count), "bounding boxes");
+    BBoxNode** finite = MEM_NEW_ARRAY(BBoxNode*, static_cast<size_t>(count), "bounding boxes");
     for (int i = 0; i < count; i++) {
       BBoxNode* leaf = MEM_NEW(BBoxNode, "bounding box node");
       leaf->BBox = boxes[static_cast<size_t>(i * 97 % 4000)];
@@ -283,7 +303,7 @@ TEST(ChildrenSlabTest, SameQueueAndCountsAsTheRuleForEachChild) {
     // in sorted order.  Larger ones are tested at every inner node of their tree.
     BBoxNode* root = nullptr;
     BBoxNode* infinite[1] = {infinite_leaf};
-    Build_BBox_Tree(&root, count, &finite, count % 2, infinite);
+    Build_BBox_Tree(&root, count, finite, count % 2, infinite);
     MEM_FREE(finite);
     if (count % 2 == 0) MEM_FREE(infinite_leaf);  // not in the tree
     PriorityQueue* fast = Create_Priority_Queue(2);
@@ -332,7 +352,8 @@ TEST(ChildrenSlabTest, SameQueueAndCountsAsTheRuleForEachChild) {
 
 TEST(HeapSortBottomUp, LeavesEqualKeysWhereTheHeapSortDoes) {
   std::mt19937 rng(13);
-  for (int n : {0, 1, 2, 3, 5, 8, 13, 64, 100, 1000, 4097}) {
+  // The last sizes take the two-step descent of heaps larger than the caches.
+  for (int n : {0, 1, 2, 3, 5, 8, 13, 64, 100, 1000, 4097, 70001, 300000}) {
     for (int distinct : {1, 2, 5, 1000000}) {
       std::uniform_int_distribution<int> key(0, distinct - 1);
       std::vector<std::pair<int, int>> a(static_cast<size_t>(n));

@@ -220,4 +220,27 @@ TEST(LabelFrames, TheModifiedObjectRendersWhereItWent) {
   EXPECT_EQ(Mem_Live_Count(), 0);
 }
 
+// A finished union's children, and the union nested in it, wear the union's texture: a
+// modify that moves the union moves that texture once, as the same move written in the
+// union's statement does, not once more for each object that wears it.
+TEST(LabelFrames, AModifiedUnionMovesTheTextureItSharesOnce) {
+  const std::string view =
+      "camera { orthographic location <0, 0, -5> direction z up 8 * y right 8 * x }\n"
+      "#default { finish { ambient 1 diffuse 0 } }\n";
+  const std::string shapes =
+      "sphere { <-2, 0, 0>, 1.5 } union { sphere { <1.5, 0, 0>, 1.5 } sphere { <1.5, 2, 0>, 1 } }\n"
+      "pigment { gradient x color_map { [0 rgb <1, 0, 0>] [1 rgb <0, 0, 1>] } } split_union off\n";
+  auto render = [&](const std::string& scene) {
+    ScopedTempDir dir;
+    dir.write("scene.kln", EDITION + view + scene);
+    return Render_Scene_PPM(dir, 16);
+  };
+  const ProbeImage modified = render("union { " + shapes + " label u }\nmodify { u translate <0.3, 0, 0> }\n");
+  const ProbeImage written = render("union { " + shapes + " translate <0.3, 0, 0> }\n");
+  ASSERT_TRUE(modified.ok());
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(modified.samples, written.samples);
+  EXPECT_EQ(Mem_Live_Count(), 0);
+}
+
 }  // namespace

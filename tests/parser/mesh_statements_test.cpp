@@ -91,6 +91,36 @@ TEST_F(MeshStatement, MeshMergesEqualPointsAndDropsDegenerateTriangles) {
   Destroy_Object_List(mesh);
 }
 
+// Thousands of shared points, as a large mesh has them: each distinct point is one vertex
+// however many faces name it, a point one float step away is another, and points closer
+// than the tolerance near zero are one.
+TEST_F(MeshStatement, MeshMergesTheSharedPointsOfALargeGrid) {
+  constexpr int N = 60;
+  auto corner = [](int i, int j) {
+    char text[96];
+    std::snprintf(text, sizeof text, "<%.6f, %.6f, %.6f>", 0.37 * i + 0.01, 2.0 + std::sin(0.3 * i + 0.2 * j), 0.41 * j - 7.5);
+    return std::string(text);
+  };
+  std::string scene = "mesh {\n";
+  for (int i = 0; i + 1 < N; i++)
+    for (int j = 0; j + 1 < N; j++) {
+      scene += "triangle { " + corner(i, j) + ", " + corner(i + 1, j) + ", " + corner(i + 1, j + 1) + " }\n";
+      scene += "triangle { " + corner(i, j) + ", " + corner(i + 1, j + 1) + ", " + corner(i, j + 1) + " }\n";
+    }
+  // 0.01 and the float after it; near zero, 0 and 1e-11 are one point.
+  const float next = std::nextafter(0.01f, 1.0f);
+  char nudged[96];
+  std::snprintf(nudged, sizeof nudged, "<%.9g, 2.2, -7.5>", static_cast<double>(next));
+  scene += "triangle { <0.01, 2.2, -7.5>, " + std::string(nudged) + ", <0.01, 3, -6> }\n";
+  scene += "triangle { <0, 0.001, 5>, <1, 0.001, 5>, <0, 1, 5> }\n";
+  scene += "triangle { <1e-11, 0.001, 5>, <1, 1, 5>, <0, 1, 5> }\n}";
+  auto* mesh = static_cast<Mesh*>(parse(scene));
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->Data->Triangle_Count, 2 * (N - 1) * (N - 1) + 3);
+  EXPECT_EQ(mesh->Data->Vertex_Count, N * N + 3 + 4);
+  Destroy_Object_List(mesh);
+}
+
 TEST_F(MeshStatement, SmoothTriangleWithEqualNormalsIsFlat) {
   auto* mesh = static_cast<Mesh*>(parse("mesh { smooth_triangle { <0,0,5>, <1,1,1>, <1,0,5>, <1,1,1>, <0,1,5>, "
                                         "<2,2,2> } }"));

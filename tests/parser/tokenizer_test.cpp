@@ -1,7 +1,11 @@
 // The tokenizer and the symbol tables called directly, outside a render.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,6 +106,33 @@ TEST(Tokenizer, NumberForms) {
   // "1e" takes the e; 1.2.3 is 1.2 then .3 (read as "0.3").
   const std::vector<std::string> expected = {"1.", "1.5e-3", "0.5", "5", "1e", "1.2", "0.3"};
   EXPECT_EQ(texts, expected);
+}
+
+// Every text the number scanner can leave, against strtod, bit for bit: the forms the scenes
+// write, long and short digit strings, powers of ten at and past the exact range, and the
+// forms that end early ("1e", "1e+").
+TEST(Tokenizer, NumberValuesAreStrtodsBitForBit) {
+  std::vector<std::string> texts = {"0", "0.", "0.0", "00012", "1e", "1E+", "1e-", "2e5", "2E+22", "2e23", "7e-22",
+                                    "7e-23", "9007199254740992", "9007199254740993", "18446744073709551615",
+                                    "123456789012345678901234567890", "0.1", "0.30000000000000004", "1e308",
+                                    "1e309", "4.9e-324", "1e-400", "0.000000000000000000000000001",
+                                    "1234567.890123e-10", "5.e3", "1.5e0003"};
+  std::mt19937_64 rng(17);
+  char text[64];
+  for (int i = 0; i < 20000; i++) {
+    const double magnitude = std::ldexp(static_cast<double>(rng() >> 11), -static_cast<int>(rng() % 80));
+    const int places = static_cast<int>(rng() % 18);
+    switch (i % 3) {
+      case 0: std::snprintf(text, sizeof text, "%.*f", places, magnitude); break;
+      case 1: std::snprintf(text, sizeof text, "%.*e", places, magnitude); break;
+      default: std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(rng() >> (rng() % 64))); break;
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& t : texts) {
+    const double expected = std::strtod(t.c_str(), nullptr), got = Token_Number_Value(t.c_str());
+    EXPECT_EQ(std::memcmp(&expected, &got, sizeof(double)), 0) << t;
+  }
 }
 
 TEST(Tokenizer, LineEndingsEachCountOneLine) {

@@ -142,7 +142,7 @@ class LightFaceTrees : public ::testing::Test {
   // The bounding tree over the objects, as the scene build makes it.
   void build_tree() {
     const long n = static_cast<long>(objects_.size());
-    BBoxNode** finite = MEM_NEW_ARRAY(BBoxNode*, 2 * static_cast<size_t>(n), "bounding boxes");
+    BBoxNode** finite = MEM_NEW_ARRAY(BBoxNode*, static_cast<size_t>(n), "bounding boxes");
     BBoxNode** infinite = MEM_NEW_ARRAY(BBoxNode*, static_cast<size_t>(n), "bounding boxes");
     long nf = 0, ni = 0;
     for (SceneObject& o : objects_) {
@@ -152,7 +152,7 @@ class LightFaceTrees : public ::testing::Test {
       leaf->Infinite = (o.Flags & INFINITE_FLAG) ? 1 : 0;
       (leaf->Infinite ? infinite[ni++] : finite[nf++]) = leaf;
     }
-    Build_BBox_Tree(&BBoxRoot, nf, &finite, ni, infinite);
+    Build_BBox_Tree(&BBoxRoot, nf, finite, ni, infinite);
     MEM_FREE(finite);
     MEM_FREE(infinite);
   }
