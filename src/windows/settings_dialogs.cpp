@@ -9,6 +9,7 @@
 #include "windows/help.h"
 #include "windows/main_window.h"
 #include "windows/render_control.h"
+#include "windows/render_window.h"
 #include "windows/resource_ids.h"
 #include "windows/settings.h"
 #include "windows/startup.h"
@@ -47,10 +48,10 @@ std::string region_without_blank() {
 }
 
 // The command line into its box; the flag says whether it holds the one-shot region.
-void show_command_line(HWND dialog) {
+void show_command_line(HWND dialog, const std::string& command_line = Settings.CommandLine) {
   const std::string bare = region_without_blank();
-  state.region_flag = !bare.empty() && Settings.CommandLine.find(bare) != std::string::npos;
-  SetDlgItemTextA(dialog, IDC_COMMAND_LINE, Settings.CommandLine.c_str());
+  state.region_flag = !bare.empty() && command_line.find(bare) != std::string::npos;
+  SetDlgItemTextA(dialog, IDC_COMMAND_LINE, command_line.c_str());
   SendDlgItemMessageA(dialog, IDC_COMMAND_LINE, EM_LIMITTEXT, COMMAND_LINE_LIMIT, 0);
 }
 
@@ -120,7 +121,14 @@ void open_render_settings(HWND dialog) {
   if (!Editor_Active())
     for (int id : {IDC_SCENE_EDIT, IDC_INI_EDIT}) EnableWindow(GetDlgItem(dialog, id), FALSE);
   Settings.SecondaryINIFile = Upper_Case(Settings.SecondaryINIFile);
-  show_command_line(dialog);
+  // A region shift-dragged on the render window is shown at the end of the command line and
+  // serves the next render.
+  std::string command_line = Settings.CommandLine;
+  if (const std::string region = Take_Pending_Region(); !region.empty()) {
+    command_line += command_line.empty() && region[0] == ' ' ? region.substr(1) : region;
+    Render_Setup.one_shot_region = region;
+  }
+  show_command_line(dialog, command_line);
   show_ini_path(dialog, Settings.SecondaryINIFile);
   fill_sections(dialog, Settings.SecondaryINIFile);
   Select_Combo_Text(GetDlgItem(dialog, IDC_INI_SECTION), Settings.SecondaryINISection);

@@ -76,6 +76,17 @@ check "Re-Display shows another picture" same_bytes "$case_dir/region.png" "$cas
 check "the render after the region does not finish" probe command KlnMainWinClass 2050 -- \
   wait-messages 'Kelna finished' 4 30000
 check "the region was used twice" equals "$(probe messages | grep -c 'Selected render region')" 1
+# Shift-drag and OK: the render settings dialog shows the region at the end of the command
+# line; cancelled, the user's command line stays.
+probe mouse KlnRenderWinClass down 5 5 shift -- mouse KlnRenderWinClass move 20 20 shift -- \
+  mouse KlnRenderWinClass up 20 20 shift -- box 'Render region' 5000 OK >/dev/null
+shown=$(probe dialog 'Render Settings' 10000 -- item 'Render Settings' 3005 | tail -n 1)
+case "$shown" in
+  '+W64 +H48 +D +FN +OC:\T\shown.png +sc'?*' +sr'?*' +ec'?*' +er'?*) region_shown=1 ;;
+  *) region_shown=0 ;;
+esac
+check "the render settings dialog shows '$shown'" equals "$region_shown" 1
+probe press 'Render Settings' 2 -- closed 'Render Settings' 5000 >/dev/null
 probe close KlnMainWinClass >/dev/null
 wait_program 30
 check "exit code $code" equals "$code" 0

@@ -155,6 +155,8 @@ expected_hints=${expected_hints%$'\n'}
 check "the hints of the string table differ: $(diff <(printf '%s\n' "$expected_hints") <(printf '%s\n' "$shown_hints") | head -n 6)" \
   equals "$shown_hints" "$expected_hints"
 
+# The table turns AutoRender on, which would render the queued files: the queue goes first.
+check "the queue is not cleared" probe command $main 2010 -- wait-state 2010 'no entries' 3000
 run_table <<'TABLE'
 # The on/off settings (the file's values are checked at the end).
 2005|toggle
