@@ -26,7 +26,9 @@ enum StageCode {
 // Size of the shared formatting buffer; longer texts are cut.
 constexpr int MESSAGE_BUFFER_SIZE = 1024;
 
-#define KLN_PRINTF(f, a) __attribute__((format(printf, f, a)))
+// The C++ runtime of mingw-w64 formats with its own C99 printf, not the system's: the
+// checks follow the same rules on every platform.
+#define KLN_PRINTF(f, a) __attribute__((format(gnu_printf, f, a)))
 
 void Debug_Info(const char* format, ...) KLN_PRINTF(1, 2);
 void Error_Info(const char* format, ...) KLN_PRINTF(1, 2);

@@ -1,6 +1,7 @@
 #pragma once
 // The tokenizer and its input sources: the characters of the scene file, its include
 // files, replayed macro bodies and user files become one stream of tokens.
+#include "core/messages.h"
 #include "parser/reserved_words.h"
 
 // The current token; written only by the tokenizer.
@@ -77,7 +78,7 @@ void Init_Memory_Source(InputSource* source, char* text);
 bool Is_Memory_Source(const InputSource* source);
 // The start of a memory source's text.
 char* Memory_Source_Text(InputSource* source);
-void Source_Printf(InputSource* source, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Source_Printf(InputSource* source, const char* format, ...) KLN_PRINTF(2, 3);
 
 // The value of a number token's text, as strtod reads it.
 double Token_Number_Value(const char* text);

@@ -7,6 +7,7 @@
 #include "windows/file_queue.h"
 #include "windows/front_end_text.h"
 #include "windows/main_window.h"
+#include "windows/resource_ids.h"
 #include "windows/settings.h"
 
 namespace {
@@ -71,6 +72,12 @@ void Init_Open_File_Name(OPENFILENAMEA& record, HWND owner, const char* title, c
       record.Flags |= OFN_ENABLEHOOK;
       record.lpfnHook = Open_File_Dialog_Hook;
     }
+  } else if (Settings.UseFileTemplate) {
+    // The old dialog has no hook to enlarge it: a template of our own gives it the room.
+    const bool windows_nt = (GetVersion() & 0x80000000u) == 0;
+    record.Flags |= OFN_ENABLETEMPLATE;
+    record.hInstance = GetModuleHandleA(nullptr);
+    record.lpTemplateName = MAKEINTRESOURCEA(windows_nt ? IDD_OPEN_FILE_NT : IDD_OPEN_FILE);
   }
 }
 

@@ -130,6 +130,10 @@
 #define IDD_TIP 4015
 #define IDD_RERUN 4020
 #define IDD_LIST 4025
+// The old-style file-open dialog with more room (UseFileTemplate without the Windows-95
+// interface): 4030 for the Windows 95 family, 4035 for Windows NT.
+#define IDD_OPEN_FILE 4030
+#define IDD_OPEN_FILE_NT 4035
 #define IDC_COMMAND_LINE 3005
 #define IDC_ABOUT_CDROM 3012
 #define IDC_QUEUE_LIST 3020
