@@ -27,6 +27,7 @@
 #include "windows/message_ring.h"
 #include "windows/render_animation.h"
 #include "windows/render_window.h"
+#include "windows/rerun_history.h"
 #include "windows/resource_ids.h"
 #include "windows/settings.h"
 #include "windows/startup.h"
@@ -97,7 +98,10 @@ int Render_Thread_Body(int argc, char** argv) {
     Mem_Release_All();
     Options.Engine_Initialised = 0;
   } else {
+    // Rerun history: the record gets its finish time and joins the history.
+    Record_Render_Finish();
     Message_Printf("Returned from renderer\n");
+    Rotate_Rerun_History();
     Message_Printf("Kelna finished\n");
   }
   s.end_time = Now_Seconds();
@@ -318,6 +322,8 @@ void Start_Render(bool skip_scene_file) {
   CloseHandle(render_thread);
   render_thread = nullptr;
   SetThreadPriority(Gui_Thread_Handle(), THREAD_PRIORITY_NORMAL);
+  // Rerun history: the Rerun menu follows the record and the history.
+  Rerun_Render_Ended();
 
   if (Render_State.quit_requested) {
     // The program ends with this render: its status is the program's.
