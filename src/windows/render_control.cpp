@@ -4,7 +4,6 @@
 
 #include <process.h>
 
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "windows/message_ring.h"
 #include "windows/render_animation.h"
 #include "windows/render_window.h"
+#include "windows/rerun_dialogs.h"
 #include "windows/rerun_history.h"
 #include "windows/resource_ids.h"
 #include "windows/settings.h"
@@ -166,9 +166,7 @@ void run_completion_action() {
 // The start of a rerun's argument text: its rerun file's options, continued when asked; none
 // (after saying so) when the file records no scene.  The render runs in the rerun's folder.
 std::optional<std::string> rerun_arguments(const RenderSetup& setup) {
-  char name[32];
-  std::snprintf(name, sizeof name, "Rerun%02d.Ini", setup.rerun_selector - 2);
-  const std::string file = Paths.home + "RENDERER\\RERUN\\" + (setup.rerun_selector == 1 ? "CURRENT.INI" : name);
+  const std::string file = setup.rerun_selector == 1 ? Current_Rerun_Path() : Rerun_File_Path(setup.rerun_selector - 2);
   WritePrivateProfileStringA("Renderer", "Continue_Trace", "Off", file.c_str());
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
   const std::string scene = Read_Ini_String("Renderer", "Input_File_Name", "", file);

@@ -13,6 +13,7 @@
 #include "windows/main_window.h"
 #include "windows/menus.h"
 #include "windows/message_ring.h"
+#include "windows/rerun_dialogs.h"
 #include "windows/rerun_files.h"
 #include "windows/settings.h"
 #include "windows/startup.h"
@@ -144,7 +145,7 @@ void Build_Rerun_Menu() {
   source.current_scene = recorded_scene(current);
   source.current_output_to_file = record_value(current, "Renderer", "Output_To_File");
   for (int n = 0; n < RERUN_HISTORY_FILES; n++)
-    source.history_scenes[static_cast<size_t>(n)] = recorded_scene(Rerun_Folder() + Rerun_History_Name(n));
+    source.history_scenes[static_cast<size_t>(n)] = recorded_scene(Rerun_File_Path(n));
   for (const RerunMenuItem& item : Rerun_Menu_Items(source)) {
     if (item.command == 0) AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
     else AppendMenuA(popup, MF_STRING | (item.grayed ? MF_GRAYED : 0), item.command, item.text.c_str());

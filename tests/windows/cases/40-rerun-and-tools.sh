@@ -116,9 +116,17 @@ check "the history moved" equals "$(rerun_value "$rerun/Rerun01.Ini" Renderer In
 check "Rerun of the failed render" probe wait-state 2105 'bar=e .*text=Rer&un bad\.kln' 3000
 check "Continue without an output file" probe wait-state 2020 \
   'bar=g .*text=&Continue not available \(no output file\)' 1000
+# With an output file the record can be continued.
+hand_over /RENDER 'C:\T\bad.kln' +W8 +H8 +FN '+OC:\T\c.png'
+check "the failed render with output does not end" probe wait-messages \
+  'Returned from renderer (non-zero return value)' $((had + 2)) 30000
+check "Continue with an output file" probe wait-state 2020 'bar=e .*text=&Continue bad\.kln' 3000
+check "2020 does not continue the record" probe command $main 2020 -- \
+  wait-messages "Continuing file 'C:\\T\\bad.kln' using rerun information." 1 10000 -- \
+  wait-messages 'Returned from renderer (non-zero return value)' $((had + 3)) 30000
 probe close $main >/dev/null
 wait_program 30
-end_case 'the history rotates (a gap moves down, the oldest goes); a failed render stays current, Continue greyed without output'
+end_case 'the history rotates (a gap moves down, the oldest goes); a failed render stays current for Rerun and Continue'
 
 # --- Tools: the menu from KLTOOLS.INI; codes expand to quoted names; a name holding "&" or
 # a quote runs nothing extra.
