@@ -57,9 +57,7 @@ shown=$(probe messages)
 recorded=$(statistics_lines "$record")
 check "no statistics recorded" contains "$recorded" '"C:\T\a.kln Statistics, Resolution 64 x 48"'
 check "the statistics do not end with the total time" matches "$(tail -n 1 <<<"$recorded")" '^"    Total Time: .*"$'
-check "a statistics line is not in the message window" bash -c \
-  'while IFS= read -r line; do line=${line#\"}; grep -qxF -- "${line%\"}" <<<"$1" || { echo "$line"; exit 1; }; done <<<"$2"' \
-  _ "$shown" "$recorded"
+check "the statistics are not the message window's run of them" contains "$shown" "$(sed 's/^"//; s/"$//' <<<"$recorded")"
 check "the statistics keys are not numbered from 00" equals "$(grep -o '^StatLn[0-9]*' <(tr -d '\r' <"$record") | head -n 2 | tr '\n' ' ')" 'StatLn00 StatLn01 '
 for kv in CurrentDirectory='C:\T' SourceFile='C:\T\a.kln' SceneFile=a OutputFile='C:\T\r.png'; do
   check "[LastRender] ${kv%%=*}" equals "$(ini_value LastRender "${kv%%=*}")" "${kv#*=}"
