@@ -50,11 +50,12 @@ std::string current_folder() {
   return n > 0 && n < sizeof folder ? std::string(folder, n) : std::string();
 }
 
-// The runtime's 24-character date, "Wed Jan 02 02:03:55 1980".
+// The runtime's 24-character date, "Wed Jan  2 02:03:55 1980".
 std::string local_date() {
   const std::time_t now = std::time(nullptr);
-  char date[64] = "";
-  std::strftime(date, sizeof date, "%a %b %d %H:%M:%S %Y", std::localtime(&now));
+  const std::tm* local = std::localtime(&now);
+  std::string date = local != nullptr ? std::asctime(local) : "";
+  while (!date.empty() && (date.back() == '\n' || date.back() == '\r')) date.pop_back();
   return date;
 }
 

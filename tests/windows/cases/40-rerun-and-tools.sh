@@ -48,7 +48,7 @@ for key in Include_Ini Bits_Per_Colour; do
 done
 check "[Environment] CurrentDirectory" equals "$(rerun_value "$record" Environment CurrentDirectory)" 'C:\T'
 check "[Environment] Date is not the runtime's date form" matches "$(rerun_value "$record" Environment Date)" \
-  '^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] [0-9]{4}$'
+  '^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] [0-9]{4}$'
 start=$(rerun_value "$record" Statistics StartRender)
 finish=$(rerun_value "$record" Statistics FinishRender)
 check "StartRender $start and FinishRender $finish" test "$start" -gt 1000000000 -a "$finish" -ge "$start"
