@@ -943,6 +943,22 @@ const char* Write_INI(int id, int entry) {
   return out;
 }
 
+void Write_INI_Lines(std::FILE* f, const char* line_end, bool library_paths_last) {
+  const auto library_paths = [&] {
+    for (int i = 0; i < Options.Library_Path_Count; i++)
+      std::fprintf(f, "%s=%s%s", keyword_of(LIBRARY_PATH), Write_INI(LIBRARY_PATH, i), line_end);
+  };
+  for (int id = 0; id < OPTION_COUNT; id++) {
+    if (id == INCLUDE_INI || id == BITS_PER_COLOUR) continue;
+    if (id == LIBRARY_PATH) {
+      if (!library_paths_last) library_paths();
+      continue;
+    }
+    std::fprintf(f, "%s=%s%s", keyword_of(id), Write_INI(id, 0), line_end);
+  }
+  if (library_paths_last) library_paths();
+}
+
 void Write_INI_File() {
   OptionsRecord& o = Options;
   if (o.Ini_Output_Name[0] == '\0' || is_whole_false_word(o.Ini_Output_Name)) return;
@@ -958,14 +974,7 @@ void Write_INI_File() {
     Warning(0, "Error opening .INI output file '%s' - no file written.\n", name);
     return;
   }
-  for (int id = 0; id < OPTION_COUNT; id++) {
-    if (id == INCLUDE_INI || id == BITS_PER_COLOUR) continue;
-    if (id == LIBRARY_PATH) {
-      for (int i = 0; i < o.Library_Path_Count; i++) std::fprintf(f, "%s=%s\r\n", keyword_of(id), Write_INI(id, i));
-      continue;
-    }
-    std::fprintf(f, "%s=%s\r\n", keyword_of(id), Write_INI(id, 0));
-  }
+  Write_INI_Lines(f, "\r\n", false);
   // A full disk shows only when the buffered lines are written out.
   const bool failed = std::ferror(f) != 0;
   if (std::fclose(f) != 0 || failed) {

@@ -1,6 +1,7 @@
 #pragma once
 // The option record: everything that controls a render and is not in the scene file.
 #include <cstdint>
+#include <cstdio>
 
 #include "core/frame_settings.h"
 
@@ -160,5 +161,9 @@ int Is_True_Word(const char* text);
 int Is_False_Word(const char* text);
 void set_stream_file(int stream, const char* value);
 const char* Write_INI(int id, int entry);
+// The final options as "keyword=value" lines in the order of the option table, without
+// Include_Ini and Bits_Per_Colour; one Library_Path line per library path, in the table's
+// place or after the rest.
+void Write_INI_Lines(std::FILE* file, const char* line_end, bool library_paths_last);
 void Write_INI_File();
 void Free_Library_Paths();

@@ -18,6 +18,7 @@
 #include "windows/render_progress.h"
 #include "windows/render_control.h"
 #include "windows/resource_ids.h"
+#include "windows/rerun_history.h"
 #include "windows/settings.h"
 #include "windows/startup.h"
 #include "windows/status_bar.h"
@@ -104,7 +105,11 @@ void read_default_ini() {
   if (std::getenv("KLNINI") == nullptr) Read_INI_File("kelna.ini");
 }
 
-void rerun_begin() { last_render_pending = 1; }
+void rerun_begin() {
+  // Rerun history: this render's record and the names of [LastRender].
+  Begin_Rerun_Record();
+  last_render_pending = 1;
+}
 
 void display_init(int width, int height) {
   if (Main_Window == nullptr ||

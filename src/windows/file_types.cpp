@@ -36,3 +36,19 @@ int Get_File_Type(std::string_view path) {
 std::string Path_Directory(std::string_view path) { return std::string(path.substr(0, name_start(path))); }
 
 std::string Path_File_Name(std::string_view path) { return std::string(path.substr(name_start(path))); }
+
+std::string Make_Absolute_Path(std::string_view name, std::string_view current_folder) {
+  const bool from_drive = name.size() >= 2 && name[1] == ':';
+  if (name.empty() || from_drive || is_separator(name[0]) || current_folder.empty()) return std::string(name);
+  std::string path(current_folder);
+  if (!is_separator(path.back())) path += '\\';
+  return path.append(name);
+}
+
+FileNameParts Split_File_Name(std::string_view path) {
+  const size_t start = name_start(path);
+  const std::string_view name = path.substr(start);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {std::string(path.substr(0, start)), std::string(name), ""};
+  return {std::string(path.substr(0, start)), std::string(name.substr(0, dot)), std::string(name.substr(dot))};
+}

@@ -23,3 +23,16 @@ int Get_File_Type(std::string_view path);
 std::string Path_Directory(std::string_view path);
 // The rest: the file name with its extension.
 std::string Path_File_Name(std::string_view path);
+
+// A relative name joined to the current folder with one backslash between; an empty name, and
+// one that starts at a drive ("C:") or at the root ("\", "/", "\\server"), stay as they are.
+std::string Make_Absolute_Path(std::string_view name, std::string_view current_folder);
+
+// A path's folder (as Path_Directory), the file name's base and its extension: the text from
+// the name's last dot, dot included (empty when the name has none).
+struct FileNameParts {
+  std::string folder;
+  std::string base;
+  std::string extension;
+};
+FileNameParts Split_File_Name(std::string_view path);

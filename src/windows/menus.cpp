@@ -200,3 +200,7 @@ LRESULT Answer_Command_State(WPARAM command, LPARAM reply_window) {
   }
   return answer;
 }
+
+// Rerun history and tool menu.
+HMENU Rerun_Popup() { return popups[RERUN_POPUP]; }
+HMENU Tools_Popup() { return popups[TOOLS_POPUP]; }

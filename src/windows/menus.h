@@ -38,3 +38,7 @@ void Set_Rendering_Menus(bool rendering);
 // The registered message through which other programs read a command's state.
 UINT Command_State_Message();
 LRESULT Answer_Command_State(WPARAM command, LPARAM reply_window);
+
+// Rerun history and tool menu: the popups they fill (none before the menus are loaded).
+HMENU Rerun_Popup();
+HMENU Tools_Popup();

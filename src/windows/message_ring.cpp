@@ -30,8 +30,14 @@ struct Ring {
 };
 
 // The statistics line counter: -1 while not recording.
-constexpr const char* LAST_STATISTICS_LINE = "          Total Time:";
 int statistics_counter = -1;
+
+// The total time ends the statistics: "          Total Time:" after an animation, "    Total
+// Time:" after a single picture.
+bool ends_statistics(const std::string& line) {
+  const size_t text = line.find_first_not_of(' ');
+  return text != std::string::npos && line.compare(text, 11, "Total Time:") == 0;
+}
 
 struct RecordedLine {
   int number;
@@ -87,7 +93,7 @@ void Buffer_Message(int kind, const char* text) {
   auto record = [&](const LineBuilder& b) {
     if (kind != MESSAGE_STATISTICS || statistics_counter < 0) return;
     recorded.push_back({statistics_counter++, b.buffer});
-    if (b.buffer.rfind(LAST_STATISTICS_LINE, 0) == 0) statistics_counter = -1;
+    if (ends_statistics(b.buffer)) statistics_counter = -1;
   };
   {
     std::lock_guard<std::mutex> guard(lock);

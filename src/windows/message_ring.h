@@ -35,8 +35,8 @@ void Set_Message_Gui_Thread();
 extern void (*Messages_Changed)();
 
 // Statistics lines (kind 9) of a render are recorded in its rerun file, numbered from 0,
-// until the line that begins with "          Total Time:" has been recorded.  The writer is
-// called outside the lock; none is set until the rerun file exists.
+// until the total time line (its text "Total Time:" after blanks) has been recorded.  The
+// writer is called outside the lock, on the thread that printed the line.
 extern void (*Statistics_Line_Writer)(int number, const std::string& line);
 // A render starts: the next statistics line is number 0.
 void Start_Statistics_Recording();

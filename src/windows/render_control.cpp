@@ -4,7 +4,6 @@
 
 #include <process.h>
 
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -27,6 +26,8 @@
 #include "windows/message_ring.h"
 #include "windows/render_animation.h"
 #include "windows/render_window.h"
+#include "windows/rerun_dialogs.h"
+#include "windows/rerun_history.h"
 #include "windows/resource_ids.h"
 #include "windows/settings.h"
 #include "windows/startup.h"
@@ -97,7 +98,10 @@ int Render_Thread_Body(int argc, char** argv) {
     Mem_Release_All();
     Options.Engine_Initialised = 0;
   } else {
+    // Rerun history: the record gets its finish time and joins the history.
+    Record_Render_Finish();
     Message_Printf("Returned from renderer\n");
+    Rotate_Rerun_History();
     Message_Printf("Kelna finished\n");
   }
   s.end_time = Now_Seconds();
@@ -162,9 +166,7 @@ void run_completion_action() {
 // The start of a rerun's argument text: its rerun file's options, continued when asked; none
 // (after saying so) when the file records no scene.  The render runs in the rerun's folder.
 std::optional<std::string> rerun_arguments(const RenderSetup& setup) {
-  char name[32];
-  std::snprintf(name, sizeof name, "Rerun%02d.Ini", setup.rerun_selector - 2);
-  const std::string file = Paths.home + "RENDERER\\RERUN\\" + (setup.rerun_selector == 1 ? "CURRENT.INI" : name);
+  const std::string file = setup.rerun_selector == 1 ? Current_Rerun_Path() : Rerun_File_Path(setup.rerun_selector - 2);
   WritePrivateProfileStringA("Renderer", "Continue_Trace", "Off", file.c_str());
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
   const std::string scene = Read_Ini_String("Renderer", "Input_File_Name", "", file);
@@ -318,6 +320,8 @@ void Start_Render(bool skip_scene_file) {
   CloseHandle(render_thread);
   render_thread = nullptr;
   SetThreadPriority(Gui_Thread_Handle(), THREAD_PRIORITY_NORMAL);
+  // Rerun history: the Rerun menu follows the record and the history.
+  Rerun_Render_Ended();
 
   if (Render_State.quit_requested) {
     // The program ends with this render: its status is the program's.

@@ -8,6 +8,8 @@
 #include "windows/help.h"
 #include "windows/list_drawing.h"
 #include "windows/render_control.h"
+#include "windows/rerun_files.h"
+#include "windows/rerun_history.h"
 #include "windows/resource_ids.h"
 #include "windows/settings.h"
 #include "windows/startup.h"
@@ -127,11 +129,7 @@ INT_PTR CALLBACK Rerun_Dialog_Proc(HWND dialog, UINT message, WPARAM wparam, LPA
 
 }  // namespace
 
-std::string Rerun_File_Path(int n) {
-  char name[32];
-  std::snprintf(name, sizeof name, "Rerun%02d.Ini", n);
-  return Paths.home + "RENDERER\\RERUN\\" + name;
-}
+std::string Rerun_File_Path(int n) { return Rerun_Folder() + Rerun_History_Name(n); }
 
 std::vector<RerunRow> Rerun_Rows() {
   std::vector<RerunRow> rows;

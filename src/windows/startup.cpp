@@ -28,8 +28,10 @@
 #include "windows/render_control.h"
 #include "windows/render_window.h"
 #include "windows/resource_ids.h"
+#include "windows/rerun_history.h"
 #include "windows/settings.h"
 #include "windows/status_bar.h"
+#include "windows/tool_menu.h"
 #include "windows/toolbar.h"
 #include "windows/window_classes.h"
 
@@ -559,6 +561,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
     Message_Printf("\n");
     Print_Display_Mode();
   }
+  // Rerun history and tool menu: the Rerun menu from the record files, the Tools menu from
+  // its file.
+  Install_Rerun_History();
+  Install_Tool_Menu();
   Reload_File_Queue();
   check_colors_inc();
   started = true;

@@ -28,4 +28,42 @@ TEST(FileTypes, SplitsPaths) {
   EXPECT_EQ(Path_File_Name("C:\\T\\"), "");
 }
 
+TEST(FileTypes, MakesNamesAbsolute) {
+  struct Case {
+    const char* name;
+    const char* absolute;
+  } cases[] = {
+      {"a.kln", "C:\\scenes\\a.kln"},     {"sub\\a.kln", "C:\\scenes\\sub\\a.kln"},
+      {"C:\\T\\a.kln", "C:\\T\\a.kln"}, {"D:a.kln", "D:a.kln"},
+      {"\\T\\a.kln", "\\T\\a.kln"},    {"\\\\server\\a.kln", "\\\\server\\a.kln"},
+      {"/T/a.kln", "/T/a.kln"},             {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Make_Absolute_Path(c.name, "C:\\scenes"), c.absolute) << c.name;
+  EXPECT_EQ(Make_Absolute_Path("a.kln", "C:\\"), "C:\\a.kln");
+  EXPECT_EQ(Make_Absolute_Path("a.kln", ""), "a.kln");
+}
+
+TEST(FileTypes, SplitsFileNames) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* base;
+    const char* extension;
+  } cases[] = {
+      {"C:\\T\\w.kln", "C:\\T\\", "w", ".kln"},
+      {"C:\\T\\w.tar.gz", "C:\\T\\", "w.tar", ".gz"},
+      // A dot in a folder's name is no extension.
+      {"C:\\my.dir\\readme", "C:\\my.dir\\", "readme", ""},
+      {"readme.", "", "readme", "."},
+      {".profile", "", "", ".profile"},
+      {"C:/T/", "C:/T/", "", ""},
+  };
+  for (const Case& c : cases) {
+    const FileNameParts parts = Split_File_Name(c.path);
+    EXPECT_EQ(parts.folder, c.folder) << c.path;
+    EXPECT_EQ(parts.base, c.base) << c.path;
+    EXPECT_EQ(parts.extension, c.extension) << c.path;
+  }
+}
+
 }  // namespace

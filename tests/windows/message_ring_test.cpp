@@ -109,6 +109,14 @@ TEST_F(MessageRing, RecordsStatisticsUntilTheTotalTime) {
   EXPECT_EQ(recorded, (Recorded{{0, "first stat"}, {1, "          Total Time: fake"}}));
   // The lines are in the ring all the same.
   EXPECT_EQ(texts().back(), "after");
+  // A single picture's total time has fewer blanks before it; a label that only holds the
+  // words ends nothing.
+  recorded.clear();
+  Statistics_Line_Writer = record_line;
+  Start_Statistics_Recording();
+  Buffer_Message(MESSAGE_STATISTICS, "Time For Parse Total Time: 1\n    Total Time: 2\nTotal cache size: 0\n");
+  Statistics_Line_Writer = nullptr;
+  EXPECT_EQ(recorded, (Recorded{{0, "Time For Parse Total Time: 1"}, {1, "    Total Time: 2"}}));
 }
 
 TEST_F(MessageRing, ViewFigures) {

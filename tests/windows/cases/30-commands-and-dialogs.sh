@@ -417,12 +417,17 @@ seed_ini 'LastRenderPath=C:\T' 'LastRenderName=a.kln' 'CommandLine=+FN +OC:\T\di
   '[MainWindow]' 'NormalPositionLeft=0' 'NormalPositionTop=0' 'NormalPositionRight=820' 'NormalPositionBottom=600' \
   '[FileQueue]' 'ReloadOnStartup=1' 'QueueCount=3' 'QueuedFile0=C:\T\q0.kln' 'QueuedFile1=C:\T\q1.kln' 'QueuedFile2=C:\T\q2.kln'
 rerun="$home/RENDERER/RERUN"
-mkdir -p "$rerun"
-printf '%s\r\n' '[Renderer]' 'Input_File_Name=C:\T\a.kln' 'Width=32' 'Height=24' 'Output_File_Type=N' \
-  'Output_File_Name=C:\T\rerun.png' '' '[Environment]' 'Date=Thu Dec 31 10:00:00 2026' 'CurrentDirectory=C:\T' \
-  '[Statistics]' 'StartRender=100' 'FinishRender=165' 'StatLn00="Pixels:  768"' 'StatLn01="          Total Time: 1 s"' \
-  >"$rerun/Rerun00.Ini"
-printf '%s\r\n' '[Renderer]' 'Input_File_Name=C:\T\b.kln' >"$rerun/Rerun02.Ini"
+# seed_reruns: two rerun files (a render of the same scene replaces the first).
+seed_reruns() {
+  rm -rf "$rerun"
+  mkdir -p "$rerun"
+  printf '%s\r\n' '[Renderer]' 'Input_File_Name=C:\T\a.kln' 'Width=32' 'Height=24' 'Output_File_Type=N' \
+    'Output_File_Name=C:\T\rerun.png' '' '[Environment]' 'Date=Thu Dec 31 10:00:00 2026' 'CurrentDirectory=C:\T' \
+    '[Statistics]' 'StartRender=100' 'FinishRender=165' 'StatLn00="Pixels:  768"' 'StatLn01="          Total Time: 1 s"' \
+    >"$rerun/Rerun00.Ini"
+  printf '%s\r\n' '[Renderer]' 'Input_File_Name=C:\T\b.kln' >"$rerun/Rerun02.Ini"
+}
+seed_reruns
 klengine
 check "start-up does not finish" probe wait-messages 'This Windows front end' 1 20000
 RS='Render Settings'
@@ -473,6 +478,7 @@ check "2105: the command line" equals "$(probe command $main 2105 -- dialog "$CL
   '+W32 +H24 +FN +OC:\T\dialog.png'
 check "Cancel does not close" probe press "$CL" 3170 -- box-says 'Help not available' "$help_file" 5000 OK -- \
   set-item "$CL" 3005 'changed' -- press "$CL" 2 -- closed "$CL" 5000
+seed_reruns
 check "2500: Cancel kept a change" equals "$(probe command $main 2500 -- dialog "$CL" 10000 -- item "$CL" 3005)" \
   '+W32 +H24 +FN +OC:\T\dialog.png'
 check "2500 and Render: no rerun" probe set-item "$CL" 3005 '' -- press "$CL" 3045 -- closed "$CL" 5000 -- \
@@ -508,6 +514,7 @@ check "AutoRender: OK" probe command $main 2045 -- dialog "$FQ" 10000 -- set-che
   closed "$FQ" 5000 -- wait-state 2005 '^2005 bar=ec ' 3000
 
 # The rerun list: a row for each rerun file, its statistics in the list dialog.
+seed_reruns
 shown=$(probe command $main 2110 -- dialog Rerun 10000 -- list Rerun 3050 -- selected Rerun 3050 -- enabled Rerun 3080)
 check "the rerun rows" equals "$shown" \
   "$(printf '%s\n' 'a.kln\t0d 00h 01m 05s\tThu Dec 31 10:00:00 2026' 'b.kln\tNo Time\tNo Date' 0 1)"
