@@ -1,24 +1,17 @@
 // The demo's two files: written whole with a line end after every line, or not left at all.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "scratch_folder.h"
 #include "windows/demo_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder {
-  fs::path path = fs::temp_directory_path() / ("kelna-demo-" + std::to_string(getpid()));
-  TempFolder() { fs::create_directories(path); }
-  ~TempFolder() { fs::remove_all(path); }
-};
 
 std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -34,7 +27,7 @@ std::string joined(const char* const* lines, size_t count) {
 }
 
 TEST(DemoFiles, BothFilesHoldTheirLinesEachEndedAndAFolderGetsItsSeparator) {
-  TempFolder folder;
+  ScratchFolder folder("kelna-demo");
   for (const std::string& given : {folder.path.string(), folder.path.string() + "/"}) {
     const DemoFiles files = Write_Demo_Files(given);
     ASSERT_EQ(files.error, "") << given;
@@ -59,7 +52,7 @@ TEST(DemoFiles, TheSceneDeclaresItsFirstColourTwiceAndTheIniSetsTheSmallPicture)
 }
 
 TEST(DemoFiles, FailuresLeaveNoFile) {
-  TempFolder folder;
+  ScratchFolder folder("kelna-demo");
   const DemoFiles missing = Write_Demo_Files((folder.path / "no-such-folder").string());
   EXPECT_EQ(missing.error, "Cannot create temporary file");
   EXPECT_EQ(Write_Demo_Files(std::string(244, 'a')).error, "Cannot create temporary file");

@@ -1,26 +1,18 @@
 // The legal statement: its lines as the list shows them, and the KLNLEGAL.DOC file.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "windows/legal_statement.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder {
-  fs::path path = fs::temp_directory_path() / ("kelna-legal-" + std::to_string(getpid()));
-  TempFolder() { fs::create_directories(path); }
-  ~TempFolder() { fs::remove_all(path); }
-  std::string text() const { return path.string() + "/"; }
-};
 
 TEST(LegalStatement, LinesFitTheListAndJoinBackToTheText) {
   const std::vector<std::string> lines = Legal_Statement_Lines();
@@ -34,8 +26,8 @@ TEST(LegalStatement, LinesFitTheListAndJoinBackToTheText) {
 }
 
 TEST(LegalStatement, SavedFileReadsBackAsTheListsLines) {
-  TempFolder folder;
-  ASSERT_EQ(Save_Legal_Statement_File(folder.text()), LegalSave::SAVED);
+  ScratchFolder folder("kelna-legal");
+  ASSERT_EQ(Save_Legal_Statement_File((folder.path.string() + "/")), LegalSave::SAVED);
   std::ifstream in(folder.path / "KLNLEGAL.DOC");
   std::vector<std::string> read;
   for (std::string line; std::getline(in, line);) read.push_back(line);
@@ -43,13 +35,13 @@ TEST(LegalStatement, SavedFileReadsBackAsTheListsLines) {
 }
 
 TEST(LegalStatement, FailuresAreTold) {
-  TempFolder folder;
+  ScratchFolder folder("kelna-legal");
   // No such folder: the file cannot be created.
-  EXPECT_EQ(Save_Legal_Statement_File(folder.text() + "missing/"), LegalSave::CANNOT_CREATE);
+  EXPECT_EQ(Save_Legal_Statement_File(folder.path.string() + "/missing/"), LegalSave::CANNOT_CREATE);
   // A full device takes the file but not its text.
   if (fs::exists("/dev/full")) {
     fs::create_symlink("/dev/full", folder.path / "KLNLEGAL.DOC");
-    EXPECT_EQ(Save_Legal_Statement_File(folder.text()), LegalSave::CANNOT_WRITE);
+    EXPECT_EQ(Save_Legal_Statement_File((folder.path.string() + "/")), LegalSave::CANNOT_WRITE);
   }
 }
 

@@ -372,11 +372,15 @@ ENTRY int EDITOR_CALL BrowseFile(int open) {
   return opened;
 }
 
-ENTRY int EDITOR_CALL LoadFile(const char* file) {
+namespace {
+int logged_open(const char* entry, const char* file) {
   const int opened = open_file(file);
-  log_call("LoadFile(%s) -> %d", text_or_null(file), opened);
+  log_call("%s(%s) -> %d", entry, text_or_null(file), opened);
   return opened;
 }
+}  // namespace
+
+ENTRY int EDITOR_CALL LoadFile(const char* file) { return logged_open("LoadFile", file); }
 
 ENTRY int EDITOR_CALL CloseFile(int which) {
   const int closed = active > 0 ? 1 : 0;
@@ -391,11 +395,7 @@ ENTRY int EDITOR_CALL SaveFile(int which) {
   return saved;
 }
 
-ENTRY int EDITOR_CALL ExternalLoadFile(const char* parameter) {
-  const int opened = open_file(parameter);
-  log_call("ExternalLoadFile(%s) -> %d", text_or_null(parameter), opened);
-  return opened;
-}
+ENTRY int EDITOR_CALL ExternalLoadFile(const char* parameter) { return logged_open("ExternalLoadFile", parameter); }
 
 ENTRY int EDITOR_CALL GetTab(int index) {
   log_call("GetTab(%d) -> %d", index, active);
