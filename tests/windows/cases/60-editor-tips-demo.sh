@@ -88,6 +88,12 @@ check "the editor was not shown the parse error" log_has 'ShowParseError('
 check "parse error calls" in_order "$tabedit_log" 'ExternalLoadFile(C:\T\bad.kln) -> 1' 'SaveModified(0)' \
   'ShowMessages(1)' "ShowParseError(C:\\T\\bad.kln, ${bad_error#*: error: }, 2, $bad_column) -> 1"
 check "the editor left the message tab after the failed render" equals "$(lines_with "$tabedit_log" 'ShowMessages(0)')" 1
+# The editor's commands in the program's menus reach their entries: New, Close, the previous
+# tab, help on the word at the caret.
+check "an editor command is not taken" probe command $main 2330 -- sleep 300 -- command $main 2460 -- sleep 300 -- \
+  command $main 2395 -- sleep 300 -- command $main 2087 -- wait-title $main '^Kelna - C:\\T\\w\.kln$' 5000
+check "editor command calls" in_order "$tabedit_log" 'LoadFile((null)) -> 1' 'CloseFile(0) -> 1' 'NextTab(0)' \
+  'GetContextHelp()'
 check "closing does not end the program" probe close $main
 wait_program 30
 check "exit code $code, expected 0" equals "$code" 0
