@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "core/options.h"
 #include "core/paths.h"
+#include "core/scene_error_place.h"
 #include "core/shellout.h"
 #include "core/user_abort.h"
 
@@ -42,6 +43,7 @@ void format_into_buffer(const char* format, va_list ap) {
 }
 
 void write_to(int stream, void (*sink)(const char*)) {
+  if (stream == FATAL_STREAM) Collect_Scene_Error_Text(message_buffer);
   Write_Stream(stream, message_buffer);
   if (Streams[stream].Console) sink(message_buffer);
 }
@@ -110,6 +112,7 @@ void Banner_Info(const char* format, ...) {
 }
 
 void Error_Text(const char* text) {
+  Collect_Scene_Error_Text(text);
   Write_Stream(FATAL_STREAM, text);
   if (Streams[FATAL_STREAM].Console) Win_Fatal(text);
 }

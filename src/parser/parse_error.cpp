@@ -4,6 +4,7 @@
 
 #include "core/messages.h"
 #include "core/options.h"
+#include "core/scene_error_place.h"
 #include "parser/reserved_words.h"
 #include "parser/tokenizer.h"
 
@@ -28,6 +29,7 @@ void Where_Error() {
     line[Echo.position] = '\0';
   }
   Error_Info("\n%s:%d: error: ", token_file_name(), CurrentToken.Token_Line_No + 1);
+  Note_Scene_Error_Place(token_file_name(), CurrentToken.Token_Line_No + 1, Echo.lines != nullptr ? Echo.position : 0);
 }
 
 void Found_Instead_Error() {

@@ -19,6 +19,7 @@
 #include "core/noise.h"
 #include "core/objects.h"
 #include "core/options.h"
+#include "core/scene_error_place.h"
 #include "core/paths.h"
 #include "core/shellout.h"
 #include "core/statistics.h"
@@ -345,6 +346,7 @@ void Render_Main(int argc, char** argv) {
   // Nothing of an earlier render's stop or timing may leak into this one; no frame has started.
   Stop_Flag = 0;
   frame_start_time = 0.0;
+  Forget_Scene_Error_Place();
 
   o.Stage = STAGE_STARTUP;
   Win_Render_Messages_Start();

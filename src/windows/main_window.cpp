@@ -9,6 +9,7 @@
 
 #include "windows/commands.h"
 #include "windows/display_bitmap.h"
+#include "windows/editor_dll.h"
 #include "windows/file_types.h"
 #include "windows/front_end_hooks.h"
 #include "windows/menus.h"
@@ -82,6 +83,8 @@ void save_settings() {
   Restore_User_Command_Line();
   Section_Box_Changed();
   Write_Front_End_Settings(Paths.front_end_ini, Render_Setup.one_shot_region);
+  // Editor DLL: its open files are part of the settings.
+  Editor_Save_State();
 }
 
 void on_close(HWND window) {
@@ -283,6 +286,8 @@ void go_to_tray() {
 
 LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == Command_State_Message()) return Answer_Command_State(wparam, lparam);
+  // Editor DLL: its own commands, its menus, characters and the focus reach it first.
+  if (LRESULT answer = 0; Editor_Main_Message(window, message, wparam, lparam, answer)) return answer;
   switch (message) {
     case WM_CREATE: Main_Window = window; return 0;
     case WM_DESTROY:
@@ -399,6 +404,8 @@ void Layout_Message_Area(bool erase) {
   GetClientRect(Main_Window, &client);
   const int top = Toolbar_Height();
   const int height = std::max(0, static_cast<int>(client.bottom) + 1 - Status_Bar_Height() - top);
+  // Editor DLL: its tab window, which holds the message window, takes the area.
+  if (Editor_Place_Tab_Window(0, top, client.right + 1, height)) return;
   MoveWindow(messages, 0, top, client.right + 1, height, FALSE);
   InvalidateRect(messages, nullptr, erase);
 }
@@ -460,7 +467,9 @@ void Handle_Dropped_Files(HDROP drop) {
     DragQueryFileA(drop, i, name, sizeof name);
     const int type = Get_File_Type(name);
     if (type <= FILE_TYPE_INI) {
-      // No editor: scenes, include and INI files go to the render queue.
+      // Editor DLL: with the editor as destination it opens them.
+      if (Editor_Take_Dropped_File(name)) continue;
+      // Otherwise scenes, include and INI files go to the render queue.
       if (const int position = Queue_Add(File_Queue, name))
         Message_Printf("File '%s' dropped as queue entry %d\n", name, position);
       else
@@ -470,7 +479,7 @@ void Handle_Dropped_Files(HDROP drop) {
         MessageBoxA(Main_Window, "Tiled bitmaps not supported in this color depth", "File ignored", MB_OK | MB_ICONWARNING);
       else if (!Use_Tile_File(name, false))
         MessageBoxA(Main_Window, "Failed to load bitmap file", "Error", MB_OK | MB_ICONWARNING);
-    } else if (!offered(name, 0)) {
+    } else if (!offered(name, 0) && !Editor_Take_Dropped_File(name)) {
       Status_Text("Dropped file ignored (must be .KLN, .INC, or .INI if destination is renderer)");
       Message_Printf("Dropped file '%s' ignored (must be .KLN, .INC, or .INI if destination is renderer)\n", name);
     }

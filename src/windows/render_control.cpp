@@ -19,6 +19,7 @@
 #include "shading/trace_levels.h"
 #include "windows/arguments.h"
 #include "windows/callbacks.h"
+#include "windows/editor_dll.h"
 #include "windows/file_types.h"
 #include "windows/help.h"
 #include "windows/main_window.h"
@@ -298,6 +299,8 @@ void Start_Render(bool skip_scene_file) {
   Render_State.quit_requested = 0;
   Reset_Title_Progress();
   Draw_Menu_Bar();
+  // Editor DLL: the message tab comes to the front.
+  Editor_Render_Starts();
   Layout_Message_Area(true);
 
   Front_End = Windows_Callbacks();
@@ -337,6 +340,8 @@ void Start_Render(bool skip_scene_file) {
   if (Main_Window_In_Tray()) Tray_Set_Tip(Main_Window, 0, "Kelna (Restore: DblClk ; Menu: Mouse2)");
   Status_Text("");
   Set_Rendering_Menus(false);
+  // Editor DLL: back to the file after success; a parse error opens its file at the line.
+  Editor_Render_Ended(last_render_code);
   if (last_render_code != 0) return;
   Layout_Message_Area(true);
   run_completion_action();

@@ -32,6 +32,7 @@ struct RenderSetup {
   bool command_line_saved = false;
   bool one_shot_mode = false;       // add no preset INI or scene file, print none of the notes
   bool skip_default_ini = false;    // the default INI files are not read
+  bool demo_running = false;        // the built-in demo renders: no rerun record is kept
   int exit_after_renders = 0;       // /EXIT: the program closes after the command-line render
   int rerun_selector = 0;           // 0 none, 1 CURRENT.INI, n >= 2 the numbered rerun file n - 2
   bool continue_render = false;     // the rerun continues an interrupted render ("+c ")

@@ -13,12 +13,11 @@
 #include "windows/main_window.h"
 #include "windows/menus.h"
 #include "windows/message_ring.h"
+#include "windows/render_control.h"
 #include "windows/rerun_dialogs.h"
 #include "windows/rerun_files.h"
 #include "windows/settings.h"
 #include "windows/startup.h"
-
-bool (*Rerun_Demo_Running)() = nullptr;
 
 namespace {
 
@@ -26,7 +25,8 @@ namespace {
 // touch CURRENT.INI, which may otherwise hold an interrupted render kept for Continue.
 std::atomic<bool> record_written{false};
 
-bool demo_running() { return Rerun_Demo_Running != nullptr && Rerun_Demo_Running(); }
+// The built-in demonstration leaves no record.
+bool demo_running() { return Render_Setup.demo_running; }
 
 // The system keeps profile files cached; a file about to be replaced, moved or deleted is
 // written out first.

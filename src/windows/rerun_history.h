@@ -21,6 +21,3 @@ void Rotate_Rerun_History();
 void Rerun_Render_Ended();
 
 void Build_Rerun_Menu();
-
-// Set while the built-in demonstration renders: it leaves no record.
-extern bool (*Rerun_Demo_Running)();

@@ -149,6 +149,11 @@
 #define IDC_REMOVE_FILE 3075
 #define IDC_RERUN_RENDER 3080
 #define IDC_RERUN_STATISTICS 3085
+// Tip of the day: the check box, Previous and Next, the area the tip is painted in.
+#define IDC_TIP_TOMORROW 3090
+#define IDC_PREVIOUS_TIP 3100
+#define IDC_NEXT_TIP 3105
+#define IDC_TIP_FRAME 3110
 #define IDC_INI_BROWSE 3125
 #define IDC_SHORT_HELP 3170
 #define IDC_INI_SECTION 3175

@@ -18,6 +18,8 @@
 #include "windows/about_dialog.h"
 #include "windows/callbacks.h"
 #include "windows/commands.h"
+#include "windows/demo.h"
+#include "windows/editor_dll.h"
 #include "windows/display_bitmap.h"
 #include "windows/front_end_hooks.h"
 #include "windows/help.h"
@@ -31,6 +33,7 @@
 #include "windows/rerun_history.h"
 #include "windows/settings.h"
 #include "windows/status_bar.h"
+#include "windows/tips.h"
 #include "windows/tool_menu.h"
 #include "windows/toolbar.h"
 #include "windows/window_classes.h"
@@ -72,15 +75,6 @@ struct Ctl3dLibrary {
 };
 Ctl3dLibrary ctl3d;
 
-void debug_log_printf(const char* format, ...) KLN_PRINTF(1, 2);
-void debug_log_printf(const char* format, ...) {
-  if (debug_log == nullptr) return;
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(debug_log, format, args);
-  va_end(args);
-  std::fflush(debug_log);
-}
 
 std::string upper_case(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -235,7 +229,7 @@ bool first_run_warnings() {
   const std::string& ini = Paths.front_end_ini;
   const std::string version = Read_Ini_String("General", "Version", "", ini);
   const int run_count = Read_Ini_Int("General", "RunCount", 0, ini);
-  debug_log_printf("INI version is %s, and we are %s\n", version.c_str(), SETTINGS_VERSION);
+  Debug_Log_Printf("INI version is %s, and we are %s\n", version.c_str(), SETTINGS_VERSION);
   if (run_count == 0 || version != SETTINGS_VERSION) {
     const char* advice = "While the program will operate, it is recommended that you use a minimum graphics mode of 800x600x256.";
     if (screen_depth < 8) {
@@ -382,6 +376,15 @@ void Start_About_Sequence() {
 
 void End_About_Sequence() { splash.about = false; }
 
+void Debug_Log_Printf(const char* format, ...) {
+  if (debug_log == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(debug_log, format, args);
+  va_end(args);
+  std::fflush(debug_log);
+}
+
 bool Debug_Output() { return Settings.Debug != 0 || Switches.debug_count > 0; }
 
 HANDLE Gui_Thread_Handle() { return gui_thread; }
@@ -472,7 +475,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
                   DUPLICATE_SAME_ACCESS);
   Load_Menus(instance);
 
-  debug_log_printf("querying registry\n");
+  Debug_Log_Printf("querying registry\n");
   std::string home = Get_Home_Directory();
   if (home.empty())
     return start_up_failed(
@@ -480,10 +483,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
                      "installation program.") + INSTALL_HINT).c_str());
   if (home.back() != '\\') home += '\\';
   home = upper_case(home);
-  debug_log_printf("Win32 getHome () succeeded, HomePath is '%s'\n", home.c_str());
-  debug_log_printf("INI path is '%s'\n", (home + "INI").c_str());
+  Debug_Log_Printf("Win32 getHome () succeeded, HomePath is '%s'\n", home.c_str());
+  Debug_Log_Printf("INI path is '%s'\n", (home + "INI").c_str());
   if (!is_folder(home + "INI")) {
-    debug_log_printf("INI directory not found\n");
+    Debug_Log_Printf("INI directory not found\n");
     return start_up_failed((std::string("ERROR : Cannot find INI directory in expected location\n\nThis directory "
                                         "should have been created by the installation program.") + INSTALL_HINT).c_str());
   }
@@ -511,11 +514,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
     return 0;
   }
   if (Settings.UseCtl3d && !Settings.UseW95UserInterface) Load_Ctl3d();
+  // Editor DLL, tips, legal statement and demo: their hooks; the editor is loaded here.
+  Install_Tips_And_Demo();
+  Start_Editor(Paths.program_folder + "KLENGINE.EXE", home);
   const bool other_version = first_run_warnings();
   Accelerator_Table = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
 
   if (Create_Main_Window(instance) == nullptr) return start_up_failed("ERROR : Could not create main window.");
   if (!Create_Status_Bar(Main_Window)) return start_up_failed("ERROR : Could not create statusbar");
+  Editor_Main_Window_Created(Main_Window);
   if (Settings.UseFileTemplate == 2) Settings.UseFileTemplate = 1;
   if (SetTimer(Main_Window, 1, 1000, nullptr)) DragAcceptFiles(Main_Window, TRUE);
   // The tray needs the Windows-95 interface.
@@ -541,7 +548,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
     Render_Setup.scene_file = folder + (folder.back() == '\\' ? "" : "\\") + Settings.LastRenderName;
   }
 
-  if (Create_Message_Window(Main_Window) == nullptr) return start_up_failed("ERROR : Could not create message window.");
+  // With the editor the message window lies in its tab window.
+  if (Create_Message_Window(Editor_Message_Parent(Main_Window, Status_Bar_Handle(), home)) == nullptr)
+    return start_up_failed("ERROR : Could not create message window.");
+  Editor_Message_Window_Created(Message_Window_Handle());
   if (!Init_Message_Display()) {
     Shutdown_Front_End();
     return 1;
@@ -553,6 +563,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
   if (!Settings.UseToolbar) ShowWindow(rebar, SW_HIDE);
   Fill_Section_Box();
   set_first_menu_states();
+  Editor_First_State(!Switches.no_restore);
   Show_Main_Window();
   Layout_Message_Area(true);
   about_box_at_start(other_version);
@@ -570,6 +581,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
   started = true;
   for (size_t i = 0; i < pending_handovers.size(); i++) PostMessageA(Main_Window, WM_KLN_HANDOVER, 0, 0);
 
+  // /DEMO: the demonstration renders, and the program ends with it.
+  if (Switches.demo_count > 0) {
+    Run_Demo_At_Start_Up();
+    Shutdown_Front_End();
+    return 0;
+  }
+
   if (wants_render) {
     render_from_command_line(*engine, Switches.render_file);
     // /EXIT: the program ends with the render, and its status tells how the render ended.
@@ -579,13 +597,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
     }
   }
   Restore_User_Command_Line();
+  // A tip a day, when the program starts without engine arguments.
+  if (Main_Window != nullptr) Show_Tip_At_Start_Up(engine->find_first_not_of(" \t") != std::string::npos);
 
   if (Debug_Output() && Main_Window != nullptr) {
     Message_Printf("My window handle is %08lx\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(Main_Window)));
     Message_Printf("WinNT detected\n");
     if (Settings.UseW95UserInterface) Message_Printf("Windows 95 user interface flag is set\n");
   }
-  debug_log_printf("Entering GetMessage () loop\n");
+  // Files named with /EDIT open in the editor.
+  if (Main_Window != nullptr) Editor_Open_Files(Switches.edit_files);
+  Switches.edit_files.clear();
+  Debug_Log_Printf("Entering GetMessage () loop\n");
   int code = Main_Quit_Code;
   for (;;) {
     const BOOL got = GetMessageA(&msg, nullptr, 0, 0);

@@ -225,9 +225,9 @@ run_table <<'TABLE'
 2236|box|Help not available|Cannot find the help file C:\KELNA\help\KLENGINE.HLP.|OK
 2237|box|Help not available|Cannot find the help file C:\KELNA\help\KLENGINE.HLP.|OK
 2170|box|Help not available|Cannot find the help file C:\KELNA\help\KELNA31.HLP.|OK
-2360|box|Kelna Legal Statement|The legal statement is not part of this build.|OK
-2215|box|Tip Of The Day|Tips of the day are not part of this build.|OK
-2025|box|Cannot run demo|The demonstration is not part of this build.|OK
+2360|dialog|Kelna Legal Statement [KLNLEGAL.DOC]|1
+2215|dialog|Tip Of The Day|1
+2025|dialog|Render Command Line|2
 2445|box|Cannot open the forum|No web address is set for this item (ForumAddress|OK
 2450|box|Cannot open web site|No web address is set for this item (WebSite|OK
 2455|box|Cannot open web site|No web address is set for this item (CompetitionWebSite|OK
@@ -529,8 +529,9 @@ check "a double click does not choose the row" probe select Rerun 3050 1 -- noti
 # About: its version text and its buttons.
 check "About" probe command $main 2060 -- find KlnSplashWinClass 5000 -- post KlnSplashWinClass 0x201 0 0 -- \
   dialog 'About Kelna for Windows' 5000 -- \
-  press 'About Kelna for Windows' 3055 -- box-says 'Cannot save document' 'not part of this build' 5000 OK -- \
-  press 'About Kelna for Windows' 3040 -- box-says 'Kelna Legal Statement' 'not part of this build' 5000 OK -- \
+  press 'About Kelna for Windows' 3055 -- box-says 'KLNLEGAL.DOC saved' 'C:\KELNA\KLNLEGAL.DOC' 5000 OK -- \
+  press 'About Kelna for Windows' 3040 -- dialog 'Kelna Legal Statement [KLNLEGAL.DOC]' 5000 -- \
+  press 'Kelna Legal Statement [KLNLEGAL.DOC]' 1 -- closed 'Kelna Legal Statement [KLNLEGAL.DOC]' 5000 -- \
   press 'About Kelna for Windows' 3012 -- box-says 'Help not available' "$help_file" 5000 OK -- \
   press 'About Kelna for Windows' 1 -- closed 'About Kelna for Windows' 5000
 probe close $main >/dev/null

@@ -65,6 +65,10 @@
 //   copy-pane                          has the main window copy its message pane (command
 //                                      2035) and prints the clipboard
 //   print TEXT                         prints the text and a newline (separates outputs)
+//   type PATH TEXT                     posts the characters of TEXT to a descendant window
+//                                      (PATH "CLASS/CLASS": a window of the second class
+//                                      inside the main window's first of the first)
+//   text PATH                          prints that window's text
 //
 // A CLASS of the form PARENT/CHILD names a child window of a top-level window.
 #include <windows.h>
@@ -121,9 +125,11 @@ std::string window_title(HWND window) {
   return std::string(text, strnlen(text, sizeof text));
 }
 
+HWND find_child(const std::string& window_class);
+
 std::string message_text() {
-  const HWND main = find_top("KlnMainWinClass");
-  const HWND messages = main ? FindWindowExA(main, nullptr, "KlnMessageWinClass", nullptr) : nullptr;
+  // A child of the main window, or of the editor's tab window.
+  const HWND messages = find_child("KlnMessageWinClass");
   if (messages == nullptr) return {};
   DWORD_PTR length = 0;
   if (!SendMessageTimeoutA(messages, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
@@ -180,6 +186,18 @@ BOOL CALLBACK match_child(HWND w, LPARAM p) {
 HWND find_child(const std::string& window_class) {
   ChildSearch search{&window_class, nullptr};
   EnumChildWindows(main_window(), match_child, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Editor DLL: a window among the descendants of one of the main window's descendants
+// ("TabEditWindow/Edit"), the first in window order.
+HWND find_descendant(const std::string& path) {
+  const size_t slash = path.find('/');
+  const HWND first = find_child(path.substr(0, slash));
+  if (first == nullptr || slash == std::string::npos) return first;
+  const std::string rest = path.substr(slash + 1);
+  ChildSearch search{&rest, nullptr};
+  EnumChildWindows(first, match_child, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -329,6 +347,17 @@ bool run_verb(const std::vector<std::string>& a) {
     // The title keeps matching for the whole time.
     const bool broke = wait_for(ms(a[3]), [&] { return !matches(); }) >= 0;
     return !broke || fail("the title became '%s'", last);
+  }
+  if (verb == "type" || verb == "text") {
+    need(verb == "type" ? 2 : 1);
+    const HWND w = find_descendant(a[1]);
+    if (w == nullptr) return fail("no window %s", a[1]);
+    if (verb == "text") {
+      std::printf("%s\n", window_title(w).c_str());
+      return true;
+    }
+    for (const char c : std::string(a[2])) PostMessageA(w, WM_CHAR, static_cast<unsigned char>(c), 1);
+    return true;
   }
   if (verb == "command" || verb == "post" || verb == "send" || verb == "close" || verb == "quit") {
     const HWND w = a.size() > 1 ? find_top(a[1]) : nullptr;
