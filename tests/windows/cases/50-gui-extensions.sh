@@ -1,0 +1,168 @@
+# GUI extensions: our logging extension (tests/windows/guiext) is loaded from the settings,
+# sees every event, pixel and message of a render in order, and starts, stops and ends the
+# program through its request callback; the variants that register wrongly are refused.
+# Sourced by scripts/windows-frontend-check, whose helpers (begin_case, check, probe,
+# klengine, ...) it uses.
+
+main=KlnMainWinClass
+cp "$build/harness/guiext/"*.dll "$tdir/"
+# A second copy of the logger: a third extension to accept.
+cp "$build/harness/guiext/klguiext.dll" "$tdir/klguiextb.dll"
+# Every pixel of this scene is the background's pure green (its sphere lies behind the camera).
+printf 'camera { location <0,0,-3> look_at 0 }\nbackground { rgb <0, 1, 0> }\nsphere { <0,0,-9>, 1 pigment { rgb 1 } }\n' \
+  >"$tdir/green.kln"
+# One section (profile section names are not case-sensitive): the switch and the DLLs.
+extension_keys=('[GUIExtensions]' 'UseExtensions=1' 'ExtDll00=C:\T\klguiext.dll'
+  'ExtDll01=C:\T\klguiext250.dll' 'ExtDll02=C:\T\klguiext102.dll' 'ExtDll03=C:\T\klguiextauthor.dll'
+  'ExtDll05=C:\T\klguiext100.dll' 'ExtDll07=C:\T\nowhere.dll' 'ExtDll08=C:\T\klguiextb.dll'
+  'ExtDll09=C:\T\klguiextmenu.dll')
+
+# log NAME: the lines the extension NAME.dll logged so far.
+log() { tr -d '\r' <"$tdir/$1.log" 2>/dev/null; }
+# events NAME: its events in order, without the abort polls (8) and timer ticks (10), on one line.
+events() { log "$1" | awk '$1 == "event" && $2 != 8 && $2 != 10 { printf "%s%s %s", sep, $2, $3; sep = "|" }'; }
+# every_pixel VERB NAME W H: the extension logged VERB exactly once for each pixel of a W x H picture.
+every_pixel() {
+  local got expected
+  got=$(log "$2" | awk -v v="$1" '$1 == v { print $2, $3 }' | sort)
+  expected=$(for ((y = 0; y < $4; y++)); do for ((x = 0; x < $3; x++)); do echo "$x $y"; done; done | sort)
+  [[ "$got" == "$expected" ]] || { echo "$1 pixels: $(wc -l <<<"$got") logged, $(($3 * $4)) expected"; return 1; }
+}
+# all_lines NAME VERB TEXT: the log has VERB lines, and every one ends in TEXT.
+all_lines() {
+  log "$1" | awk -v v="$2" -v t="$3" '$1 == v { n++; if (substr($0, length($0) - length(t) + 1) != t) bad = $0 }
+    END { if (n == 0) { print "no " v " lines"; exit 1 } if (bad != "") { print "not ending in the text: " bad; exit 1 } }'
+}
+matches() { [[ "$1" =~ $2 ]] || { echo "'$1' does not match /$2/"; return 1; }; }
+in_order() { [[ "$1" == *"$2"*"$3"* ]] || { echo "'$2' then '$3' is not in: $1"; return 1; }; }
+count_text() { grep -cF -- "$1" <<<"$(probe messages)"; }
+
+# --- Loading: the good extensions are accepted with their menus 64 ids apart, each refusal
+# has its message, and a render is seen whole, in order.
+begin_case gui-extensions-render
+rm -f "$tdir"/*.log
+seed_ini 'LastRenderPath=C:\T' 'LastRenderName=green.kln' 'CommandLine=+W16 +H12 +D -F' "${extension_keys[@]}"
+klengine
+check "start-up does not finish" probe wait-messages 'This Windows front end' 1 20000
+messages=$(probe messages)
+check "the logger is not loaded" contains "$messages" \
+  "GUI Extension 'Kelna logging extension' loaded from 'C:\\T\\klguiext.dll'"
+check "no report address" contains "$messages" '  Report any problems to Kelna test team <tests@kelna.invalid>'
+check "version 250 is not the wrong version" contains "$messages" \
+  "GUI extension 'klguiext250.dll' ('Kelna logging extension') is wrong version (250)
+  Contact Kelna test team <tests@kelna.invalid>"
+check "version 102 is not for a later version" contains "$messages" \
+  "GUI extension 'klguiext102.dll' ('Kelna logging extension') is for a later version of Kelna
+  Contact Kelna test team at tests@kelna.invalid"
+check "a placeholder author is not refused" contains "$messages" \
+  "GUI extension 'klguiextauthor.dll' has invalid name/author/email. Contact author of add-in."
+check "a missing DLL is not reported" contains "$messages" "Could not load GUI Extension DLL 'nowhere.dll'"
+check "a menu id past the range is not refused" contains "$messages" \
+  "GUI extension 'klguiextmenu.dll' ('Kelna logging extension') has invalid menu ID's"
+check "version 100 is not accepted" contains "$messages" "loaded from 'C:\\T\\klguiext100.dll'"
+check "the disclaimer does not come before the first extension" in_order "$messages" \
+  'The makers of Kelna take no responsibility for GUI extensions' "Kelna logging extension' loaded"
+# Accepted: klguiext (0x4000), klguiext100 (0x4040), klguiextb (0x4080); the refused ones got
+# the id the next accepted one gets.
+check "the first extension's first id is not 0x4000" contains "$(log klguiext)" 'init id=4711 size=1072 offered=101 first=16384'
+check "the second accepted extension's first id is not 0x4040" contains "$(log klguiext100)" 'first=16448'
+check "the third accepted extension's first id is not 0x4080" contains "$(log klguiextb)" 'first=16512'
+check "the refused menu was not offered 0x40C0" contains "$(log klguiextmenu)" 'first=16576'
+check "the placeholder item is still there" matches "$(probe state 65535)" '^65535 bar=- '
+check "the extension's menu is not in the bar" matches "$(probe state 16385)" '^16385 bar=e'
+check "the third extension's menu is not in the bar" matches "$(probe state 16512)" '^16512 bar=e'
+
+probe command $main 2050 -- wait-messages 'Kelna finished' 1 30000 -- wait-title $main '^Kelna for Windows$' 5000 >/dev/null
+check "the events of a render are not 1, 6, 3 (16 x 12), 4, 5, 7, 2" equals "$(events klguiext)" \
+  "1 0|6 0|3 786448|4 0|5 0|7 0|2 0"
+check "version 100 does not see the same events" equals "$(events klguiext100)" "$(events klguiext)"
+check "a render request during a render was not refused" contains "$(log klguiext)" 'request 3 -> 3'
+check "the render request during a render started one" equals "$(count_text 'Rendering started by GUI extension')" 0
+check "not every pixel was plotted once" every_pixel plot klguiext 16 12
+check "not every plot is green" all_lines klguiext plot ' 0 255 0'
+check "not every pixel was seen before it was traced" every_pixel pre klguiext 16 12
+check "not every pixel was seen after it was traced" every_pixel post klguiext 16 12
+check "not every finished pixel was handed over" every_pixel assign klguiext 16 12
+check "not every finished pixel is green" all_lines klguiext assign ' 0.000 1.000 0.000'
+check "version 100 was handed finished pixels" lacks "$(log klguiext100)" 'assign '
+check "version 100 did not see the pixels traced" every_pixel post klguiext100 16 12
+log_text=$(log klguiext)
+check "the render's messages are not seen between its events" in_order "$log_text" 'event 6 0' 'message 5 '
+check "the statistics are not seen" contains "$log_text" 'message 9 '
+check "the end of the render is not seen before event 2" in_order "$log_text" 'message 2 Kelna finished\n' 'event 2 0'
+check "the front end's own lines are not seen" contains "$log_text" \
+  'message 2 GUI Extension '"'"'Kelna logging extension'"'"' loaded from '
+
+# The extension's menu: a render it asks for starts (1), its state request with a wrong
+# size is refused (5), the command line it sets is used, an unknown request answers 6,
+# and a stop while idle answers 4.
+probe command $main 16386 -- sleep 500 >/dev/null
+check "the state with a wrong size was not refused" contains "$(log klguiext)" 'request 1 -> 5'
+check "the state does not name the home, settings and tool files" contains "$(log klguiext)" \
+  'state home=C:\KELNA\ settings=C:\KELNA\INI\KLENGINE.INI tools=C:\KELNA\INI\KLTOOLS.INI command=+W16 +H12 +D -F source=C:\T\green.kln rendering=0 last=0 extensions=1 queue=0'
+probe command $main 16389 -- command $main 16385 -- sleep 500 >/dev/null
+check "an unknown request does not answer 6" contains "$(log klguiext)" 'request 99 -> 6'
+check "a stop while idle does not answer 4" contains "$(log klguiext)" 'request 4 -> 4'
+check "a render asked for from the menu does not finish" probe command $main 16384 -- \
+  wait-messages 'Kelna finished' 2 30000
+check "the menu's render request was not answered 1" contains "$(log klguiext)" 'request 3 -> 1'
+check "the menu's render request is not announced" equals "$(count_text 'Rendering started by GUI extension')" 1
+# A fatal error: the engine's exit and the render's end carry code 1.
+check "a render of a bad scene does not end" probe copydata $main 2044 'C:\T\bad.kln' -- \
+  wait-messages 'Returned from renderer (non-zero return value)' 1 30000 -- wait-title $main '^Kelna for Windows$' 5000
+check "the bad scene's events do not end with 7 (1), 2 (1)" equals "$(events klguiext | tr '|' '\n' | tail -n 4 | paste -sd '|')" \
+  "1 0|6 0|7 1|2 1"
+probe close $main >/dev/null
+wait_program 20
+end_case "GUI extensions: loaded and refused as they register; a render's events, pixels and messages seen in order"
+
+# --- Requests from the render thread and the exit request: the command line an extension
+# sets is used; a stop asked for after 20 pixels ends the render as a stop (-1); exit ends
+# the program with 0, and every extension is destroyed.
+begin_case gui-extensions-requests
+rm -f "$tdir"/*.log
+seed_ini 'LastRenderPath=C:\T' 'LastRenderName=green.kln' 'CommandLine=+W16 +H12 +D -F' '[GUIExtensions]' \
+  'UseExtensions=1' 'ExtDll00=C:\T\klguiext.dll'
+KLGUIEXT_STOP_AFTER=20 KLGUIEXT_COMMAND_LINE='+W40 +H30 +D -F' KLGUIEXT_SCENE='C:\T\a.kln' klengine
+check "start-up does not finish" probe wait-messages 'This Windows front end' 1 20000
+probe command $main 16387 -- sleep 300 -- command $main 2050 -- wait-messages 'Rendering stopped by GUI extension' 1 30000 -- \
+  wait-title $main '^Kelna for Windows$' 10000 >/dev/null
+check "the state was not set" contains "$(log klguiext)" 'request 2 -> 1'
+# The display is closed while the stopped render is cleared away.
+check "the stopped render's events are not 1, 6, 3 (40 x 30), 5, 7 (-1), 2 (-1)" equals "$(events klguiext)" \
+  "1 0|6 0|3 1966120|5 0|7 -1|2 -1"
+check "the stop from the render thread was not answered 1" contains "$(log klguiext)" 'request 4 -> 1'
+check "the render did not stop at the next pixel" equals "$(log klguiext | grep -c '^post ')" 20
+check "the scene the extension set was not rendered" contains "$(probe messages)" "Preset source file is 'C:\\T\\a.kln'."
+probe command $main 16388 >/dev/null
+wait_program 15
+check "the exit request did not end the program with 0" equals "$code" 0
+check "the exit request is not announced" contains "$(log klguiext)" 'message 2 Exit requested by GUI extension\n'
+check "the extension was not destroyed last" equals "$(log klguiext | tail -n 1)" 'destroy id=4711'
+end_case "GUI extensions: state set, a stop from the render thread, the exit request"
+
+# --- Files offered: a file no renderer takes goes to the extension (code 1 from another
+# program's render request) and is taken; a scene is never offered.  Extensions off: none
+# is loaded.
+begin_case gui-extensions-files
+rm -f "$tdir"/*.log
+seed_ini 'LastRenderPath=C:\T' 'LastRenderName=green.kln' 'CommandLine=+W16 +H12 +D -F' '[GUIExtensions]' \
+  'UseExtensions=1' 'ExtDll00=C:\T\klguiext.dll'
+klengine
+check "start-up does not finish" probe wait-messages 'This Windows front end' 1 20000
+probe copydata $main 2044 'C:\T\picture.ext' -- sleep 1000 -- copydata $main 2044 'C:\T\green.kln' -- \
+  wait-messages 'Kelna finished' 1 30000 >/dev/null
+check "the file was not offered with code 1" contains "$(log klguiext)" 'drag 1 C:\T\picture.ext'
+check "a scene was offered" lacks "$(log klguiext)" 'drag 1 C:\T\green.kln'
+check "the taken file was rendered" equals "$(count_text 'Kelna finished')" 1
+probe close $main >/dev/null
+wait_program 20
+rm -f "$tdir"/*.log
+seed_ini '[GUIExtensions]' 'UseExtensions=0' 'ExtDll00=C:\T\klguiext.dll'
+klengine
+check "start-up without extensions does not finish" probe wait-messages 'This Windows front end' 1 20000
+check "an extension was loaded while they are off" lacks "$(probe messages)" 'GUI Extension'
+check "the switched-off extension was called" no_file "$tdir/klguiext.log"
+probe close $main >/dev/null
+wait_program 20
+end_case "GUI extensions: files offered and taken, scenes not offered; none loaded while off"
