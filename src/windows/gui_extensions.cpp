@@ -210,8 +210,10 @@ void load_extensions() {
       any_key = true;
     }
     const std::string file = Path_File_Name(path);
-    // A name without a folder is looked for in the program's folder, never the current one.
-    const std::string load_path = Path_Directory(path).empty() ? Paths.program_folder + path : path;
+    // A relative name is taken from the program's folder, never from the current one or the
+    // search path, where anyone could have put a DLL of that name.
+    const bool absolute = (path.size() > 1 && path[1] == ':') || path[0] == '\\' || path[0] == '/';
+    const std::string load_path = absolute ? path : Paths.program_folder + path;
     const HMODULE module = LoadLibraryExA(load_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) {
       Message_Printf("Could not load GUI Extension DLL '%s'\n", file.c_str());

@@ -17,8 +17,18 @@ extension_keys=('[GUIExtensions]' 'UseExtensions=1' 'ExtDll00=C:\T\klguiext.dll'
   'ExtDll05=C:\T\klguiext100.dll' 'ExtDll07=C:\T\nowhere.dll' 'ExtDll08=C:\T\klguiextb.dll'
   'ExtDll09=C:\T\klguiextmenu.dll')
 
-# log NAME: the lines the extension NAME.dll logged so far.
-log() { tr -d '\r' <"$tdir/$1.log" 2>/dev/null; }
+# log NAME: the lines the extension NAME.dll (in $log_dir, else C:\T) logged so far.
+log_dir=
+log() { tr -d '\r' <"${log_dir:-$tdir}/$1.log" 2>/dev/null; }
+# wait_log NAME TEXT COUNT: waits up to 20 s until the log holds the line TEXT COUNT times.
+wait_log() {
+  for _ in $(seq 200); do
+    [[ $(log "$1" | grep -cxF -- "$2") -ge $3 ]] && return 0
+    sleep 0.1
+  done
+  echo "the log of $1 does not hold '$2' $3 times"
+  return 1
+}
 # events NAME: its events in order, without the abort polls (8) and timer ticks (10), on one line.
 events() { log "$1" | awk '$1 == "event" && $2 != 8 && $2 != 10 { printf "%s%s %s", sep, $2, $3; sep = "|" }'; }
 # every_pixel VERB NAME W H: the extension logged VERB exactly once for each pixel of a W x H picture.
@@ -72,7 +82,8 @@ check "the placeholder item is still there" matches "$(probe state 65535)" '^655
 check "the extension's menu is not in the bar" matches "$(probe state 16385)" '^16385 bar=e'
 check "the third extension's menu is not in the bar" matches "$(probe state 16512)" '^16512 bar=e'
 
-probe command $main 2050 -- wait-messages 'Kelna finished' 1 30000 -- wait-title $main '^Kelna for Windows$' 5000 >/dev/null
+probe command $main 2050 -- wait-messages 'Kelna finished' 1 30000 >/dev/null
+check "the end of the render is not seen" wait_log klguiext 'event 2 0' 1
 check "the events of a render are not 1, 6, 3 (16 x 12), 4, 5, 7, 2" equals "$(events klguiext)" \
   "1 0|6 0|3 786448|4 0|5 0|7 0|2 0"
 check "version 100 does not see the same events" equals "$(events klguiext100)" "$(events klguiext)"
@@ -105,15 +116,19 @@ check "an unknown request does not answer 6" contains "$(log klguiext)" 'request
 check "a stop while idle does not answer 4" contains "$(log klguiext)" 'request 4 -> 4'
 check "a render asked for from the menu does not finish" probe command $main 16384 -- \
   wait-messages 'Kelna finished' 2 30000
+check "the end of the render asked for is not seen" wait_log klguiext 'event 2 0' 2
 check "the menu's render request was not answered 1" contains "$(log klguiext)" 'request 3 -> 1'
 check "the menu's render request is not announced" equals "$(count_text 'Rendering started by GUI extension')" 1
 # A fatal error: the engine's exit and the render's end carry code 1.
 check "a render of a bad scene does not end" probe copydata $main 2044 'C:\T\bad.kln' -- \
-  wait-messages 'Returned from renderer (non-zero return value)' 1 30000 -- wait-title $main '^Kelna for Windows$' 5000
+  wait-messages 'Returned from renderer (non-zero return value)' 1 30000
+check "the end of the bad scene's render is not seen" wait_log klguiext 'event 2 1' 1
 check "the bad scene's events do not end with 7 (1), 2 (1)" equals "$(events klguiext | tr '|' '\n' | tail -n 4 | paste -sd '|')" \
   "1 0|6 0|7 1|2 1"
 probe close $main >/dev/null
 wait_program 20
+check "closing and the window's end are not seen before the extension's end" in_order "$(log klguiext)" \
+  $'event 13 0\nevent 14 0' 'destroy id=4711'
 end_case "GUI extensions: loaded and refused as they register; a render's events, pixels and messages seen in order"
 
 # --- Requests from the render thread and the exit request: the command line an extension
@@ -125,8 +140,8 @@ seed_ini 'LastRenderPath=C:\T' 'LastRenderName=green.kln' 'CommandLine=+W16 +H12
   'UseExtensions=1' 'ExtDll00=C:\T\klguiext.dll'
 KLGUIEXT_STOP_AFTER=20 KLGUIEXT_COMMAND_LINE='+W40 +H30 +D -F' KLGUIEXT_SCENE='C:\T\a.kln' klengine
 check "start-up does not finish" probe wait-messages 'This Windows front end' 1 20000
-probe command $main 16387 -- sleep 300 -- command $main 2050 -- wait-messages 'Rendering stopped by GUI extension' 1 30000 -- \
-  wait-title $main '^Kelna for Windows$' 10000 >/dev/null
+probe command $main 16387 -- sleep 300 -- command $main 2050 -- wait-messages 'Rendering stopped by GUI extension' 1 30000 >/dev/null
+check "the end of the stopped render is not seen" wait_log klguiext 'event 2 -1' 1
 check "the state was not set" contains "$(log klguiext)" 'request 2 -> 1'
 # The display is closed while the stopped render is cleared away.
 check "the stopped render's events are not 1, 6, 3 (40 x 30), 5, 7 (-1), 2 (-1)" equals "$(events klguiext)" \
@@ -155,6 +170,24 @@ probe copydata $main 2044 'C:\T\picture.ext' -- sleep 1000 -- copydata $main 204
 check "the file was not offered with code 1" contains "$(log klguiext)" 'drag 1 C:\T\picture.ext'
 check "a scene was offered" lacks "$(log klguiext)" 'drag 1 C:\T\green.kln'
 check "the taken file was rendered" equals "$(count_text 'Kelna finished')" 1
+# The window's events: the tool menu reloaded (9), the timer (10, its ticks growing), minimised
+# and restored (11).
+probe command $main 2800 -- post $main 0x112 0xF020 0 >/dev/null
+check "minimised is not seen" wait_log klguiext 'event 11 1' 1
+probe post $main 0x112 0xF120 0 >/dev/null
+check "restored is not seen" wait_log klguiext 'event 11 0' 1
+check "the tool menu's reload is not seen" contains "$(log klguiext)" 'event 9 0'
+check "the timer's ticks do not grow by one" equals "$(log klguiext | awk '$1 == "event" && $2 == 10 { if (n && $3 != last + 1) bad = 1; last = $3; n++ }
+  END { print (n >= 2 && !bad) ? "ok" : "n=" n }')" ok
+check "minimised and restored are not seen" in_order "$(events klguiext)" '11 1' '11 0'
+# Menu help comes from the owner of the item; switched off, the extensions hear nothing.
+probe sleep 1000 -- post $main 0x11F 16386 0 -- sleep 300 >/dev/null
+check "the extension's item has not its help" equals "$(probe status)" 'Logging extension item 2'
+events_before=$(events klguiext)
+probe command $main 2435 -- command $main 2050 -- wait-messages 'Kelna finished' 2 30000 -- sleep 500 -- \
+  post $main 0x11F 16387 0 -- sleep 300 >/dev/null
+check "switched off, the extension's item has help of its own" equals "$(probe status)" 'Extensions Disabled'
+check "switched off, the extension saw a render" equals "$(events klguiext)" "$events_before"
 probe close $main >/dev/null
 wait_program 20
 rm -f "$tdir"/*.log
@@ -166,3 +199,41 @@ check "the switched-off extension was called" no_file "$tdir/klguiext.log"
 probe close $main >/dev/null
 wait_program 20
 end_case "GUI extensions: files offered and taken, scenes not offered; none loaded while off"
+
+# --- Shell-outs go to the extension first, and the exit code it gives is the command's; a
+# forbidden one reaches no extension.  A finished pixel the extension changes is what the
+# image file gets.  The DLL is named without a folder: it is taken from the program's folder.
+begin_case gui-extensions-shell-outs-and-pixels
+log_dir="$home/bin"
+cp "$build/harness/guiext/klguiext.dll" "$home/bin/"
+rm -f "$log_dir"/*.log
+seed_ini '[GUIExtensions]' 'UseExtensions=1' 'ExtDll00=klguiext.dll'
+KLGUIEXT_TAKE_SYSTEM=1 klengine /EXIT /RENDER 'C:\T\green.kln' +W8 +H6 -F 'Pre_Scene_Command=C:\T\kltouch.exe C:\T\pre.mark' \
+  'Post_Scene_Command=C:\T\kltouch.exe C:\T\post.mark'
+wait_program 60
+check "the render with shell-outs taken by the extension failed: $code" equals "$code" 0
+check "the extension was not loaded from the program's folder" contains "$(log klguiext)" 'init id=4711'
+check "the shell-outs were not offered in order" in_order "$(log klguiext)" 'system C:\T\kltouch.exe C:\T\pre.mark' \
+  'system C:\T\kltouch.exe C:\T\post.mark'
+check "a command the extension took ran" no_file "$tdir/pre.mark"
+check "a command the extension took ran" no_file "$tdir/post.mark"
+KLGUIEXT_TAKE_SYSTEM=1 klengine /EXIT /RENDER 'C:\T\green.kln' +W8 +H6 -F 'Pre_Scene_Command=C:\T\klexit.exe 0' \
+  Pre_Scene_Return=F
+wait_program 60
+check "the extension's exit code 7 with action F: exit code $code, expected 1" equals "$code" 1
+KLGUIEXT_TAKE_SYSTEM=1 klengine /NOEXEC /EXIT /RENDER 'C:\T\green.kln' +W8 +H6 -F \
+  'Pre_Scene_Command=C:\T\kltouch.exe C:\T\noexec.mark'
+check "no security box" probe box 'Security warning' 20000 OK
+wait_program 30
+check "a forbidden shell-out was offered" lacks "$(log klguiext)" 'system C:\T\kltouch.exe C:\T\noexec.mark'
+check "the forbidden command ran" no_file "$tdir/noexec.mark"
+# The extension makes every finished pixel's red full: the green picture is written yellow.
+printf 'camera { location <0,0,-3> look_at 0 }\nbackground { rgb <1, 1, 0> }\nsphere { <0,0,-9>, 1 pigment { rgb 1 } }\n' \
+  >"$work/native/yellow.kln"
+(cd "$work/native" && timeout 60 "$native_exe" +Iyellow.kln +W8 +H6 -D +FN +Oyellow.png >yellow.stderr 2>&1)
+KLGUIEXT_ASSIGN_RED=1 klengine /EXIT /RENDER 'C:\T\green.kln' +W8 +H6 -D +FN '+OC:\T\assigned.png'
+wait_program 60
+check "the render whose pixels the extension changed failed: $code" equals "$code" 0
+check "the image is not the changed pixels" same_bytes "$tdir/assigned.png" "$work/native/yellow.png"
+log_dir=
+end_case "GUI extensions: shell-outs taken with their exit code, none under NOEXEC; changed pixels in the image"
