@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -193,6 +194,46 @@ void create_request_window() {
 
 void release_module(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
+std::string text_of(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string text_of(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+// A hook's address, to print.
+template <typename Hook>
+void* address(Hook hook) {
+  return reinterpret_cast<void*>(hook);
+}
+
+// Every accepted extension with its hooks, for the start-up log.
+void log_summary() {
+  if (Gui_Extensions.list.empty()) return;
+  Debug_Log("\nGUI extension summary:\n");
+  for (const std::unique_ptr<GuiExtension>& e : Gui_Extensions.list) {
+    const PointerBlock& h = e->hooks;
+    const ExtensionRecord& r = e->record;
+    Debug_Log(text_of("  DLL %s\n    Name %s\n    Author %s\n    AuthorEmail %s\n    IniID %d\n", r.DllPath, r.Name,
+                      r.Author, r.AuthorEmail, e->IniID));
+    Debug_Log(text_of("    Init %p Destroy %p MenuSelect %p MenuTip %p Event %p\n", address(h.Init),
+                      address(h.Destroy), address(h.MenuSelect),
+                      address(h.MenuTip), address(h.Event)));
+    Debug_Log(text_of("    DisplayPlot %p DisplayPlotRect %p WinPrePixel %p WinPostPixel %p WinSystem %p\n",
+                      address(h.DisplayPlot), address(h.DisplayPlotRect),
+                      address(h.WinPrePixel), address(h.WinPostPixel),
+                      address(h.WinSystem)));
+    Debug_Log(text_of("    CleanupAll %p BufferMessage %p ParseToolCommand %p DragFunction %p AssignPixel %p\n",
+                      address(h.CleanupAll), address(h.BufferMessage),
+                      address(h.ParseToolCommand), address(h.DragFunction),
+                      address(h.AssignPixel)));
+    Debug_Log(text_of("    FirstMenuItem %d InstanceID %d hMenu %p\n", r.FirstMenuItem, r.InstanceID, r.hMenu));
+  }
+}
+
 void load_extensions() {
   const std::string& ini = Paths.front_end_ini;
   first_run_of_version = Read_Ini_String("General", "Version", "", ini) != SETTINGS_VERSION;
@@ -216,7 +257,9 @@ void load_extensions() {
     const std::string load_path = absolute ? path : Paths.program_folder + path;
     const HMODULE module = LoadLibraryExA(load_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) {
+      const unsigned long error = GetLastError();
       Message_Printf("Could not load GUI Extension DLL '%s'\n", file.c_str());
+      Debug_Log(text_of("Could not load GUI Extension DLL '%s' (system error %lu)\n", load_path.c_str(), error));
       continue;
     }
     AdmissionContext context;
@@ -230,7 +273,10 @@ void load_extensions() {
     context.menu_ids = all_menu_ids;
     const auto entry = reinterpret_cast<GuiExtGetPointers>(reinterpret_cast<void*>(GetProcAddress(module, GUIEXT_ENTRY_NAME)));
     Admission admission = Admit_Gui_Extension(entry, context);
-    for (const std::string& line : admission.messages) Message_Printf("%s", line.c_str());
+    for (const std::string& line : admission.messages) {
+      Message_Printf("%s", line.c_str());
+      Debug_Log(line);
+    }
     if (!admission.node) {
       FreeLibrary(module);
       continue;
@@ -246,6 +292,7 @@ void load_extensions() {
   }
   if (any_key) Message_Printf("\n");
   Draw_Menu_Bar();
+  log_summary();
 }
 
 // The engine's callbacks with the extensions in front.

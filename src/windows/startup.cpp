@@ -382,6 +382,8 @@ void Start_About_Sequence() {
 
 void End_About_Sequence() { splash.about = false; }
 
+void Debug_Log(const std::string& text) { debug_log_printf("%s", text.c_str()); }
+
 bool Debug_Output() { return Settings.Debug != 0 || Switches.debug_count > 0; }
 
 HANDLE Gui_Thread_Handle() { return gui_thread; }

@@ -31,6 +31,8 @@ void End_About_Sequence();
 
 // Verbose front-end diagnostics: the Debug setting or /DEBUG.
 bool Debug_Output();
+// A text for the start-up log c:\kelna.dbg (/DEBUG); nothing when the log is not open.
+void Debug_Log(const std::string& text);
 // A real handle of the GUI thread, for its priority.
 HANDLE Gui_Thread_Handle();
 

@@ -231,9 +231,17 @@ check "the forbidden command ran" no_file "$tdir/noexec.mark"
 printf 'camera { location <0,0,-3> look_at 0 }\nbackground { rgb <1, 1, 0> }\nsphere { <0,0,-9>, 1 pigment { rgb 1 } }\n' \
   >"$work/native/yellow.kln"
 (cd "$work/native" && timeout 60 "$native_exe" +Iyellow.kln +W8 +H6 -D +FN +Oyellow.png >yellow.stderr 2>&1)
-KLGUIEXT_ASSIGN_RED=1 klengine /EXIT /RENDER 'C:\T\green.kln' +W8 +H6 -D +FN '+OC:\T\assigned.png'
+# With /DEBUG the start-up log holds the failures, with the system's error, and the summary.
+seed_ini '[GUIExtensions]' 'UseExtensions=1' 'ExtDll00=klguiext.dll' 'ExtDll01=C:\T\nowhere.dll'
+rm -f "$drive_c/kelna.dbg"
+KLGUIEXT_ASSIGN_RED=1 klengine /DEBUG /EXIT /RENDER 'C:\T\green.kln' +W8 +H6 -D +FN '+OC:\T\assigned.png'
 wait_program 60
 check "the render whose pixels the extension changed failed: $code" equals "$code" 0
 check "the image is not the changed pixels" same_bytes "$tdir/assigned.png" "$work/native/yellow.png"
+debug_log=$(tr -d '\r' <"$drive_c/kelna.dbg" 2>/dev/null)
+check "the start-up log lacks the failure" contains "$debug_log" \
+  "Could not load GUI Extension DLL 'C:\\T\\nowhere.dll' (system error 126)"
+check "the start-up log lacks the summary" contains "$debug_log" $'GUI extension summary:\n  DLL klguiext.dll\n    Name Kelna logging extension'
+check "the summary lacks the menu and instance" matches "$debug_log" 'FirstMenuItem 16384 InstanceID 4711 hMenu '
 log_dir=
 end_case "GUI extensions: shell-outs taken with their exit code, none under NOEXEC; changed pixels in the image"
