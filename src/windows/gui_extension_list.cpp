@@ -73,9 +73,9 @@ Admission Admit_Gui_Extension(GuiExtGetPointers get_pointers, const AdmissionCon
     return std::move(out);
   };
   if (get_pointers == nullptr) return refuse_pointers(format("Could not get Init address for GUI Extension DLL '%s'\n", file));
-  // The area is larger than the block, so that an extension built for a longer block
-  // writes nowhere it should not.
-  alignas(8) unsigned char area[GUIEXT_POINTER_AREA_SIZE + sizeof(PointerBlock)] = {};
+  // The block is the start of a larger area, room for what later interfaces may add.
+  alignas(8) unsigned char area[GUIEXT_POINTER_AREA_SIZE] = {};
+  static_assert(sizeof(PointerBlock) <= sizeof area);
   if (get_pointers(GUIEXT_POINTER_AREA_SIZE, area) == 0)
     return refuse_pointers(format("Could not get pointers for GUI extension '%s'\n", file));
   PointerBlock hooks;

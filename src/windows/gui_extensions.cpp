@@ -36,6 +36,8 @@ int last_exit_code = -1;
 
 FrontEndCallbacks engine_callbacks;
 
+// Every command id of a menu and its submenus.  Submenus more than 16 levels deep (a menu
+// that holds itself, say) make it no menu.
 bool menu_ids(void* menu, std::vector<unsigned>& ids, int depth) {
   const HMENU m = static_cast<HMENU>(menu);
   if (!IsMenu(m) || depth > 16) return false;
