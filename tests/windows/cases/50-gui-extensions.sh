@@ -128,7 +128,7 @@ check "the bad scene's events do not end with 7 (1), 2 (1)" equals "$(events klg
 probe close $main >/dev/null
 wait_program 20
 check "closing and the window's end are not seen before the extension's end" in_order "$(log klguiext)" \
-  $'event 13 0\nevent 14 0' 'destroy id=4711'
+  $'event 13 0\nevent 14 0' $'request 1 -> 1\ndestroy id=4711'
 end_case "GUI extensions: loaded and refused as they register; a render's events, pixels and messages seen in order"
 
 # --- Requests from the render thread and the exit request: the command line an extension
@@ -190,6 +190,7 @@ check "switched off, the extension's item has help of its own" equals "$(probe s
 check "switched off, the extension saw a render" equals "$(events klguiext)" "$events_before"
 probe close $main >/dev/null
 wait_program 20
+check "switched off, a request was not answered 0" equals "$(log klguiext | tail -n 2 | head -n 1)" 'request 1 -> 0'
 rm -f "$tdir"/*.log
 seed_ini '[GUIExtensions]' 'UseExtensions=0' 'ExtDll00=C:\T\klguiext.dll'
 klengine

@@ -7,6 +7,7 @@
 //   refused while one runs;
 // - with KLGUIEXT_STOP_AFTER=N it asks for a stop from the render thread after N pixels;
 // - with KLGUIEXT_ASSIGN_RED set it turns the red of every finished pixel full on;
+// - at its end (Destroy) it asks for the state once more;
 // - it takes dropped or offered files whose names end in ".ext", and runs shell-outs itself
 //   (exit code 7) when KLGUIEXT_TAKE_SYSTEM is set; tool commands get " --from-extension".
 // Build variants: KLGUIEXT_VERSION (interface version), KLGUIEXT_PLACEHOLDER_AUTHOR,
@@ -115,7 +116,12 @@ int KLN_GUIEXT_CALL init(int32_t instance_id, int32_t size, ExchangeBlock* block
   return 1;
 }
 
-void KLN_GUIEXT_CALL destroy(ExtensionRecord* record) { log_line("destroy id=%d", record->InstanceID); }
+// The state is asked for once more: switched off, the front end answers 0.
+void KLN_GUIEXT_CALL destroy(ExtensionRecord* record) {
+  state.Size = sizeof state;
+  ask(GUIEXT_GET_STATE, &state);
+  log_line("destroy id=%d", record->InstanceID);
+}
 
 int KLN_GUIEXT_CALL menu_select(ExtensionRecord*, int32_t offset) {
   log_line("menu %d", offset);
