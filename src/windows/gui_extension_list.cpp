@@ -47,11 +47,6 @@ bool menu_ids_in_range(const std::vector<unsigned>& ids, int first) {
   return true;
 }
 
-template <size_t N>
-void copy_field(char (&field)[N], const std::string& text) {
-  Put_State_Text(field, text);
-}
-
 GuiExtension* owner_of(int command) {
   for (const std::unique_ptr<GuiExtension>& e : Gui_Extensions.list) {
     const int first = e->record.FirstMenuItem;
@@ -138,10 +133,10 @@ Admission Admit_Gui_Extension(GuiExtGetPointers get_pointers, const AdmissionCon
   e.record.InstanceID = hooks.InstanceID;
   e.record.hMenu = block.hMenu;
   e.record.FirstMenuItem = c.first_menu_id;
-  copy_field(e.record.Name, name);
-  copy_field(e.record.Author, author);
-  copy_field(e.record.AuthorEmail, email);
-  copy_field(e.record.DllPath, c.path);
+  Put_State_Text(e.record.Name, name);
+  Put_State_Text(e.record.Author, author);
+  Put_State_Text(e.record.AuthorEmail, email);
+  Put_State_Text(e.record.DllPath, c.path);
   return out;
 }
 
