@@ -13,6 +13,7 @@
 #include "core/options.h"
 #include "windows/display_bitmap.h"
 #include "windows/file_types.h"
+#include "windows/gui_extensions.h"
 #include "windows/main_window.h"
 #include "windows/message_ring.h"
 #include "windows/render_progress.h"
@@ -240,5 +241,7 @@ FrontEndCallbacks Windows_Callbacks() {
   cb.Win_Rerun_Begin = rerun_begin;
   cb.Win_Test_Abort = Windows_Test_Abort;
   cb.Win_Exit = Windows_Exit;
+  // GUI extensions see the callbacks first.
+  Add_Extension_Callbacks(cb);
   return cb;
 }

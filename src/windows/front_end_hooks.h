@@ -35,6 +35,10 @@ struct FrontEndHooks {
   // The main window's events: 10 timer tick, 11 size, 12 move, 13 close, 14 destroy.
   void (*extensions_event)(int event, int argument) = nullptr;
   std::string (*extension_menu_help)(int command) = nullptr;
+  // GUI extensions: a command of an extension's menu (0x4000 .. 0x4FFF), and a tool command
+  // as the extensions rewrote it (the command itself when none did).
+  int (*extension_command)(int command) = nullptr;
+  std::string (*rewrite_tool_command)(const std::string& command) = nullptr;
   // The tool menu: reload, a tool's command text expanded, a tool's help, its Debug flag.
   void (*reload_tool_menu)() = nullptr;
   bool (*expand_tool_command)(int tool, std::string& command, std::string& expanded) = nullptr;

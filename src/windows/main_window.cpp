@@ -334,6 +334,11 @@ LRESULT CALLBACK Main_Window_Proc(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_KEYDOWN: on_key(wparam); return 0;
     case WM_COMMAND: {
       const int command = LOWORD(wparam);
+      // Commands of the GUI extensions' menus.
+      if (command >= 0x4000 && command <= 0x4FFF && Settings.UseExtensions && Hooks.extension_command != nullptr) {
+        Hooks.extension_command(command);
+        return 0;
+      }
       if (command >= 2000 && Handle_Command(command, lparam)) return 0;
       break;
     }

@@ -11,6 +11,7 @@
 
 void (*Messages_Changed)() = nullptr;
 void (*Statistics_Line_Writer)(int, const std::string&) = nullptr;
+void (*Message_Observer)(int, const char*) = nullptr;
 
 namespace {
 
@@ -86,6 +87,7 @@ void Set_Message_Gui_Thread() {
 }
 
 void Buffer_Message(int kind, const char* text) {
+  if (Message_Observer != nullptr) Message_Observer(kind, text);
   bool changed = false;
   std::vector<RecordedLine> recorded;
   // Finished statistics lines go to the rerun file; a line that a carriage return left

@@ -41,6 +41,10 @@ extern void (*Statistics_Line_Writer)(int number, const std::string& line);
 // A render starts: the next statistics line is number 0.
 void Start_Statistics_Recording();
 
+// Sees every text handed to Buffer_Message first, as it came (the GUI extensions), outside
+// the lock.
+extern void (*Message_Observer)(int kind, const char* text);
+
 void Buffer_Message(int kind, const char* text);
 // Front-end text (kind 2).
 void Message_Printf(const char* format, ...) KLN_PRINTF(1, 2);

@@ -21,6 +21,7 @@
 #include "windows/callbacks.h"
 #include "windows/editor_dll.h"
 #include "windows/file_types.h"
+#include "windows/front_end_hooks.h"
 #include "windows/help.h"
 #include "windows/main_window.h"
 #include "windows/menus.h"
@@ -302,6 +303,7 @@ void Start_Render(bool skip_scene_file) {
   // Editor DLL: the message tab comes to the front.
   Editor_Render_Starts();
   Layout_Message_Area(true);
+  Extensions_Event(1, 0);
 
   Front_End = Windows_Callbacks();
   Render_State.thread_running = 1;
@@ -340,6 +342,7 @@ void Start_Render(bool skip_scene_file) {
   if (Main_Window_In_Tray()) Tray_Set_Tip(Main_Window, 0, "Kelna (Restore: DblClk ; Menu: Mouse2)");
   Status_Text("");
   Set_Rendering_Menus(false);
+  Extensions_Event(2, last_render_code);
   // Editor DLL: back to the file after success; a parse error opens its file at the line.
   Editor_Render_Ended(last_render_code);
   if (last_render_code != 0) return;
@@ -347,9 +350,13 @@ void Start_Render(bool skip_scene_file) {
   run_completion_action();
 }
 
-int Windows_Test_Abort(int) {
+int Windows_Test_Abort(int value) {
   RenderState& s = Render_State;
-  while (s.paused && !s.quit_requested && !s.stop_requested) Sleep(100);
+  while (s.paused && !s.quit_requested && !s.stop_requested) {
+    Sleep(100);
+    Extensions_Event(8, value);
+  }
+  Extensions_Event(8, value);
   if (s.abort_latch) return 1;
   if (s.quit_requested || s.stop_requested) {
     s.abort_latch = 1;
@@ -361,5 +368,6 @@ int Windows_Test_Abort(int) {
 void Windows_Exit(int code) {
   if (Settings.KeepMessages) Message_Printf("\n");
   Render_State.exit_code = code;
+  Extensions_Event(7, code);
   throw EngineExit{code};
 }

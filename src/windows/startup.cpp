@@ -22,6 +22,7 @@
 #include "windows/editor_dll.h"
 #include "windows/display_bitmap.h"
 #include "windows/front_end_hooks.h"
+#include "windows/gui_extensions.h"
 #include "windows/help.h"
 #include "windows/main_window.h"
 #include "windows/menus.h"
@@ -339,6 +340,7 @@ void about_box_at_start(bool other_version) {
 }
 
 void Shutdown_Front_End() {
+  Stop_Gui_Extensions();
   Close_Help_Files();
   Destroy_Toolbars();
   Destroy_Render_Window();
@@ -567,6 +569,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_text, int) {
   Show_Main_Window();
   Layout_Message_Area(true);
   about_box_at_start(other_version);
+  // GUI extensions.
+  Start_Gui_Extensions();
   print_banner();
   if (Display_Caps.mode == 8) {
     Message_Printf("\n");

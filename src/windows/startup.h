@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/messages.h"
 #include "windows/command_line.h"
 
 // Paths derived from the home folder H (upper-cased, ending with a backslash).
@@ -32,7 +33,7 @@ void End_About_Sequence();
 // Verbose front-end diagnostics: the Debug setting or /DEBUG.
 bool Debug_Output();
 // A line for the debug log (c:\kelna.dbg under /DEBUG); nothing without it.
-void Debug_Log_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Debug_Log_Printf(const char* format, ...) KLN_PRINTF(1, 2);
 // A real handle of the GUI thread, for its priority.
 HANDLE Gui_Thread_Handle();
 

@@ -17,7 +17,6 @@
 #include "windows/startup.h"
 #include "windows/tool_commands.h"
 
-void (*Rewrite_Tool_Command)(std::string& command) = nullptr;
 
 namespace {
 
@@ -49,11 +48,8 @@ bool expand_tool(int tool, std::string& command, std::string& expanded) {
   if (tool < 0 || tool >= static_cast<int>(tools.size())) return false;
   command = tools[static_cast<size_t>(tool)].command;
   std::string text = command.substr(std::min(command.size(), command.find_first_not_of(" \t")));
-  if (Rewrite_Tool_Command != nullptr) {
-    std::string rewritten = text;
-    Rewrite_Tool_Command(rewritten);
-    if (!rewritten.empty()) text = rewritten;
-  }
+  // An extension may rewrite the command before its codes are expanded.
+  if (Hooks.rewrite_tool_command != nullptr) text = Hooks.rewrite_tool_command(text);
   const ToolExpansion expansion = Expand_Tool_Command(text, code_value);
   expanded = expansion.text;
   if (!expansion.refusal.empty()) {

@@ -10,7 +10,3 @@ void Install_Tool_Menu();
 std::string Tool_File_Path();
 // Empties the tool slots and the menu's tool items, then fills them from the file.
 void Load_Tool_Menu(const std::string& file);
-
-// An extension may rewrite a tool's command before its codes are expanded; a command left
-// empty keeps the original.
-extern void (*Rewrite_Tool_Command)(std::string& command);
