@@ -125,6 +125,49 @@ probe quit $main >/dev/null
 wait_program 30
 end_case 'an editor that refuses to save or close: no render, the program stays'
 
+# --- Dropped files with the editor on: while the editor is the drop destination it opens
+# them (any type) as long as it can open another file; after 2415 they go to the render queue
+# as they do without an editor, and after 2410 to the editor again.
+begin_case editor-drops
+klxdrop="$(dirname "$native_exe")/tests/windows/xdnd/klxdrop"
+mkdir -p "$tdir/d"
+rm -f "$tdir/d/"*
+for n in 1 2 3 4 5; do cp scenes/windows-check.kln "$tdir/d/s$n.kln"; done
+: >"$tdir/d/notes.txt"
+seed_ini "${editor_settings[@]}"
+use_editor good
+klengine /NORESTORE
+check "start-up does not finish" probe wait-messages 'This Windows front end' 1 20000
+read -r main_x main_y main_w main_h <<<"$(probe rect $main)"
+drop_files() { "$klxdrop" $((main_x + main_w / 2)) $((main_y + main_h / 2)) "$@"; }
+check "the window does not take a drop" drop_files "$tdir/d/s1.kln" "$tdir/d/notes.txt"
+check "the dropped scene did not open in the editor" log_has 'LoadFile(C:\T\d\s1.kln) -> 1'
+check "the dropped text file did not open in the editor" log_has 'LoadFile(C:\T\d\notes.txt) -> 1'
+probe command $main 2415 >/dev/null
+check "the window does not take a drop for the renderer" drop_files "$tdir/d/s2.kln" "$tdir/d/notes.txt"
+# Entry 1: a scene dropped for the editor would have been queued before it.
+check "the scene dropped for the renderer is not queued first" \
+  probe wait-messages "File 'C:\\T\\d\\s2.kln' dropped as queue entry 1" 1 10000
+check "the queued scene does not render" probe wait-messages 'Kelna finished' 1 30000
+messages=$(probe messages)
+check "the text file dropped for the renderer is not refused" contains "$messages" \
+  "Dropped file 'C:\\T\\d\\notes.txt' ignored (must be .KLN, .INC, or .INI if destination is renderer)"
+check "the render was not of the queued scene" contains "$messages" "Preset source file is 'C:\\T\\d\\s2.kln'."
+check "files dropped for the renderer reached the editor" equals "$(lines_with "$tabedit_log" 'LoadFile(')" 2
+# The stand-in holds four files: the fifth is refused, and not queued either.
+probe command $main 2410 >/dev/null
+check "the window does not take a drop for the editor" drop_files "$tdir/d/s3.kln" "$tdir/d/s4.kln" "$tdir/d/s5.kln"
+check "the editor's limit is not reported" \
+  probe wait-messages 'Cannot open dropped file - max editor count reached' 1 10000
+check "the files up to the limit did not open" in_order "$tabedit_log" 'LoadFile(C:\T\d\s3.kln) -> 1' \
+  'LoadFile(C:\T\d\s4.kln) -> 1'
+check "the file past the limit was given to the editor" equals "$(lines_with "$tabedit_log" 'LoadFile(')" 4
+check "a file dropped for the editor was queued" equals "$(probe messages | grep -c 'dropped as queue entry')" 1
+probe close $main >/dev/null
+wait_program 30
+check "exit code $code, expected 0" equals "$code" 0
+end_case 'dropped files with the editor on: opened by the editor up to its limit, queued after 2415, refused types as before'
+
 # --- No editor DLL, or one the program cannot use: the boxes, then the program goes on without
 # the editor (its buttons greyed, the message window in the main window).
 begin_case editor-unusable
