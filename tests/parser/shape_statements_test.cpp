@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../shapes/shape_checks.h"
 #include "../shapes/shape_support.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -23,42 +24,9 @@
 
 namespace {
 
-// The engine's one-time state (the tokenizer's tables) is made afresh for each test and
-// released after it; every test must leave nothing else behind.
-class ShapeStatement : public ShapeTest {
- protected:
-  void SetUp() override {
-    ShapeTest::SetUp();
-    Options.Engine_Initialised = 0;
-    Init_Engine_Once();
-    engine_blocks_ = Mem_Live_Count();
-  }
-  void TearDown() override {
-    EXPECT_EQ(Mem_Live_Count(), engine_blocks_) << "the statements left tracked blocks alive";
-    Mem_Release_All();
-    Options.Engine_Initialised = 0;
-    ShapeTest::TearDown();
-  }
-  // Opens the text as the scene and reads one object statement from it.
-  SceneObject* parse(const std::string& text, int language_version = 310) {
-    dir_.write("t.kln", text);
-    set_option_defaults();
-    Options.LanguageVersion = language_version;
-    std::snprintf(Options.Input_File_Name, FILE_NAME_LENGTH, "%s", "t.kln");
-    Open_Scene_Input();
-    BraceStack = MEM_NEW_ARRAY(int, BRACE_STACK_SIZE, "brace stack");
-    BraceTop = 0;
-    Options.Stage = STAGE_PARSING;
-    SceneObject* object = Parse_Any_Object();
-    MEM_FREE(BraceStack);
-    BraceStack = nullptr;
-    Close_Scene_Input(1);
-    Free_Random_Streams();
-    return object;
-  }
-  ScopedTempDir dir_;
-  long engine_blocks_ = 0;
-};
+// The shapes' statement fixture: the engine's one-time state is made afresh for each test
+// and released after it; every test must leave nothing else behind.
+class ShapeStatement : public StatementTest {};
 
 void destroy(SceneObject* object) { Destroy_Object_List(object); }
 

@@ -31,15 +31,21 @@ constexpr int W = 16, H = 12;
 // Abort tests per pixel without antialiasing: the loop's poll, the pixel's and the ray's.
 constexpr long TESTS_PER_PIXEL = 3;
 
+// The scenes of the fixtures: two overlapping rectangles, for a picture `width` wide, over
+// a background that lets `transmit` through.
+void use_two_rectangles(int width, float transmit) {
+  frame_setup = [width, transmit] {
+    add_rect(5.0, plane_x(3.5, width, 5.0), -0.8, plane_x(9.5, width, 5.0), 1.2);
+    add_rect(4.0, plane_x(6.5, width, 4.0), -2.0, plane_x(12.5, width, 4.0), 0.3);
+    Make_ColourA(Frame.background, 0.2f, 0.4f, 0.6f, 0.0f, transmit);
+  };
+  Frame_Parse_Hook = plain_frame;
+}
+
 class ContinueTrace : public ::testing::TestWithParam<Format> {
  protected:
   void SetUp() override {
-    frame_setup = [] {
-      add_rect(5.0, plane_x(3.5, W, 5.0), -0.8, plane_x(9.5, W, 5.0), 1.2);
-      add_rect(4.0, plane_x(6.5, W, 4.0), -2.0, plane_x(12.5, W, 4.0), 0.3);
-      Make_ColourA(Frame.background, 0.2f, 0.4f, 0.6f, 0.0f, 0.0f);
-    };
-    Frame_Parse_Hook = plain_frame;
+    use_two_rectangles(W, 0.0f);
   }
   void TearDown() override {
     Frame_Parse_Hook = nullptr;
@@ -444,12 +450,7 @@ class DamagedPartialFile : public ::testing::TestWithParam<DamageCase> {
  protected:
   static constexpr int DW = 16, DH = 24;
   void SetUp() override {
-    frame_setup = [] {
-      add_rect(5.0, plane_x(3.5, DW, 5.0), -0.8, plane_x(9.5, DW, 5.0), 1.2);
-      add_rect(4.0, plane_x(6.5, DW, 4.0), -2.0, plane_x(12.5, DW, 4.0), 0.3);
-      Make_ColourA(Frame.background, 0.2f, 0.4f, 0.6f, 0.0f, 0.3f);
-    };
-    Frame_Parse_Hook = plain_frame;
+    use_two_rectangles(DW, 0.3f);
   }
   void TearDown() override {
     Frame_Parse_Hook = nullptr;
