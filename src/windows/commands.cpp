@@ -211,8 +211,6 @@ bool idle_only(int command) {
 
 }  // namespace
 
-void Render_Preset_Scene() { start_or_stop(); }
-
 int Handle_Command(int command, LPARAM parameter) {
   // The on/off settings come first; some need nothing more.
   if (Toggle_Menu_Option(command)) return 1;

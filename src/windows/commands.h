@@ -6,5 +6,3 @@
 // The parameter is the command message's second one (the toolbar's handle for its clicks).
 int Handle_Command(int command, LPARAM parameter);
 
-// Rendering the preset scene file, as the Start command does while idle.
-void Render_Preset_Scene();

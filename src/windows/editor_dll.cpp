@@ -166,7 +166,6 @@ void Editor_Open_Files(const std::vector<std::string>& files) {
   }
 }
 
-bool Editor_On() { return on(); }
 
 bool Editor_Place_Tab_Window(int x, int y, int width, int height) {
   if (!on()) return false;

@@ -22,9 +22,6 @@ void Editor_Message_Window_Created(HWND message_window);
 void Editor_First_State(bool restore);
 void Editor_Open_Files(const std::vector<std::string>& files);
 
-// The editor is loaded and its tab window exists.
-bool Editor_On();
-
 // The message area: true when the editor placed its tab window there.
 bool Editor_Place_Tab_Window(int x, int y, int width, int height);
 // Main-window messages the editor sees first; true when answered (the answer in result).

@@ -3,8 +3,6 @@
 #include <commctrl.h>
 
 #include <atomic>
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "windows/front_end_hooks.h"
@@ -68,15 +66,6 @@ void Status_Text(int part, const char* text) {
 }
 
 void Status_Text(const char* text) { Status_Text(0, text); }
-
-void Status_Printf(int part, const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  Status_Text(part, text);
-}
 
 void Menu_Help(int item) {
   if (item == last_help_item) return;

@@ -3,8 +3,6 @@
 // status texts, part 5 the pixels traced per second, part 6 the elapsed time.
 #include <windows.h>
 
-#include "core/messages.h"
-
 bool Create_Status_Bar(HWND main_window);
 HWND Status_Bar_Handle();
 int Status_Bar_Height();
@@ -14,7 +12,6 @@ void Size_Status_Bar();
 // Any thread.  Part 0 leaves out the engine's clock readings and fragments.
 void Status_Text(int part, const char* text);
 void Status_Text(const char* text);  // part 0
-void Status_Printf(int part, const char* format, ...) KLN_PRINTF(2, 3);
 // The hint of a highlighted menu item in part 0.
 void Menu_Help(int item);
 // Parts 5 and 6 from the render's counters: while it runs and once it has ended.

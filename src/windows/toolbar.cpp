@@ -223,9 +223,7 @@ void Destroy_Toolbars() {
   toolbar_height = 0;
 }
 
-HWND Rebar_Handle() { return rebar; }
 HWND Main_Toolbar() { return main_toolbar; }
-HWND Section_Box() { return section_box; }
 
 int Toolbar_Height() {
   if (rebar == nullptr || !Settings.UseToolbar) return 0;

@@ -7,9 +7,7 @@ HWND Create_Rebar(HWND main_window);
 // Creates the five bands; returns the main toolbar, or none when it or its images failed.
 HWND Create_Toolbars(HWND rebar);
 void Destroy_Toolbars();
-HWND Rebar_Handle();
 HWND Main_Toolbar();
-HWND Section_Box();
 
 // The height the message area leaves above itself: 0 while the toolbar is hidden.
 int Toolbar_Height();
