@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "windows/message_window.h"
+
 namespace {
 
 std::string item_text(const DRAWITEMSTRUCT* item) {
@@ -12,6 +14,26 @@ std::string item_text(const DRAWITEMSTRUCT* item) {
   SendMessageA(item->hwndItem, LB_GETTEXT, item->itemID, reinterpret_cast<LPARAM>(text.data()));
   return text.data();
 }
+
+// The lists are drawn in the list-box font of the message display (Courier New, 8 points);
+// without it, in the list's own.
+class ListFont {
+ public:
+  ListFont(HDC dc, HWND list) : dc_(dc) {
+    HFONT font = Listbox_Font();
+    if (font == nullptr) font = reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0));
+    old_ = font != nullptr ? SelectObject(dc, font) : nullptr;
+  }
+  ~ListFont() {
+    if (old_ != nullptr) SelectObject(dc_, old_);
+  }
+  ListFont(const ListFont&) = delete;
+  ListFont& operator=(const ListFont&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
 
 TEXTMETRICA font_metrics(HDC dc) {
   TEXTMETRICA metrics = {};
@@ -39,9 +61,11 @@ void line(HDC dc, int colour, std::initializer_list<POINT> points) {
 void Measure_List_Item(HWND dialog, MEASUREITEMSTRUCT* item) {
   const HWND list = GetDlgItem(dialog, static_cast<int>(item->CtlID));
   HDC dc = GetDC(list);
-  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
-  const TEXTMETRICA metrics = font_metrics(dc);
-  SelectObject(dc, old);
+  TEXTMETRICA metrics;
+  {
+    const ListFont font(dc, list);
+    metrics = font_metrics(dc);
+  }
   ReleaseDC(list, dc);
   item->itemHeight = static_cast<UINT>(metrics.tmHeight + metrics.tmExternalLeading);
 }
@@ -49,6 +73,7 @@ void Measure_List_Item(HWND dialog, MEASUREITEMSTRUCT* item) {
 void Draw_List_Item(const DRAWITEMSTRUCT* item, bool highlight_selection) {
   if (item->itemID == static_cast<UINT>(-1)) return;
   HDC dc = item->hDC;
+  const ListFont font(dc, item->hwndItem);
   const RECT& r = item->rcItem;
   const bool selected = highlight_selection && (item->itemState & ODS_SELECTED);
   fill(dc, r, selected ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
@@ -72,6 +97,7 @@ void Draw_List_Item(const DRAWITEMSTRUCT* item, bool highlight_selection) {
 void Draw_Rerun_Item(const DRAWITEMSTRUCT* item) {
   if (item->itemID == static_cast<UINT>(-1)) return;
   HDC dc = item->hDC;
+  const ListFont font(dc, item->hwndItem);
   const RECT& r = item->rcItem;
   const bool selected = (item->itemState & ODS_SELECTED) != 0;
   fill(dc, r, selected ? COLOR_HIGHLIGHT : COLOR_BTNFACE);

@@ -495,6 +495,9 @@ shown=$(probe command $main 2045 -- dialog "$FQ" 10000 -- list "$FQ" 3020 -- ite
   checked "$FQ" 3200)
 check "the queue dialog shows other settings" equals "$shown" \
   "$(printf '%s\n' 'C:\T\q0.kln' 'C:\T\q1.kln' 'C:\T\q2.kln' 'Queue has 3 entries' 1 0)"
+# Its rows are as high as a line of the list-box font, Courier New of 8 points.
+check "the queue's rows are not as high as the list-box font's lines" equals \
+  "$(probe item-height "$FQ" 3020)" "$(probe font-height 'Courier New' 8 400)"
 check "Remove File" equals "$(probe select "$FQ" 3020 1 -- press "$FQ" 3075 -- sleep 200 -- list "$FQ" 3020 -- \
   item "$FQ" 3195 -- selected "$FQ" 3020)" "$(printf '%s\n' 'C:\T\q0.kln' 'C:\T\q2.kln' 'Queue will have 2 entries' 0)"
 check "Add File or Help" probe press "$FQ" 3070 -- dialog 'Add to Queue' 10000 -- press 'Add to Queue' 2 -- \

@@ -43,6 +43,9 @@
 //   set-check CAPTION ID 0|1           checks or unchecks it
 //   list CAPTION ID                    prints the rows of a list or combo box, one a line
 //   selected CAPTION ID                prints the index of its selected row (-1: none)
+//   item-height CAPTION ID             prints the row height of that list box
+//   font-height FACE POINTS WEIGHT     prints the line height (character height and external
+//                                      leading) of that fixed-pitch font on this screen
 //   select CAPTION ID INDEX            selects a row
 //   status-part N                      prints status-bar part N
 //   status-parts                       prints the right edges of the status bar's parts
@@ -611,7 +614,8 @@ bool run_verb(const std::vector<std::string>& a) {
            fail("no dialog '%s'", a[1]);
   }
   if (verb == "item" || verb == "set-item" || verb == "notify" || verb == "press" || verb == "checked" ||
-      verb == "set-check" || verb == "list" || verb == "selected" || verb == "select" || verb == "enabled") {
+      verb == "set-check" || verb == "list" || verb == "selected" || verb == "select" || verb == "enabled" ||
+      verb == "item-height") {
     HWND dialog = nullptr;
     const HWND control = a.size() > 2 ? dialog_control(a[1], a[2], &dialog) : nullptr;
     if (control == nullptr) return fail("no control %s", a.size() > 2 ? a[1] + " " + a[2] : verb);
@@ -649,6 +653,11 @@ bool run_verb(const std::vector<std::string>& a) {
     if (verb == "set-check") {
       need(3);
       send(control, BM_SETCHECK, a[3] == "1" ? BST_CHECKED : BST_UNCHECKED, 0);
+      return true;
+    }
+    if (verb == "item-height") {
+      need(2);
+      std::printf("%ld\n", static_cast<long>(send(control, LB_GETITEMHEIGHT, 0, 0)));
       return true;
     }
     const bool combo = is_combo(control);
@@ -715,6 +724,23 @@ bool run_verb(const std::vector<std::string>& a) {
     GetWindowRect(child, &r);
     std::printf("%ldx%ld+%ld+%ld\n", static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top),
                 static_cast<long>(r.left), static_cast<long>(r.top));
+    return true;
+  }
+  if (verb == "font-height") {
+    need(3);
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    const HFONT font = CreateFontA(-MulDiv(std::atoi(a[2].c_str()), dpi, 72), 0, 0, 0, std::atoi(a[3].c_str()), FALSE,
+                                   FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                   PROOF_QUALITY, FIXED_PITCH | FF_MODERN, a[1].c_str());
+    const HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA metrics = {};
+    const bool measured = GetTextMetricsA(dc, &metrics) != 0;
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    if (!measured) return fail("%s", "no metrics");
+    std::printf("%ld\n", static_cast<long>(metrics.tmHeight + metrics.tmExternalLeading));
     return true;
   }
   if (verb == "print") {
