@@ -150,9 +150,10 @@ BBoxNode* make_group_node(BBoxNode* const* leaves, long count) {
   return make_group_node(parts.data(), groups);
 }
 
-// The bits of a double (not NaN) as an unsigned number that orders as the double does (-0
-// just below +0).
+// The bits of a double (not NaN) as an unsigned number that orders as the double does, -0
+// and +0 alike.
 uint64_t ordered_bits(double value) {
+  if (value == 0) value = 0;
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
@@ -195,13 +196,12 @@ void radix_sort(std::vector<uint64_t>& keys, std::vector<int32_t>& ids, std::vec
 // improves.  The ranges are visited as a recursion would, first half first; the nodes built
 // are the next level's elements, in the order they were built.
 //
-// The tree depends on the order the heap sort leaves boxes with equal centres in, so a range
-// is heap sorted unless no two of its centres are equal, when the sorted order is the only
-// one: the level keeps it at hand for each axis (each range's elements sorted along each
-// axis, kept through the splits by stable partitions), and it gives the groups of equal
-// centres whose places the heap sort compares, one word to an element.  The extent of a
-// range, which picks its axis, does not depend on the order of its boxes: the right half's
-// comes from the sweep that chose the split.
+// Boxes with equal centres keep the order of the level's list, so that every range has one
+// sorted order along each axis: the level sorts its elements along each axis once, and a
+// split keeps each axis order in both halves by stable partitions.  A level with a NaN among
+// its keys has no such order: its ranges are heap sorted as they come, which is safe for any
+// comparison.  The extent of a range, which picks its axis, does not depend on the order of
+// its boxes: the right half's comes from the sweep that chose the split.
 class LevelSplit {
  public:
   LevelSplit(BBoxNode* const* nodes, long count) : nodes_(nodes), size_(count) {
@@ -221,25 +221,25 @@ class LevelSplit {
       box_base_ = reinterpret_cast<const char*>(boxes_.data());
       box_stride_ = sizeof(BBox);
     }
-    order_.resize(n);
-    for (long i = 0; i < size_; i++) {
-      order_[static_cast<size_t>(i)] = static_cast<int32_t>(i);
+    for (long i = 0; i < size_ && !heap_sorted_; i++)
       for (int a = 0; a < 3; a++)
-        if (key(static_cast<int32_t>(i), a) != key(static_cast<int32_t>(i), a)) exact_only_ = true;  // NaN: equal to everything
-    }
-    if (!exact_only_) {
-      std::vector<uint64_t> keys(n), keys_out(n);
-      std::vector<int32_t> ids_out(n);
+        if (key(static_cast<int32_t>(i), a) != key(static_cast<int32_t>(i), a)) heap_sorted_ = true;
+    if (heap_sorted_) {
+      order_.resize(n);
+      for (long i = 0; i < size_; i++) order_[static_cast<size_t>(i)] = static_cast<int32_t>(i);
+    } else {
+      std::vector<uint64_t> keys(n), keys_room(n);
+      std::vector<int32_t> ids_room(n);
       for (int a = 0; a < 3; a++) {
         for (size_t k = 0; k < n; k++) keys[k] = ordered_bits(key(static_cast<int32_t>(k), a));
         by_axis_[a].resize(n);
         for (size_t k = 0; k < n; k++) by_axis_[a][k] = static_cast<int32_t>(k);
-        radix_sort(keys, by_axis_[a], keys_out, ids_out);
+        radix_sort(keys, by_axis_[a], keys_room, ids_room);
       }
+      side_.resize(n);
+      right_.resize(n);
     }
-    side_.resize(n);
-    scratch_.resize(n);
-    wide_.resize(n);
+    left_area_.resize(n);
   }
 
   // True when the elements were split; false when one node was built over all of them.
@@ -289,75 +289,17 @@ class LevelSplit {
     return 2.0 * b.Lower_Left[axis] + b.Lengths[axis];
   }
 
-  template <typename Word>
-  Word* wide_as() {
-    static_assert(sizeof(Word) <= sizeof(uint64_t));
-    return reinterpret_cast<Word*>(wide_.data());
+  // The elements of [first, last) in some order, for what does not depend on it.
+  const int32_t* range_ids(long first) const {
+    return (heap_sorted_ ? order_.data() : by_axis_[0].data()) + first;
   }
 
-  void sort_range(long first, long last, int axis) {
+  // The elements of [first, last) sorted along the axis.
+  const int32_t* sorted_range(long first, long last, int axis) {
+    if (!heap_sorted_) return by_axis_[axis].data() + first;
     int32_t* ids = order_.data() + first;
-    const long size = last - first;
-    if (exact_only_) {
-      Heap_Sort(ids, size, [this, axis](int32_t a, int32_t b) { return key(a, axis) < key(b, axis); });
-      return;
-    }
-    // The range in sorted order has its equal centres side by side.  Each element's word is
-    // the place where its group of equal centres starts there, which orders as the centres
-    // do, above its place within the group: the heap sort compares the starts alone, and
-    // the word tells the element it moved.
-    const int32_t* sorted = by_axis_[axis].data() + first;
-    int start_bits = 1;
-    while ((1L << start_bits) < size) start_bits++;
-    const int shift = 32 - start_bits;
-    const uint32_t within = (uint32_t{1} << shift) - 1;  // the bits of the place in the group
-    uint32_t* word = reinterpret_cast<uint32_t*>(scratch_.data());
-    long group = 0;
-    bool distinct = true, narrow = true;
-    double previous = key(sorted[0], axis);
-    word[sorted[0]] = 0;
-    for (long k = 1; k < size; k++) {
-      fetch_box(sorted, k, size);
-      fetch(word, sorted, k, size);
-      const double next = key(sorted[k], axis);
-      if (previous < next) group = k;
-      else distinct = false;
-      previous = next;
-      if (static_cast<uint64_t>(k - group) > within) narrow = false;
-      word[sorted[k]] = (static_cast<uint32_t>(group) << shift) | static_cast<uint32_t>(k - group);
-    }
-    // No two centres equal: the sorted order is the only one.
-    if (distinct) {
-      std::copy(sorted, sorted + size, ids);
-      return;
-    }
-    if (narrow) {
-      uint32_t* packed = wide_as<uint32_t>();
-      for (long k = 0; k < size; k++) {
-        fetch(word, ids, k, size);
-        packed[k] = word[ids[k]];
-      }
-      // By the starts alone: a is below b's start when its own start is below.
-      Heap_Sort_Bottom_Up(packed, size, [within](uint32_t a, uint32_t b) { return a < (b & ~within); });
-      for (long k = 0; k < size; k++) ids[k] = sorted[(packed[k] >> shift) + (packed[k] & within)];
-      return;
-    }
-    // A group too large for the narrow words: the group's rank above the element.
-    uint32_t* rank = word;
-    uint32_t r = 0;
-    previous = key(sorted[0], axis);
-    rank[sorted[0]] = 0;
-    for (long k = 1; k < size; k++) {
-      const double next = key(sorted[k], axis);
-      if (previous < next) r++;
-      previous = next;
-      rank[sorted[k]] = r;
-    }
-    uint64_t* packed = wide_as<uint64_t>();
-    for (long k = 0; k < size; k++)
-      packed[k] = (static_cast<uint64_t>(rank[ids[k]]) << 32) | static_cast<uint32_t>(ids[k]);
-    Heap_Sort_Bottom_Up(packed, size, [](uint64_t a, uint64_t b) { return (a >> 32) < (b >> 32); });
-    for (long k = 0; k < size; k++) ids[k] = static_cast<int32_t>(packed[k] & 0xffffffffu);
+    Heap_Sort(ids, last - first, [this, axis](int32_t a, int32_t b) { return key(a, axis) < key(b, axis); });
+    return ids;
   }
 
   // Sorts [first, last) and returns the last position of the left half of its split, counted
@@ -368,7 +310,7 @@ class LevelSplit {
     right_known_ = false;
     Extent all;
     if (extent == nullptr) {
-      const int32_t* ids = order_.data() + first;
+      const int32_t* ids = range_ids(first);
       SweptExtent e;
       for (long k = 0; k < size; k++) {
         fetch_box(ids, k, size);
@@ -377,15 +319,15 @@ class LevelSplit {
       e.store(all);
       extent = &all;
     }
-    sort_range(first, last, extent->widest_axis());
-    const int32_t* ids = order_.data() + first;
+    const int axis = extent->widest_axis();
+    const int32_t* ids = sorted_range(first, last, axis);
 
     long split = -1;
     if (size > 4) {
       // Each split's cost from the left part's area and the right part's, the cheapest first
       // one, below the cost of no split.  The sweep runs from the right, so that the right
       // part's extent at the chosen split is at hand.
-      double* left = wide_as<double>();
+      double* left = left_area_.data();
       SweptExtent l;
       for (long k = 0; k < size; k++) {
         fetch_box(ids, k, size);
@@ -416,7 +358,7 @@ class LevelSplit {
     }
 
     if (split >= 0) {
-      if (!exact_only_) partition(first, last, split);
+      if (!heap_sorted_) partition(first, last, split, axis);
       return split;
     }
     BBoxNode* node = new_inner_node(size, [this, ids](int i) { return nodes_[ids[i]]; });
@@ -424,22 +366,29 @@ class LevelSplit {
     return -1;
   }
 
-  // Splits each axis order of the range into the halves' elements, each still in order.
-  void partition(long first, long last, long split) {
+  // Splits the other two axis orders of the range into the halves' elements, each still in
+  // order; the sorted axis's order is split already.
+  void partition(long first, long last, long split, int sorted_axis) {
     const long size = last - first;
-    const int32_t* ids = order_.data() + first;
+    const int32_t* ids = by_axis_[sorted_axis].data() + first;
     for (long k = 0; k < size; k++) {
       fetch(side_.data(), ids, k, size);
       side_[ids[k]] = k <= split ? 1 : 0;
     }
-    int32_t* right = scratch_.data();
+    int32_t* right = right_.data();
     for (int a = 0; a < 3; a++) {
+      if (a == sorted_axis) continue;
       int32_t* v = by_axis_[a].data();
       long l = first, r = 0;
       for (long k = first; k < last; k++) {
         fetch(side_.data(), v + first, k - first, size);
-        if (side_[v[k]]) v[l++] = v[k];
-        else right[r++] = v[k];
+        // Free of branches: the sides of a split along another axis come in no order.
+        const int32_t id = v[k];
+        const long left_side = side_[id];
+        v[l] = id;
+        right[r] = id;
+        l += left_side;
+        r += 1 - left_side;
       }
       std::copy(right, right + r, v + l);
     }
@@ -447,16 +396,16 @@ class LevelSplit {
 
   BBoxNode* const* nodes_;
   long size_;
-  bool exact_only_ = false;
+  bool heap_sorted_ = false;
   bool right_known_ = false;
   std::vector<BBox> boxes_;
   const char* box_base_ = nullptr;  // the element's box is at id * box_stride_
   size_t box_stride_ = 0;
-  std::vector<int32_t> order_;  // the level's elements in the order a heap sort leaves them
-  std::vector<int32_t> by_axis_[3];
+  std::vector<int32_t> order_;       // a heap-sorted level's elements, as its sorts leave them
+  std::vector<int32_t> by_axis_[3];  // the others': each range's elements sorted along each axis
   std::vector<uint8_t> side_;
-  std::vector<int32_t> scratch_;  // per element or per place, for one step at a time
-  std::vector<uint64_t> wide_;    // the packed words of a sort, then the areas of a sweep
+  std::vector<int32_t> right_;       // a partition's right half, for a moment
+  std::vector<double> left_area_;    // a sweep's areas of the left parts
   std::vector<BBoxNode*> made_;
 };
 

@@ -1,8 +1,10 @@
 // The tree build and the children's test against straightforward forms of their rules: the
-// build against one that heap sorts every range anew, the two-at-a-time slab test against
-// the one-box test, and the bottom-up heap sort against the plain one.
+// build against one that sorts every range anew (equal centres in the order of the level's
+// list; a level with a NaN key heap sorted), and the two-at-a-time slab test against the
+// one-box test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -23,6 +25,7 @@ namespace {
 struct RefNode {
   BBox box;
   long leaf = -1;  // >= 0: the leaf's index
+  long place = 0;  // in the work list
   std::vector<RefNode*> children;
 };
 
@@ -57,6 +60,7 @@ struct RefBuild {
   std::vector<RefNode*> list;
   std::vector<RefNode*> made;
   RefNode* root = nullptr;
+  bool heap_sorted = false;  // the level has a NaN key
   ~RefBuild() {
     for (RefNode* n : made) delete n;
   }
@@ -68,9 +72,14 @@ struct RefBuild {
     int axis = 0;
     for (int a = 1; a < 3; a++)
       if (e.hi[a] - e.lo[a] > e.hi[axis] - e.lo[axis]) axis = a;
-    Heap_Sort(nodes, size, [axis](const RefNode* a, const RefNode* b) {
-      return 2.0 * a->box.Lower_Left[axis] + a->box.Lengths[axis] < 2.0 * b->box.Lower_Left[axis] + b->box.Lengths[axis];
-    });
+    auto key = [axis](const RefNode* n) { return 2.0 * n->box.Lower_Left[axis] + n->box.Lengths[axis]; };
+    if (heap_sorted) {
+      Heap_Sort(nodes, size, [key](const RefNode* a, const RefNode* b) { return key(a) < key(b); });
+    } else {
+      std::sort(nodes, nodes + size, [key](const RefNode* a, const RefNode* b) {
+        return key(a) < key(b) || (key(a) == key(b) && a->place < b->place);
+      });
+    }
     long cut = -1;
     if (size > 4) {
       std::vector<double> left(size), right(size);
@@ -94,6 +103,7 @@ struct RefBuild {
     RefExtent u;
     for (long i = 0; i < size; i++) node->children.push_back(nodes[i]), u.add(nodes[i]->box);
     node->box = u.box();
+    node->place = static_cast<long>(list.size());
     list.push_back(node);
     root = node;
     return false;
@@ -141,11 +151,20 @@ void expect_build_matches_reference(const std::vector<BBox>& boxes, bool side_by
     RefNode* r = new RefNode;
     r->box = leaf->BBox;
     r->leaf = i;
+    r->place = i;
     ref.made.push_back(r);
     ref.list.push_back(r);
   }
   long first = 0, last = n;
-  while (ref.split(first, last)) {
+  auto level_has_nan = [&ref](long first, long last) {
+    for (long i = first; i < last; i++)
+      for (int a = 0; a < 3; a++) {
+        const BBox& b = ref.list[static_cast<size_t>(i)]->box;
+        if (std::isnan(2.0 * b.Lower_Left[a] + b.Lengths[a])) return true;
+      }
+    return false;
+  };
+  while ((ref.heap_sorted = level_has_nan(first, last), ref.split(first, last))) {
     first = last;
     last = static_cast<long>(ref.list.size());
   }
@@ -207,6 +226,12 @@ TEST(TreeBuild, SameTreeAsSortingEveryRangeAnew) {
   std::vector<BBox> coarse = random_boxes(3000, 9, 4);
   for (BBox& b : coarse)
     for (float& v : b.Lower_Left) v = std::floor(v / 8) * 8;  // few distinct corners
+  std::vector<BBox> signed_zeros(40);  // one point, its centres -0 and +0: equal
+  for (size_t i = 0; i < signed_zeros.size(); i++)
+    for (int a = 0; a < 3; a++) {
+      signed_zeros[i].Lower_Left[a] = i % 3 == 0 ? -0.0f : 0.0f;
+      signed_zeros[i].Lengths[a] = i % 3 == 0 ? -0.0f : 0.0f;
+    }
   const std::vector<Case> cases = {
       {"one box", random_boxes(1, 1, 2)},
       {"four boxes", random_boxes(4, 2, 2)},
@@ -217,6 +242,7 @@ TEST(TreeBuild, SameTreeAsSortingEveryRangeAnew) {
       {"boxes on a coarse lattice", coarse},
       {"boxes with NaN", with_nan},
       {"equal boxes", std::vector<BBox>(50, random_boxes(1, 6, 2)[0])},
+      {"points at -0 and +0", signed_zeros},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,8 +250,7 @@ TEST(TreeBuild, SameTreeAsSortingEveryRangeAnew) {
   }
 }
 
-// A mesh's leaves, read where they lie in their block, as many as a mid-sized mesh has: the
-// top ranges' sort words give more bits to the groups' starts than to the places in them.
+// A mesh's leaves, read where they lie in their block, as many as a mid-sized mesh has.
 TEST(TreeBuild, SameTreeOverAMeshsLeavesInOneBlock) {
   SCOPED_TRACE("bumpy grid of triangles in one block");
   expect_build_matches_reference(grid_triangles(60, 0.5), true);
@@ -233,8 +258,7 @@ TEST(TreeBuild, SameTreeOverAMeshsLeavesInOneBlock) {
   expect_build_matches_reference(grid_triangles(200, 0.3), true);
 }
 
-// More equal boxes than a node can hold: split at the middle, as sorting anew does.  The
-// larger group is too large for the narrow sort words of its range.
+// More equal boxes than a node can hold: split at the middle, as sorting anew does.
 TEST(TreeBuild, SameTreeForMoreEqualBoxesThanANodeHolds) {
   expect_build_matches_reference(std::vector<BBox>(33000, random_boxes(1, 7, 2)[0]));
   std::vector<BBox> many(70000, random_boxes(1, 8, 2)[0]);
@@ -345,25 +369,6 @@ TEST(ChildrenSlabTest, SameQueueAndCountsAsTheRuleForEachChild) {
     Destroy_Priority_Queue(fast);
     Destroy_Priority_Queue(slow);
     Destroy_BBox_Tree(root);
-  }
-}
-
-// ---- The bottom-up heap sort.
-
-TEST(HeapSortBottomUp, LeavesEqualKeysWhereTheHeapSortDoes) {
-  std::mt19937 rng(13);
-  // The last sizes take the two-step descent of heaps larger than the caches.
-  for (int n : {0, 1, 2, 3, 5, 8, 13, 64, 100, 1000, 4097, 70001, 300000}) {
-    for (int distinct : {1, 2, 5, 1000000}) {
-      std::uniform_int_distribution<int> key(0, distinct - 1);
-      std::vector<std::pair<int, int>> a(static_cast<size_t>(n));
-      for (int i = 0; i < n; i++) a[static_cast<size_t>(i)] = {key(rng), i};
-      std::vector<std::pair<int, int>> b = a;
-      auto less = [](const std::pair<int, int>& x, const std::pair<int, int>& y) { return x.first < y.first; };
-      Heap_Sort(a.data(), n, less);
-      Heap_Sort_Bottom_Up(b.data(), n, less);
-      EXPECT_EQ(a, b) << n << " elements, " << distinct << " keys";
-    }
   }
 }
 
