@@ -15,8 +15,10 @@ namespace {
 constexpr int NODE_QUEUE_CAPACITY = 256;
 constexpr int32_t MAX_NODE_STACK = 1073741823;
 
+bool packed(const ProjectTreeNode* node) { return node->Children == reinterpret_cast<ProjectTreeNode* const*>(node + 1); }
+
 void free_children_array(ProjectTreeNode* node) {
-  if (node->Children != nullptr) MEM_FREE(node->Children);
+  if (node->Children != nullptr && !packed(node)) MEM_FREE(node->Children);
   node->Children = nullptr;
 }
 
@@ -119,25 +121,27 @@ void Destroy_Project_Tree(ProjectTreeNode* node) {
   MEM_FREE(node);
 }
 
-void Pack_Project_Children(ProjectTreeNode* node) {
+ProjectTreeNode* Pack_Project_Children(ProjectTreeNode* node) {
   const int n = node->Child_Count;
   const int stride = Project_Row_Stride(n);
-  ProjectTreeNode** old = node->Children;
-  const size_t bytes = sizeof(ProjectTreeNode*) * static_cast<size_t>(n) +
+  const size_t bytes = sizeof(ProjectTreeNode) + sizeof(ProjectTreeNode*) * static_cast<size_t>(n) +
                        sizeof(int32_t) * PROJECT_ROWS * static_cast<size_t>(stride);
-  auto** block = static_cast<ProjectTreeNode**>(MEM_ALLOC(bytes, "vista/light buffer node"));
-  for (int i = 0; i < n; i++) block[i] = old[i];
-  node->Children = block;
-  int32_t* rows = Project_Child_Rows(node);
+  auto* block = static_cast<ProjectTreeNode*>(MEM_ALLOC(bytes, "vista/light buffer node"));
+  *block = *node;
+  block->Children = reinterpret_cast<ProjectTreeNode**>(block + 1);
+  for (int i = 0; i < n; i++) block->Children[i] = node->Children[i];
+  int32_t* rows = Project_Child_Rows(block);
   for (int i = 0; i < stride; i++) {
-    const ProjectTreeNode* c = i < n ? block[i] : nullptr;
+    const ProjectTreeNode* c = i < n ? block->Children[i] : nullptr;
     rows[ROW_X1 * stride + i] = c != nullptr ? c->X1 : PROJECT_LIMIT;
     rows[ROW_Y1 * stride + i] = c != nullptr ? c->Y1 : PROJECT_LIMIT;
     rows[ROW_X2 * stride + i] = c != nullptr ? c->X2 : -PROJECT_LIMIT;
     rows[ROW_Y2 * stride + i] = c != nullptr ? c->Y2 : -PROJECT_LIMIT;
     rows[ROW_FLAGS * stride + i] = c != nullptr ? static_cast<int32_t>(c->Flags) : int32_t{PROJECT_INACTIVE};
   }
-  if (old != nullptr) MEM_FREE(old);
+  free_children_array(node);
+  MEM_FREE(node);
+  return block;
 }
 
 void Build_Project_Tree(BBoxNode* bnode, ProjectTreeNode** slot, const ProjectTreeBuild& build) {
@@ -176,5 +180,5 @@ void Build_Project_Tree(BBoxNode* bnode, ProjectTreeNode** slot, const ProjectTr
     MEM_FREE(node);
     return;
   }
-  Pack_Project_Children(node);
+  *slot = Pack_Project_Children(node);
 }

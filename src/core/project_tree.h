@@ -23,9 +23,9 @@ struct ProjectTreeNode {
   BBoxNode* Node;  // leaf: the bounding-tree leaf it stands for
   int32_t X1, Y1, X2, Y2;  // inclusive; X2 < X1 or Y2 < Y1 is empty
   uint16_t Child_Count;
-  // Child_Count children; a finished tree keeps behind them in the same block a copy of
-  // their rectangles and flags (Project_Child_Rows), so that a walk tests them without
-  // visiting the children.
+  // Child_Count children.  A finished inner node is one block: the node, its children and
+  // a copy of their rectangles and flags (Project_Child_Rows), so that a walk tests them
+  // without visiting the children, and a visit reads one block.
   ProjectTreeNode** Children;
 };
 
@@ -38,9 +38,10 @@ inline int Project_Row_Stride(int child_count) { return (child_count + 3) & ~3; 
 inline int32_t* Project_Child_Rows(const ProjectTreeNode* node) {
   return reinterpret_cast<int32_t*>(node->Children + node->Child_Count);
 }
-// Gives node->Children (Child_Count children) the copy of their rectangles and flags; the
-// flags' copy must follow every change of a child's flags.
-void Pack_Project_Children(ProjectTreeNode* node);
+// Moves an inner node into one block with its Child_Count children and the copy of their
+// rectangles and flags, and returns it there (node is freed); the flags' copy must follow
+// every change of a child's flags.
+ProjectTreeNode* Pack_Project_Children(ProjectTreeNode* node);
 
 // An inclusive rectangle of a projection.
 struct ProjectRect {
@@ -88,7 +89,8 @@ inline int64_t Push_Selected_Children(const ProjectTreeNode* node, Select select
     auto row = [rows, stride, i](int r) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + r * stride + i)); };
     for (int held = select(row); held != 0; held &= held - 1) {
       ProjectTreeNode* child = children[i + __builtin_ctz(static_cast<unsigned>(held))];
-      __builtin_prefetch(child);  // popped soon: its fields are read then
+      __builtin_prefetch(child);  // popped soon: its fields and its children's rows are read then
+      __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
       Push_Reserved_Node(child);
       pushed++;
     }

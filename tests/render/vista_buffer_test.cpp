@@ -198,8 +198,7 @@ class VistaTree : public ::testing::Test {
       n->X1 = std::min(n->X1, c->X1), n->Y1 = std::min(n->Y1, c->Y1);
       n->X2 = std::max(n->X2, c->X2), n->Y2 = std::max(n->Y2, c->Y2);
     }
-    Pack_Project_Children(n);
-    return n;
+    return Pack_Project_Children(n);
   }
   long start_ = 0;
 };
